@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+namespace kiv::bridge {
+
+// The local SOCKS5 port of the tunnel on 127.0.0.1.
+inline constexpr std::uint16_t tunnel_socks_port = 10808;
+
+// Takes the tunnel child out of its slot, ends it and waits for it. Never fails.
+void stop_vpn();
+
+// The browser-data folder of tunnelled tabs, or nothing when the per-user data folder
+// can't be told.
+std::optional<std::filesystem::path> vpn_profile_dir();
+
+} // namespace kiv::bridge

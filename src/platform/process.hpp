@@ -1,0 +1,35 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kiv::platform {
+
+// A started child that we own: it is ended by terminate() and wait(), never by accident.
+class ChildProcess {
+public:
+    virtual ~ChildProcess() = default;
+    // Asks the child to end at once; errors (already gone, refused) are ignored.
+    virtual void terminate() = 0;
+    // Waits until the child has ended; errors are ignored.
+    virtual void wait() = 0;
+    // The exit status when the child has already ended, without waiting.
+    virtual std::optional<int> try_exit_status() = 0;
+    virtual long id() const = 0;
+};
+
+// Starts program with args (argv[1..]) as a child of ours, inheriting the standard handles,
+// the working folder and the environment, without a console window. The error is the
+// display text of the system error.
+std::expected<std::unique_ptr<ChildProcess>, std::string>
+spawn_child(const std::filesystem::path& program, const std::vector<std::string>& args);
+
+// Starts a program that we neither own nor wait for (a settings page, a file manager).
+std::expected<void, std::string> spawn_detached(const std::string& program,
+                                                const std::vector<std::string>& args);
+
+} // namespace kiv::platform
