@@ -41,8 +41,8 @@ AppConfig build_context() {
         setting("KIV_UPDATE_ENDPOINT", "https://update.kivbrowser.com/latest.json");
     c.updater.pubkey = setting(
         "KIV_UPDATE_PUBKEY",
-        "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgM0E4QjZFNUMyRjE0RDkwNwpSV1FIMlJRdlhH"
-        "NkxPdmdJY2VLbTZJS0o4cUkydnNkTDBzVTBHOTF0OWNlaVhEdzFyeklibm5Qbw==");
+        "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgOTk3NDVGQjA4QjYxMTcwMwpSV1FERjJHTHNG"
+        "OTBtZnNTNWIvSXFORVRaMEk1cmZER2NTaVZSMmZJWWgxMlNFSlVuY1k1V2x6SQo=");
     c.http_allow_hosts = host_list("KIV_HTTP_ALLOW_HOSTS",
                                    {"duckduckgo.com", "suggestqueries.google.com",
                                     "suggest.yandex.ru", "www.bing.com", "api.groq.com",
