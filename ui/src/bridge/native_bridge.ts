@@ -1,0 +1,54 @@
+import { invoke } from "./ipc";
+import { enqueue } from "./webview_queue";
+import { translate_script } from "../translate/translate_script";
+
+export interface Rect {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
+// Opaque to the interface: the translation pop-up's argument object goes to the native side unchanged.
+export type TranslatePopupArgs = Record<string, unknown>;
+
+function evaluate(label: string, js: string): Promise<unknown> {
+  return invoke("webview_eval", { label, js });
+}
+
+// Every wrapper rejects with the command's error string; each caller decides what a failure means.
+export const native_bridge = {
+  create(label: string, url: string, rect: Rect, glass = false, adblock = true, proxy = false) {
+    const { x, y, width, height } = rect;
+    return enqueue(() => invoke("webview_create", { label, url, x, y, width, height, glass, adblock, proxy }));
+  },
+  navigate(label: string, url: string) {
+    return enqueue(() => invoke("webview_navigate", { label, url }));
+  },
+  eval: evaluate,
+  back: (label: string) => evaluate(label, "history.back()"),
+  forward: (label: string) => evaluate(label, "history.forward()"),
+  reload: (label: string) => evaluate(label, "location.reload()"),
+  stop: (label: string) => evaluate(label, "window.stop()"),
+  translate: (label: string, code: string) => evaluate(label, translate_script(code)),
+  setBounds(label: string, rect: Rect) {
+    const { x, y, width, height } = rect;
+    return invoke("webview_set_bounds", { label, x, y, width, height });
+  },
+  setZoom: (label: string, factor: number) => invoke("webview_set_zoom", { label, factor }),
+  setAdblock: (enabled: boolean) => invoke("set_adblock", { enabled }),
+  clearBrowsingData: () => invoke("clear_browsing_data"),
+  openPath: (path: string) => invoke("open_path", { path }),
+  revealPath: (path: string) => invoke("reveal_path", { path }),
+  uiPopupOpen: (html: string, x: number, y: number, width: number, height: number) =>
+    invoke("ui_popup_open", { html, x, y, width, height }),
+  uiPopupClose: () => invoke("ui_popup_close"),
+  vpnStart: (uuid: string) => invoke("vpn_start", { uuid }),
+  vpnStop: () => invoke("vpn_stop"),
+  destroy(label: string) {
+    return enqueue(() => invoke("webview_destroy", { label }));
+  },
+  exists: (label: string) => invoke<boolean>("webview_exists", { label }),
+  translatePopupOpen: (args: TranslatePopupArgs) => invoke("translate_popup_open", args),
+  translatePopupClose: () => invoke("translate_popup_close"),
+};

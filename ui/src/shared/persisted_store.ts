@@ -1,0 +1,134 @@
+import { createStore, type StateCreator, type StoreApi } from "zustand/vanilla";
+
+type Json = Record<string, unknown>;
+
+export interface PersistOptions<S> {
+  key: string;
+  version?: number;
+  // The data fields that make up the record; actions are never written.
+  fields: readonly (keyof S & string)[];
+  // The fields of a stored state that replace the defaults (a deeper merge for stores that need one).
+  merge?: (defaults: S, stored: Json) => Partial<S>;
+  // A smaller record to try when the engine refuses to store the full one (its quota is reached).
+  shrink?: (record: Json) => Json | null;
+}
+
+export type WriteOutcome = "written" | "shrunk" | "refused";
+
+export interface PersistedStore<S> extends StoreApi<S> {
+  // Writes the whole record now and says how far it got.
+  persist(): WriteOutcome;
+}
+
+function storage(): Storage | null {
+  try {
+    return typeof localStorage === "undefined" ? null : localStorage;
+  } catch {
+    return null;
+  }
+}
+
+function is_object(v: unknown): v is Json {
+  return typeof v === "object" && v !== null && !Array.isArray(v);
+}
+
+export function read_record(key: string, version: number): Json | null {
+  let text: string | null;
+  try {
+    text = storage()?.getItem(key) ?? null;
+  } catch {
+    return null;
+  }
+  if (text === null) return null;
+  let record: unknown;
+  try {
+    record = JSON.parse(text);
+  } catch {
+    return null;
+  }
+  if (!is_object(record)) return null;
+  if (typeof record.version === "number" && record.version !== version) {
+    console.error(`[Kiv] ${key}: stored version ${record.version} is not ${version}; starting from defaults`);
+    return null;
+  }
+  return is_object(record.state) ? record.state : null;
+}
+
+// Each stored field replaces its default whole; fields the record lacks keep their defaults.
+export function lay_over<S>(stored: Json, fields: readonly (keyof S & string)[]): Partial<S> {
+  const out: Partial<S> = {};
+  for (const f of fields) {
+    if (Object.hasOwn(stored, f)) out[f] = stored[f] as S[typeof f];
+  }
+  return out;
+}
+
+// A store whose data fields live in one local-storage record `{state, version}`: read once when the
+// store is made, written whole after every action and every direct change of its state.
+export function persisted_store<S extends object>(
+  init: StateCreator<S, [], []>,
+  options: PersistOptions<S>,
+): PersistedStore<S> {
+  const { key, version = 0, fields } = options;
+  const api = createStore<S>()(init) as PersistedStore<S>;
+  const set_raw = api.setState;
+
+  const stored = read_record(key, version);
+  if (stored) {
+    const defaults = api.getState();
+    set_raw((options.merge ?? ((_d, s) => lay_over<S>(s, fields)))(defaults, stored));
+  }
+
+  let last_failure: string | null = null;
+  const report = (what: string, e: unknown) => {
+    // One line per kind of failure, not one per keystroke.
+    if (last_failure === what) return;
+    last_failure = what;
+    console.error(`[Kiv] ${key}: ${what}`, e);
+  };
+
+  api.persist = () => {
+    const state = api.getState();
+    const record: Json = {};
+    for (const f of fields) record[f] = state[f];
+    const store = storage();
+    if (!store) return "refused";
+    try {
+      store.setItem(key, JSON.stringify({ state: record, version }));
+      last_failure = null;
+      return "written";
+    } catch (e) {
+      const smaller = options.shrink?.(record);
+      if (smaller) {
+        try {
+          store.setItem(key, JSON.stringify({ state: smaller, version }));
+          report("the full record did not fit in local storage; a smaller one was kept", e);
+          return "shrunk";
+        } catch (e2) {
+          report("local storage refused the record", e2);
+          return "refused";
+        }
+      }
+      report("local storage refused the record", e);
+      return "refused";
+    }
+  };
+
+  api.setState = ((...args: Parameters<typeof set_raw>) => {
+    set_raw(...args);
+    api.persist();
+  }) as typeof set_raw;
+
+  const actions: Json = {};
+  for (const [name, value] of Object.entries(api.getState())) {
+    if (typeof value !== "function") continue;
+    const action = value as (...a: unknown[]) => unknown;
+    actions[name] = (...a: unknown[]) => {
+      const result = action(...a);
+      api.persist();
+      return result;
+    };
+  }
+  set_raw(actions as Partial<S>);
+  return api;
+}
