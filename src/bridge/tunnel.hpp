@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <optional>
 
+#include "shell/call.hpp"
+
 namespace kiv::bridge {
 
 // The local SOCKS5 port of the tunnel on 127.0.0.1.
@@ -15,5 +17,9 @@ void stop_vpn();
 // The browser-data folder of tunnelled tabs, or nothing when the per-user data folder
 // can't be told.
 std::optional<std::filesystem::path> vpn_profile_dir();
+
+// The command `vpn_start` (argument `uuid`): writes Xray's configuration, starts it and
+// waits until its port answers. Blocks its thread; run it as a task.
+void vpn_start(kiv::shell::Call call);
 
 } // namespace kiv::bridge

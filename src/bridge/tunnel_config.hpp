@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace kiv::bridge {
+
+// The tunnel user id as the interface makes it: 36 characters, each a hyphen or an ASCII
+// hexadecimal digit. Where the hyphens stand is not checked.
+bool tunnel_id_ok(std::string_view id);
+
+// Xray's configuration: a SOCKS5 inbound on 127.0.0.1:port, one VLESS outbound over
+// WebSocket with TLS to host. Ordered, because the file keeps the keys in this order.
+nlohmann::ordered_json tunnel_config(std::string_view id, std::string_view host,
+                                     std::uint16_t port);
+
+// Where the program may lie, in the order to look: resources beside the executable, then
+// resources two folders up (a build tree). The parent steps are kept as written.
+std::vector<std::filesystem::path> xray_candidates(const std::filesystem::path& exe_dir);
+
+// "[kiv] vpn started (socks 127.0.0.1:<port>)".
+std::string vpn_started_line(std::uint16_t port);
+
+// The answer when the child ends before its port answers.
+std::string xray_exited_error(int exit_status);
+
+} // namespace kiv::bridge
