@@ -1,8 +1,56 @@
+import { useCallback, useEffect, useState, type CSSProperties } from "react";
+import { useStore } from "zustand";
+import { tab_store } from "../tabs/tab_store";
+import { ui_store } from "../shared/ui_store";
+import { TitleBar } from "./title_bar";
+import { TooltipLayer } from "./tooltip_layer";
+import { useOpenUrlEvents, useStartupUrl, useUpdateCheck } from "./startup_effects";
+
+// A CSS string for any wallpaper text: quotes, backslashes and line breaks can't end the url().
+export function css_url(value: string): string {
+  return `url("${value.replace(/["\\\n\r\f]/g, (c) => `\\${c.charCodeAt(0).toString(16)} `)}")`;
+}
+
+// The two interface flags of the root; the command dispatcher and the panels flip them.
+function useAppFlags() {
+  const [aiOpen, setAiOpen] = useState(false);
+  const [paletteOpen, setPaletteOpen] = useState(false);
+  const toggleAi = useCallback(() => setAiOpen((v) => !v), []);
+  const closeAi = useCallback(() => setAiOpen(false), []);
+  const closePalette = useCallback(() => setPaletteOpen(false), []);
+  return { aiOpen, setAiOpen, toggleAi, closeAi, paletteOpen, setPaletteOpen, closePalette };
+}
+
 export function AppRoot() {
+  // Emptied during the first render, before any overlay's effect sets its suppressor: effects of
+  // children run before the root's own.
+  useState(() => ui_store.setState({ suppressors: [], suppressed: false }));
+
+  const flags = useAppFlags();
+  const wallpaper = useStore(tab_store, (s) => s.wallpaper);
+
+  useEffect(() => {
+    ui_store.getState().setSuppressor("palette", flags.paletteOpen);
+  }, [flags.paletteOpen]);
+  useStartupUrl();
+  useOpenUrlEvents();
+  useUpdateCheck();
+
+  const video = wallpaper?.startsWith("data:video") ? wallpaper : null;
+  const style: CSSProperties | undefined =
+    wallpaper && !video ? { backgroundImage: css_url(wallpaper) } : undefined;
+
   return (
-    <div className="app-shell">
+    <div className="app-shell" style={style}>
+      {video && <video className="app-wallpaper-video" src={video} autoPlay loop muted playsInline />}
       <div className="shell-tint" />
-      <div className="shell-content" />
+      <div className="shell-content">
+        <TitleBar />
+        <div className="flex min-h-0 flex-1">
+          <div className="flex min-w-0 flex-1 flex-col" />
+        </div>
+      </div>
+      <TooltipLayer />
     </div>
   );
 }
