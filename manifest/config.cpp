@@ -43,10 +43,10 @@ AppConfig build_context() {
         "KIV_UPDATE_PUBKEY",
         "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgOTk3NDVGQjA4QjYxMTcwMwpSV1FERjJHTHNG"
         "OTBtZnNTNWIvSXFORVRaMEk1cmZER2NTaVZSMmZJWWgxMlNFSlVuY1k1V2x6SQo=");
-    c.http_allow_hosts = host_list("KIV_HTTP_ALLOW_HOSTS",
-                                   {"duckduckgo.com", "suggestqueries.google.com",
-                                    "suggest.yandex.ru", "www.bing.com", "api.groq.com",
-                                    "api.openai.com", "openrouter.ai", "api.anthropic.com"});
+    c.http_allow_hosts =
+        host_list("KIV_HTTP_ALLOW_HOSTS", {"duckduckgo.com", "suggestqueries.google.com",
+                                           "suggest.yandex.ru", "www.bing.com", "api.groq.com",
+                                           "api.openai.com", "openrouter.ai", "api.anthropic.com"});
     c.tunnel_server_host = setting("KIV_TUNNEL_SERVER_HOST", "tunnel.kivbrowser.com");
     return c;
 }

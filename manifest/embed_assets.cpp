@@ -27,8 +27,8 @@ static std::string compress(const std::string& raw) {
         out_size = raw.size() + 1024;
     std::string out(out_size, '\0');
     if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
-                               raw.size(), reinterpret_cast<const uint8_t*>(raw.data()),
-                               &out_size, reinterpret_cast<uint8_t*>(out.data()))) {
+                               raw.size(), reinterpret_cast<const uint8_t*>(raw.data()), &out_size,
+                               reinterpret_cast<uint8_t*>(out.data()))) {
         std::cerr << "brotli compression failed\n";
         std::exit(1);
     }

@@ -12,7 +12,7 @@ namespace kiv::shell {
 // A top-level window as commands see it. Every operation answers the shell's error text
 // when the window can no longer be reached.
 class WindowHandle {
-public:
+  public:
     virtual ~WindowHandle() = default;
     virtual std::expected<void, std::string> minimize() = 0;
     virtual std::expected<void, std::string> unminimize() = 0;
@@ -26,7 +26,7 @@ public:
 
 // The application as command bodies see it.
 class AppHandle {
-public:
+  public:
     virtual ~AppHandle() = default;
     virtual WindowHandle* window(std::string_view label) = 0;
     // Every web view counts: the interface's, the pop-ups and the tabs.

@@ -8,8 +8,8 @@ std::string missing_arg_error(std::string_view command, std::string_view key) {
 
 std::string wrong_arg_error(std::string_view command, std::string_view key,
                             std::string_view expected) {
-    return "command " + std::string(command) + ": argument '" + std::string(key) +
-           "' must be " + std::string(expected);
+    return "command " + std::string(command) + ": argument '" + std::string(key) + "' must be " +
+           std::string(expected);
 }
 
 } // namespace kiv::shell

@@ -33,8 +33,7 @@ std::string missing_arg_error(std::string_view command, std::string_view key);
 std::string wrong_arg_error(std::string_view command, std::string_view key,
                             std::string_view expected);
 
-template <class T>
-std::expected<T, std::string> arg(const Call& call, std::string_view key) {
+template <class T> std::expected<T, std::string> arg(const Call& call, std::string_view key) {
     if (!call.args.is_object())
         return std::unexpected(missing_arg_error(call.name, key));
     auto it = call.args.find(key);

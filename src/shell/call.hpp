@@ -26,7 +26,7 @@ struct Answer {
 // the answer to the main thread) and answers exactly once: later answers are dropped, and
 // a channel dropped unanswered rejects its call so the caller's promise always settles.
 class Reply {
-public:
+  public:
     using Sink = std::function<void(Answer)>;
 
     Reply() = default;
@@ -40,7 +40,7 @@ public:
     }
     bool answered() const { return !m_state || m_state->done; }
 
-private:
+  private:
     struct State {
         explicit State(Sink s) : sink(std::move(s)) {}
         ~State() {

@@ -1,0 +1,51 @@
+#include "bridge/app_hooks.hpp"
+
+#include "bridge/startup.hpp"
+#include "bridge/tunnel.hpp"
+#include "shell/main_window.hpp"
+
+namespace kiv::bridge {
+
+namespace {
+
+// Without a compositor's blur, the window shows the tint that stands in for the dark
+// translucent backdrop; under a compositor it shows through wherever the interface is clear.
+constexpr const char* kBackdropCss =
+    "window.kiv-main { background-color: rgba(20, 18, 16, 0.549); }";
+
+} // namespace
+
+std::expected<void, std::string> setup_app(shell::Shell& shell) {
+    GtkWindow* window = shell.main_gtk_window();
+    if (!window)
+        return std::unexpected("the window main does not exist");
+    GtkCssProvider* css = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(css, kBackdropCss, -1);
+    gtk_style_context_add_provider_for_display(gtk_widget_get_display(GTK_WIDGET(window)),
+                                               GTK_STYLE_PROVIDER(css),
+                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
+    shell.on_window_event(on_main_window_event);
+    return {};
+}
+
+void on_main_window_event(shell::WindowEvent event) {
+    switch (event) {
+    case shell::WindowEvent::CloseRequested:
+    case shell::WindowEvent::Destroyed:
+        stop_vpn();
+        break;
+    }
+}
+
+void on_second_instance(shell::Shell& shell, const std::vector<std::string>& args,
+                        const std::string&) {
+    if (auto url = startup_url_rule(args))
+        shell.emit("kiv-open-url", *url);
+    if (auto* w = shell.window(shell.config().window.label)) {
+        (void)w->unminimize();
+        (void)w->set_focus();
+    }
+}
+
+} // namespace kiv::bridge

@@ -1,0 +1,47 @@
+#include "bridge/invoke_handler.hpp"
+
+#include <array>
+
+#include "bridge/system_commands.hpp"
+#include "shell/tasks.hpp"
+
+namespace kiv::bridge {
+
+namespace {
+
+constexpr std::array kCommands = {
+    CommandEntry{"win_minimize", false, win_minimize},
+    CommandEntry{"win_toggle_maximize", false, win_toggle_maximize},
+    CommandEntry{"win_close", false, win_close},
+    CommandEntry{"set_adblock", false, set_adblock},
+    CommandEntry{"webview_exists", false, webview_exists},
+    CommandEntry{"register_browser", false, register_browser},
+    CommandEntry{"open_default_apps_settings", false, open_default_apps_settings},
+    CommandEntry{"open_path", false, open_path},
+    CommandEntry{"reveal_path", false, reveal_path},
+    CommandEntry{"take_startup_url", false, take_startup_url},
+    CommandEntry{"vpn_stop", false, vpn_stop},
+};
+
+} // namespace
+
+std::span<const CommandEntry> command_table() {
+    return kCommands;
+}
+
+bool invoke_handler(shell::Call& call) {
+    for (const auto& entry : kCommands) {
+        if (entry.name != call.name)
+            continue;
+        if (entry.async) {
+            shell::spawn_task(
+                [body = entry.body, c = std::move(call)]() mutable { body(std::move(c)); });
+        } else {
+            entry.body(std::move(call));
+        }
+        return true;
+    }
+    return false;
+}
+
+} // namespace kiv::bridge

@@ -1,0 +1,103 @@
+#include "bridge/system_commands.hpp"
+
+#include <cstdio>
+
+#include "bridge/adblock.hpp"
+#include "bridge/startup.hpp"
+#include "bridge/tunnel.hpp"
+#include "platform/browser_registration.hpp"
+#include "platform/open_path.hpp"
+#include "shell/app_handle.hpp"
+#include "shell/args.hpp"
+
+namespace kiv::bridge {
+
+namespace {
+
+void answer(shell::Call& call, const std::expected<void, std::string>& r) {
+    if (r)
+        call.reply.resolve();
+    else
+        call.reply.reject(r.error());
+}
+
+shell::WindowHandle* calling_window(shell::Call& call) {
+    return call.app ? call.app->window(call.window_label) : nullptr;
+}
+
+template <class Op> void with_window(shell::Call& call, Op op) {
+    shell::WindowHandle* w = calling_window(call);
+    if (!w)
+        return call.reply.reject("window '" + call.window_label + "' not found");
+    answer(call, op(*w));
+}
+
+template <class Op> void with_path(shell::Call& call, Op op) {
+    auto path = shell::arg<std::string>(call, "path");
+    if (!path)
+        return call.reply.reject(path.error());
+    answer(call, op(*path));
+}
+
+} // namespace
+
+void win_minimize(shell::Call call) {
+    with_window(call, [](shell::WindowHandle& w) { return w.minimize(); });
+}
+
+void win_toggle_maximize(shell::Call call) {
+    with_window(call, [](shell::WindowHandle& w) -> std::expected<void, std::string> {
+        auto maximized = w.is_maximized();
+        if (!maximized)
+            return std::unexpected(maximized.error());
+        return *maximized ? w.unmaximize() : w.maximize();
+    });
+}
+
+void win_close(shell::Call call) {
+    with_window(call, [](shell::WindowHandle& w) { return w.close(); });
+}
+
+void set_adblock(shell::Call call) {
+    auto enabled = shell::arg<bool>(call, "enabled");
+    if (!enabled)
+        return call.reply.reject(enabled.error());
+    adblock_enabled().store(*enabled);
+    call.reply.resolve();
+}
+
+void webview_exists(shell::Call call) {
+    auto label = shell::arg<std::string>(call, "label");
+    if (!label)
+        return call.reply.reject(label.error());
+    call.reply.resolve(call.app && call.app->webview_exists(*label));
+}
+
+void register_browser(shell::Call call) {
+    answer(call, platform::register_browser());
+}
+
+void open_default_apps_settings(shell::Call call) {
+    answer(call, platform::open_default_apps_settings());
+}
+
+void open_path(shell::Call call) {
+    with_path(call, platform::open_path);
+}
+
+void reveal_path(shell::Call call) {
+    with_path(call, platform::reveal_path);
+}
+
+void take_startup_url(shell::Call call) {
+    auto url = take_startup_url_value();
+    call.reply.resolve(url ? nlohmann::json(*url) : nlohmann::json(nullptr));
+}
+
+void vpn_stop(shell::Call call) {
+    stop_vpn();
+    std::fputs("[kiv] vpn stopped\n", stderr);
+    call.reply.resolve();
+}
+
+} // namespace kiv::bridge

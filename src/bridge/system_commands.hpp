@@ -1,0 +1,20 @@
+#pragma once
+
+#include "shell/call.hpp"
+
+namespace kiv::bridge {
+
+// The synchronous commands: each runs on the main thread and answers before it returns.
+void win_minimize(shell::Call call);
+void win_toggle_maximize(shell::Call call);
+void win_close(shell::Call call);
+void set_adblock(shell::Call call);
+void webview_exists(shell::Call call);
+void register_browser(shell::Call call);
+void open_default_apps_settings(shell::Call call);
+void open_path(shell::Call call);
+void reveal_path(shell::Call call);
+void take_startup_url(shell::Call call);
+void vpn_stop(shell::Call call);
+
+} // namespace kiv::bridge

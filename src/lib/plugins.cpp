@@ -1,0 +1,14 @@
+#include "lib/plugins.hpp"
+
+#include "bridge/app_hooks.hpp"
+#include "shell/single_instance.hpp"
+
+namespace kiv {
+
+std::vector<std::unique_ptr<shell::Plugin>> shell_plugins() {
+    std::vector<std::unique_ptr<shell::Plugin>> plugins;
+    plugins.push_back(shell::single_instance_plugin(bridge::on_second_instance));
+    return plugins;
+}
+
+} // namespace kiv

@@ -1,0 +1,41 @@
+#include "lib/run.hpp"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bridge/app_hooks.hpp"
+#include "bridge/invoke_handler.hpp"
+#include "bridge/startup.hpp"
+#include "lib/plugins.hpp"
+#include "manifest/assets.hpp"
+#include "manifest/config.hpp"
+#include "shell/shell.hpp"
+
+namespace kiv {
+
+int run(int argc, char** argv) {
+    return run(argc, argv, {});
+}
+
+int run(int argc, char** argv, const std::function<void(shell::Shell&)>& before_start) {
+    std::vector<std::string> args(argv, argv + argc);
+    bridge::store_startup_url(bridge::startup_url_rule(args));
+
+    shell::Shell shell(manifest::build_context(), manifest::interface_assets());
+    for (auto& plugin : shell_plugins())
+        shell.add_plugin(std::move(plugin));
+    shell.set_invoke_handler(bridge::invoke_handler);
+    shell.set_setup_hook(bridge::setup_app);
+    if (before_start)
+        before_start(shell);
+
+    auto status = shell.run(argc, argv);
+    if (!status) {
+        std::fprintf(stderr, "[kiv] the shell could not start: %s\n", status.error().c_str());
+        return 101;
+    }
+    return *status;
+}
+
+} // namespace kiv

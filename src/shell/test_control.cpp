@@ -1,0 +1,169 @@
+#include "shell/test_control.hpp"
+
+#include <gio/gio.h>
+#include <gio/gunixsocketaddress.h>
+#include <glib/gstdio.h>
+
+#include <string>
+
+#include "shell/main_window.hpp"
+
+namespace kiv::shell {
+
+namespace {
+
+using nlohmann::json;
+
+struct Connection {
+    Shell* shell;
+    GSocketConnection* conn;
+    GDataInputStream* in;
+    GOutputStream* out;
+};
+
+void send(Connection* c, const json& answer) {
+    std::string line = answer.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
+    g_output_stream_write_all(c->out, line.data(), line.size(), nullptr, nullptr, nullptr);
+}
+
+void close_connection(Connection* c) {
+    g_object_unref(c->in);
+    g_object_unref(c->conn);
+    delete c;
+}
+
+json describe_webviews(Shell& shell) {
+    json list = json::array();
+    auto* reg = shell.webviews();
+    if (!reg)
+        return list;
+    for (const auto& label : reg->labels()) {
+        json item{{"label", label}};
+        WebKitWebView* v = reg->find(label);
+        Rect r;
+        if (reg->child_rect(label, r))
+            item["rect"] = {{"x", r.x}, {"y", r.y}, {"width", r.width}, {"height", r.height}};
+        item["visible"] = gtk_widget_get_visible(GTK_WIDGET(v)) != FALSE;
+        item["focus"] = gtk_widget_has_focus(GTK_WIDGET(v)) != FALSE;
+        const char* uri = webkit_web_view_get_uri(v);
+        item["uri"] = uri ? uri : "";
+        item["zoom"] = webkit_web_view_get_zoom_level(v);
+        list.push_back(item);
+    }
+    return list;
+}
+
+json describe_window(Shell& shell) {
+    GtkWindow* w = shell.main_gtk_window();
+    if (!w)
+        return nullptr;
+    GdkSurface* s = gtk_native_get_surface(GTK_NATIVE(w));
+    GdkToplevelState state =
+        s && GDK_IS_TOPLEVEL(s) ? gdk_toplevel_get_state(GDK_TOPLEVEL(s)) : GdkToplevelState(0);
+    return {{"width", gtk_widget_get_width(GTK_WIDGET(w))},
+            {"height", gtk_widget_get_height(GTK_WIDGET(w))},
+            {"title", gtk_window_get_title(w) ? gtk_window_get_title(w) : ""},
+            {"maximized", gtk_window_is_maximized(w) != FALSE},
+            {"minimized", (state & GDK_TOPLEVEL_STATE_MINIMIZED) != 0},
+            {"decorated", gtk_window_get_decorated(w) != FALSE},
+            {"visible", gtk_widget_get_visible(GTK_WIDGET(w)) != FALSE}};
+}
+
+void on_js_done(GObject* source, GAsyncResult* result, gpointer data) {
+    auto* pending = static_cast<std::pair<Connection*, json>*>(data);
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source),
+                                                                            result, &error);
+    json answer{{"id", pending->second}};
+    if (error) {
+        answer["error"] = error->message;
+        g_error_free(error);
+    } else {
+        json v = nullptr;
+        if (value && !jsc_value_is_undefined(value)) {
+            char* text = jsc_value_to_json(value, 0);
+            if (text) {
+                v = json::parse(text, nullptr, false);
+                g_free(text);
+            }
+        }
+        answer["ok"] = v.is_discarded() ? json(nullptr) : v;
+    }
+    if (value)
+        g_object_unref(value);
+    send(pending->first, answer);
+    delete pending;
+}
+
+void read_next(Connection* c);
+
+void on_line(GObject* source, GAsyncResult* result, gpointer data) {
+    auto* c = static_cast<Connection*>(data);
+    gsize len = 0;
+    char* line = g_data_input_stream_read_line_finish_utf8(G_DATA_INPUT_STREAM(source), result,
+                                                           &len, nullptr);
+    if (!line) {
+        close_connection(c);
+        return;
+    }
+    json req = json::parse(line, nullptr, false);
+    g_free(line);
+    json id = req.is_object() && req.contains("id") ? req["id"] : json(nullptr);
+    std::string op = req.is_object() ? req.value("op", "") : "";
+    Shell& shell = *c->shell;
+    if (op == "eval") {
+        std::string label = req.value("webview", "main");
+        std::string js = req.value("js", "");
+        auto* reg = shell.webviews();
+        WebKitWebView* view = reg ? reg->find(label) : nullptr;
+        if (!view) {
+            send(c, {{"id", id}, {"error", "no web view " + label}});
+        } else {
+            webkit_web_view_call_async_javascript_function(
+                view, js.c_str(), static_cast<gssize>(js.size()), nullptr, nullptr, nullptr,
+                nullptr, on_js_done, new std::pair<Connection*, json>(c, id));
+        }
+    } else if (op == "webviews") {
+        send(c, {{"id", id}, {"ok", describe_webviews(shell)}});
+    } else if (op == "window") {
+        send(c, {{"id", id}, {"ok", describe_window(shell)}});
+    } else {
+        send(c, {{"id", id}, {"error", "unknown op"}});
+    }
+    read_next(c);
+}
+
+void read_next(Connection* c) {
+    g_data_input_stream_read_line_async(c->in, G_PRIORITY_DEFAULT, nullptr, on_line, c);
+}
+
+gboolean on_incoming(GSocketService*, GSocketConnection* conn, GObject*, gpointer data) {
+    auto* c = new Connection{static_cast<Shell*>(data), G_SOCKET_CONNECTION(g_object_ref(conn)),
+                             nullptr, nullptr};
+    c->in = g_data_input_stream_new(g_io_stream_get_input_stream(G_IO_STREAM(conn)));
+    c->out = g_io_stream_get_output_stream(G_IO_STREAM(conn));
+    read_next(c);
+    return TRUE;
+}
+
+} // namespace
+
+void install_test_control(Shell& shell) {
+    const char* path = g_getenv("KIV_TEST_CONTROL");
+    if (!path || !*path)
+        return;
+    g_unlink(path);
+    GSocketService* service = g_socket_service_new();
+    GSocketAddress* address = g_unix_socket_address_new(path);
+    GError* error = nullptr;
+    if (!g_socket_listener_add_address(G_SOCKET_LISTENER(service), address, G_SOCKET_TYPE_STREAM,
+                                       G_SOCKET_PROTOCOL_DEFAULT, nullptr, nullptr, &error)) {
+        g_printerr("[kiv] test control: %s\n", error->message);
+        g_error_free(error);
+    }
+    g_object_unref(address);
+    g_signal_connect(service, "incoming", G_CALLBACK(on_incoming), &shell);
+    g_socket_service_start(service);
+}
+
+} // namespace kiv::shell

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "shell/shell.hpp"
+
+namespace kiv::shell {
+
+// Listens on the Unix socket named by $KIV_TEST_CONTROL for line-delimited JSON requests
+// from end-to-end tests: {"id", "op": "eval", "webview", "js"} runs js as the body of an
+// async function in that web view and answers its JSON value; {"op": "webviews"} lists
+// the web views with their rectangles; {"op": "window"} describes the window `main`.
+void install_test_control(Shell& shell);
+
+} // namespace kiv::shell

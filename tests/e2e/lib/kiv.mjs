@@ -1,0 +1,204 @@
+// Drives the real program for end-to-end tests: each start gets its own HOME, XDG folders
+// and D-Bus session bus, so tests can run side by side on one display.
+import { spawn, execFile } from "node:child_process";
+import { mkdtempSync, mkdirSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import net from "node:net";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { promisify } from "node:util";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const repo = path.resolve(here, "../../..");
+export const buildDir = path.resolve(repo, process.env.KIV_BUILD_DIR || "build");
+export const e2eBinary = path.join(buildDir, "kiv-e2e");
+const run = promisify(execFile);
+
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+export async function waitFor(fn, { timeout = 15000, interval = 50, what = "condition" } = {}) {
+  const end = Date.now() + timeout;
+  let last;
+  while (Date.now() < end) {
+    try {
+      last = await fn();
+      if (last) return last;
+    } catch (e) {
+      last = e;
+    }
+    await sleep(interval);
+  }
+  throw new Error(`timed out waiting for ${what}; last: ${last && (last.stack || JSON.stringify(last))}`);
+}
+
+// A private session bus (and a private home) shared by the instances a test starts.
+export async function makeSession() {
+  const root = mkdtempSync(path.join(tmpdir(), "kiv-e2e-"));
+  const home = path.join(root, "home");
+  const runtime = path.join(root, "run");
+  mkdirSync(home, { recursive: true });
+  mkdirSync(runtime, { recursive: true, mode: 0o700 });
+  const bus = spawn("dbus-daemon", ["--session", "--nofork", "--print-address=1"], {
+    stdio: ["ignore", "pipe", "ignore"],
+  });
+  const address = await new Promise((resolve, reject) => {
+    let out = "";
+    bus.stdout.on("data", (d) => {
+      out += d;
+      if (out.includes("\n")) resolve(out.trim().split("\n")[0]);
+    });
+    bus.on("exit", () => reject(new Error("dbus-daemon exited")));
+  });
+  const env = {
+    ...process.env,
+    HOME: home,
+    XDG_RUNTIME_DIR: runtime,
+    XDG_DATA_HOME: path.join(home, ".local/share"),
+    XDG_CONFIG_HOME: path.join(home, ".config"),
+    XDG_CACHE_HOME: path.join(home, ".cache"),
+    DBUS_SESSION_BUS_ADDRESS: address,
+    GTK_A11Y: "none",
+    NO_AT_BRIDGE: "1",
+  };
+  return {
+    root,
+    home,
+    env,
+    async close() {
+      bus.kill();
+      rmSync(root, { recursive: true, force: true });
+    },
+  };
+}
+
+class Control {
+  constructor(socketPath) {
+    this.socketPath = socketPath;
+    this.nextId = 1;
+    this.pending = new Map();
+    this.buffer = "";
+  }
+  async connect() {
+    await waitFor(
+      () =>
+        new Promise((resolve) => {
+          const s = net.createConnection(this.socketPath);
+          s.on("connect", () => {
+            this.socket = s;
+            resolve(true);
+          });
+          s.on("error", () => resolve(false));
+        }),
+      { what: "the test control socket" },
+    );
+    this.socket.setEncoding("utf8");
+    this.socket.on("data", (d) => {
+      this.buffer += d;
+      let nl;
+      while ((nl = this.buffer.indexOf("\n")) >= 0) {
+        const line = this.buffer.slice(0, nl);
+        this.buffer = this.buffer.slice(nl + 1);
+        const msg = JSON.parse(line);
+        const p = this.pending.get(msg.id);
+        if (!p) continue;
+        this.pending.delete(msg.id);
+        if ("error" in msg) p.reject(new Error(msg.error));
+        else p.resolve(msg.ok);
+      }
+    });
+  }
+  request(req) {
+    const id = this.nextId++;
+    return new Promise((resolve, reject) => {
+      this.pending.set(id, { resolve, reject });
+      this.socket.write(JSON.stringify({ id, ...req }) + "\n");
+    });
+  }
+  close() {
+    if (this.socket) this.socket.destroy();
+  }
+}
+
+// Starts the program. Resolves once its test control answers.
+export async function startKiv(session, { args = [], env = {}, binary = e2eBinary } = {}) {
+  const socketPath = path.join(session.root, `control-${Date.now()}-${Math.random()}.sock`);
+  const proc = spawn(binary, args, {
+    env: { ...session.env, KIV_TEST_CONTROL: socketPath, ...env },
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  const kiv = {
+    proc,
+    stdout: "",
+    stderr: "",
+    exited: new Promise((resolve) => proc.on("exit", (code, signal) => resolve({ code, signal }))),
+  };
+  proc.stdout.on("data", (d) => (kiv.stdout += d));
+  proc.stderr.on("data", (d) => {
+    kiv.stderr += d;
+    if (process.env.KIV_E2E_VERBOSE) process.stderr.write(d);
+  });
+  kiv.stderrLines = () => kiv.stderr.split("\n").filter((l) => l.startsWith("[kiv]"));
+  kiv.waitForStderr = (pattern, opts) =>
+    waitFor(() => kiv.stderrLines().find((l) => (typeof pattern === "string" ? l === pattern : pattern.test(l))), {
+      what: `stderr line ${pattern}`,
+      ...opts,
+    });
+  const control = new Control(socketPath);
+  kiv.control = control;
+  kiv.eval = (js, webview = "main") => control.request({ op: "eval", webview, js });
+  kiv.webviews = () => control.request({ op: "webviews" });
+  kiv.window = () => control.request({ op: "window" });
+  // Calls a command through the interface's own bridge, as the interface does.
+  kiv.invoke = (cmd, args = {}) =>
+    kiv.eval(
+      `try { return { ok: true, value: await window.__kivIpc.invoke(${JSON.stringify(cmd)}, ${JSON.stringify(args)}) }; }
+       catch (e) { return { ok: false, error: String(e) }; }`,
+    );
+  // Records events in the interface document for later reading.
+  kiv.record = async (event) =>
+    kiv.eval(`window.__events = window.__events || {};
+      window.__events[${JSON.stringify(event)}] = [];
+      await window.__kivIpc.listen(${JSON.stringify(event)}, (p) => window.__events[${JSON.stringify(event)}].push(p));
+      return true;`);
+  kiv.events = (event) => kiv.eval(`return (window.__events || {})[${JSON.stringify(event)}] || [];`);
+  kiv.stop = async () => {
+    control.close();
+    if (proc.exitCode === null && proc.signalCode === null) {
+      proc.kill("SIGTERM");
+      const t = setTimeout(() => proc.kill("SIGKILL"), 5000);
+      await kiv.exited;
+      clearTimeout(t);
+    }
+  };
+  await control.connect();
+  await waitFor(() => kiv.eval("return document.readyState === 'complete' && !!window.__kivIpc"), {
+    what: "the interface to load",
+  });
+  return kiv;
+}
+
+// The X window of a process (xdotool), for screenshots and real input.
+export async function windowId(pid) {
+  return waitFor(
+    async () => {
+      const { stdout } = await run("xdotool", ["search", "--onlyvisible", "--pid", String(pid)]);
+      const ids = stdout.trim().split("\n").filter(Boolean);
+      return ids[ids.length - 1];
+    },
+    { what: "the program's window" },
+  );
+}
+
+export async function screenshot(pid, file) {
+  const id = await windowId(pid);
+  await run("import", ["-window", id, file]);
+  return file;
+}
+
+// Distinct colours in an image: a blank capture has one.
+export async function colourCount(file) {
+  const { stdout } = await run("convert", [file, "-format", "%k", "info:"]);
+  return Number(stdout.trim());
+}
+
+export { run as execFileAsync };

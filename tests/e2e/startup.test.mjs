@@ -1,0 +1,105 @@
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import path from "node:path";
+import { makeSession, startKiv, screenshot, colourCount, waitFor, windowId, execFileAsync } from "./lib/kiv.mjs";
+
+test("the window main shows the interface and the bridge answers", async (t) => {
+  const session = await makeSession();
+  const kiv = await startKiv(session);
+  t.after(async () => {
+    await kiv.stop();
+    await session.close();
+  });
+
+  const win = await waitFor(async () => {
+    const w = await kiv.window();
+    return w.width === 1280 && w.height === 820 ? w : null;
+  }, { what: "a 1280 x 820 window" });
+  assert.equal(win.title, "Kiv");
+  assert.equal(win.decorated, false);
+
+  await waitFor(() => kiv.eval("return document.getElementById('root')?.childElementCount > 0"), {
+    what: "the interface to render",
+  });
+  const shot = await screenshot(kiv.proc.pid, path.join(session.root, "window.png"));
+  assert.ok((await colourCount(shot)) > 4, "the window is not blank");
+
+  assert.deepEqual(await kiv.invoke("webview_exists", { label: "main" }), { ok: true, value: true });
+  assert.deepEqual(await kiv.invoke("webview_exists", { label: "Main" }), { ok: true, value: false });
+  for (const name of ["Webview_exists", "webview_exists ", "webview_existsx", "take_startup"]) {
+    assert.deepEqual(await kiv.invoke(name, { label: "main" }), {
+      ok: false,
+      error: `Command ${name} not found`,
+    });
+  }
+  const bad = await kiv.invoke("set_adblock", { enabled: "false" });
+  assert.equal(bad.ok, false);
+  assert.match(bad.error, /set_adblock/);
+  assert.match(bad.error, /enabled/);
+  const missing = await kiv.invoke("open_path", {});
+  assert.equal(missing.ok, false);
+  assert.match(missing.error, /open_path.*path|path.*open_path/);
+  assert.deepEqual(await kiv.invoke("set_adblock", { enabled: false }), { ok: true, value: null });
+
+  // Shell commands outside the interface's permission set are refused.
+  const refused = await kiv.invoke("shell.execute", { program: "sh" });
+  assert.equal(refused.ok, false);
+
+  // No standard output at all; diagnostics go to standard error.
+  assert.equal(kiv.stdout, "");
+});
+
+test("the start-up URL is taken once", async (t) => {
+  const session = await makeSession();
+  const kiv = await startKiv(session, { args: ["ftp://example.test/", "http://a.test/x", "https://b.test/"] });
+  t.after(async () => {
+    await kiv.stop();
+    await session.close();
+  });
+  assert.deepEqual(await kiv.invoke("take_startup_url"), { ok: true, value: "http://a.test/x" });
+  assert.deepEqual(await kiv.invoke("take_startup_url"), { ok: true, value: null });
+});
+
+test("a second start hands its URL to the running instance and exits without a window", async (t) => {
+  const session = await makeSession();
+  const kiv = await startKiv(session);
+  t.after(async () => {
+    await kiv.stop();
+    await session.close();
+  });
+  await kiv.record("kiv-open-url");
+  await kiv.invoke("win_minimize");
+
+  const { e2eBinary } = await import("./lib/kiv.mjs");
+  const second = await execFileAsync(e2eBinary, ["--", "https://second.test/page?q=1"], {
+    env: session.env,
+    timeout: 20000,
+  }).catch((e) => e);
+  assert.equal(second.code ?? 0, 0, `second start: ${second.stderr}`);
+
+  const events = await waitFor(async () => {
+    const e = await kiv.events("kiv-open-url");
+    return e.length ? e : null;
+  }, { what: "kiv-open-url" });
+  assert.deepEqual(events, ["https://second.test/page?q=1"]);
+
+  // Only the first instance's window exists.
+  const { stdout } = await execFileAsync("xdotool", ["search", "--name", "^Kiv$"]).catch(() => ({ stdout: "" }));
+  assert.ok(stdout.trim().split("\n").filter(Boolean).length <= 1);
+  await windowId(kiv.proc.pid);
+});
+
+test("the interface never navigates away from its own origin", async (t) => {
+  const session = await makeSession();
+  const kiv = await startKiv(session);
+  t.after(async () => {
+    await kiv.stop();
+    await session.close();
+  });
+  await kiv.eval("location.href = 'https://example.test/'; return true;").catch(() => {});
+  await new Promise((r) => setTimeout(r, 500));
+  const views = await kiv.webviews();
+  const main = views.find((v) => v.label === "main");
+  assert.match(main.uri, /^kivapp:\/\/app\//);
+  assert.deepEqual(await kiv.invoke("webview_exists", { label: "main" }), { ok: true, value: true });
+});
