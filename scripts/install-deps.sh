@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   g++ cmake make pkg-config git
-  libwebkitgtk-6.0-dev libgtk-4-dev libsoup-3.0-dev nlohmann-json3-dev libidn2-dev
+  libwebkitgtk-6.0-dev libgtk-4-dev libsoup-3.0-dev nlohmann-json3-dev libidn2-dev libunistring-dev
   libsodium-dev libsecret-1-dev libbrotli-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   nodejs npm
@@ -41,7 +41,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # npm: the interface's packages and the end-to-end tests' packages.
-for dir in ui tests/e2e; do
+for dir in ui tests/e2e tests/url/reference; do
   [ -f "$dir/package-lock.json" ] || continue
   stamp="$dir/node_modules/.kiv-lock-stamp"
   if [ ! -f "$stamp" ] || ! cmp -s "$dir/package-lock.json" "$stamp"; then
