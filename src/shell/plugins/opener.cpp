@@ -1,0 +1,61 @@
+#include "shell/plugins/opener.hpp"
+
+#include <gio/gio.h>
+
+#include "platform/open_path.hpp"
+#include "shell/args.hpp"
+#include "shell/plugins/call_util.hpp"
+#include "shell/plugins/opener_policy.hpp"
+
+namespace kiv::shell::plugins {
+
+Opener::Launcher Opener::default_launcher() {
+    return [](const std::string& uri, Launched done) {
+        g_app_info_launch_default_for_uri_async(
+            uri.c_str(), nullptr, nullptr,
+            [](GObject*, GAsyncResult* res, gpointer p) {
+                std::unique_ptr<Launched> done(static_cast<Launched*>(p));
+                GError* error = nullptr;
+                if (!g_app_info_launch_default_for_uri_finish(res, &error)) {
+                    std::string text = error ? error->message : "the URL could not be opened";
+                    g_clear_error(&error);
+                    return (*done)(std::unexpected(text));
+                }
+                (*done)({});
+            },
+            new Launched(std::move(done)));
+    };
+}
+
+Opener::Opener(Launcher launcher) : m_launch(std::move(launcher)) {}
+
+void Opener::open_url(Call call) {
+    on_main_loop(std::move(call), [this](Call& c) {
+        auto url = arg<std::string>(c, "url");
+        if (!url)
+            return c.reply.reject(url.error());
+        auto target = opener_url(*url);
+        if (!target)
+            return c.reply.reject(target.error());
+        m_launch(*target, [reply = c.reply](std::expected<void, std::string> r) mutable {
+            if (!r)
+                return reply.reject(r.error());
+            reply.resolve(nullptr);
+        });
+    });
+}
+
+void Opener::reveal_item_in_dir(Call call) {
+    on_main_loop(std::move(call), [](Call& c) {
+        auto path = arg<std::string>(c, "path");
+        if (!path)
+            return c.reply.reject(path.error());
+        if (!g_path_is_absolute(path->c_str()))
+            return c.reply.reject("not revealed: \"" + *path + "\" is not an absolute path");
+        if (auto ok = platform::reveal_path(*path); !ok)
+            return c.reply.reject(ok.error());
+        c.reply.resolve(nullptr);
+    });
+}
+
+} // namespace kiv::shell::plugins

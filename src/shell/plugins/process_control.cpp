@@ -1,0 +1,112 @@
+#include "shell/plugins/process_control.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <unistd.h>
+
+#include "bridge/tunnel.hpp"
+#include "platform/error.hpp"
+#include "platform/folders.hpp"
+#include "shell/plugins/call_util.hpp"
+
+namespace kiv::shell::plugins {
+
+namespace {
+
+constexpr int kBusTimeoutMs = 2000;
+constexpr guint32 kNameDoNotQueue = 4;
+
+GDBusConnection* primary_connection(GApplication* app, const char** id) {
+    if (!app || !g_application_get_is_registered(app) || g_application_get_is_remote(app))
+        return nullptr;
+    *id = g_application_get_application_id(app);
+    return *id ? g_application_get_dbus_connection(app) : nullptr;
+}
+
+void request_name_again(GApplication* app) {
+    const char* id = nullptr;
+    GDBusConnection* bus = primary_connection(app, &id);
+    if (!bus)
+        return;
+    GVariant* r = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+        g_variant_new("(su)", id, kNameDoNotQueue), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE,
+        kBusTimeoutMs, nullptr, nullptr);
+    if (r)
+        g_variant_unref(r);
+}
+
+} // namespace
+
+bool release_application_name(GApplication* app) {
+    const char* id = nullptr;
+    GDBusConnection* bus = primary_connection(app, &id);
+    if (!bus)
+        return true;
+    GError* error = nullptr;
+    GVariant* r = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ReleaseName",
+        g_variant_new("(s)", id), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kBusTimeoutMs,
+        nullptr, &error);
+    if (!r) {
+        g_clear_error(&error);
+        return false;
+    }
+    g_variant_unref(r);
+    return true;
+}
+
+ProcessControl::Options ProcessControl::defaults() {
+    Options o;
+    if (auto exe = platform::executable_path())
+        o.executable = *exe;
+    o.stop_tunnel = bridge::stop_vpn;
+    return o;
+}
+
+ProcessControl::ProcessControl(Options options) : m_options(std::move(options)) {}
+
+void ProcessControl::restart(Call call) {
+    on_main_loop(std::move(call), [this](Call& c) {
+        const std::string exe = m_options.executable.string();
+        if (exe.empty())
+            return c.reply.reject("can't restart: the program's own path is unknown");
+        // Checked before anything is given up, so a refusal leaves the program as it was.
+        if (access(exe.c_str(), X_OK) != 0)
+            return c.reply.reject("can't restart " + exe + ": " + platform::last_error_text());
+        if (m_options.stop_tunnel)
+            m_options.stop_tunnel();
+
+        GApplication* app =
+            m_options.application ? m_options.application : g_application_get_default();
+        release_application_name(app);
+
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(exe.c_str()));
+        for (auto& a : m_options.args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::fflush(nullptr);
+        execv(exe.c_str(), argv.data());
+
+        const int code = errno;
+        request_name_again(app);
+        c.reply.reject("can't restart " + exe + ": " + platform::display_text(code));
+    });
+}
+
+void ProcessControl::exit(Call call) {
+    on_main_loop(std::move(call), [this](Call& c) {
+        auto code = integer_arg(c, "code");
+        if (!code)
+            return c.reply.reject(code.error());
+        if (m_options.stop_tunnel)
+            m_options.stop_tunnel();
+        std::fflush(nullptr);
+        // No static destructors run behind the main loop's back: everything that must
+        // outlive the process (cookies, the tunnel) has been written or stopped.
+        _exit(static_cast<int>(code->value_or(0) & 0xFF));
+    });
+}
+
+} // namespace kiv::shell::plugins

@@ -1,0 +1,177 @@
+#include "shell/plugins/updater.hpp"
+
+#include <sys/stat.h>
+
+#include "platform/folders.hpp"
+#include "platform/linux/atomic_file.hpp"
+#include "shell/plugins/call_util.hpp"
+#include "shell/plugins/minisign.hpp"
+
+namespace kiv::shell::plugins {
+
+namespace {
+
+bool success_status(int status) {
+    return status >= 200 && status < 300;
+}
+
+std::string status_text(const HttpHead& head) {
+    return std::to_string(head.status) + (head.status_text.empty() ? "" : " " + head.status_text);
+}
+
+} // namespace
+
+Updater::Options Updater::from_config(const manifest::AppConfig& config) {
+    Options o;
+    o.endpoint = config.updater.endpoint;
+    o.pubkey = config.updater.pubkey;
+    o.current_version = config.version;
+    if (auto exe = platform::executable_path())
+        o.install_path = *exe;
+    o.http.user_agent = config.product_name + "/" + config.version;
+    return o;
+}
+
+Updater::Updater(Options options) : m_options(std::move(options)), m_client(m_options.http) {}
+
+Updater::~Updater() = default;
+
+void Updater::check_update(CheckDone done) {
+    HttpRequest req;
+    req.url = m_options.endpoint;
+    req.headers = {{"Accept", "application/json"}};
+    req.timeout = m_options.check_timeout;
+    m_client.fetch(
+        std::move(req), https_url_allowed,
+        [this, alive = std::weak_ptr<int>(m_alive),
+         done](std::expected<HttpResponse, std::string> r) {
+            if (alive.expired())
+                return done(std::unexpected("the updater has gone away"));
+            if (!r)
+                return done(std::unexpected("the update manifest could not be read: " + r.error()));
+            // No content is how an update server says there is nothing new.
+            if (r->head.status == 204)
+                return done(std::optional<Update>());
+            if (!success_status(r->head.status))
+                return done(
+                    std::unexpected("the update endpoint answered " + status_text(r->head)));
+            auto manifest = parse_update_manifest(r->body);
+            if (!manifest)
+                return done(std::unexpected(manifest.error()));
+            auto update = find_update(*manifest, m_options.current_version, m_options.platform);
+            if (!update)
+                return done(std::unexpected(update.error()));
+            m_found = *update;
+            m_verified.reset();
+            done(std::move(*update));
+        });
+}
+
+void Updater::download_update(Done done) {
+    if (!m_found)
+        return done(std::unexpected("there is no update to download: check found none"));
+    const Update update = *m_found;
+    HttpRequest req;
+    req.url = update.package.url;
+    req.timeout = m_options.download_timeout;
+    req.max_body = m_options.max_package;
+    m_client.fetch(
+        std::move(req), https_url_allowed,
+        [this, alive = std::weak_ptr<int>(m_alive), update,
+         done](std::expected<HttpResponse, std::string> r) {
+            if (alive.expired())
+                return done(std::unexpected("the updater has gone away"));
+            if (!r)
+                return done(
+                    std::unexpected("the update package could not be downloaded: " + r.error()));
+            if (!success_status(r->head.status))
+                return done(std::unexpected("the update package's server answered " +
+                                            status_text(r->head)));
+            auto key = minisign::parse_public_key_base64(m_options.pubkey);
+            if (!key)
+                return done(std::unexpected("the update can't be verified: " + key.error()));
+            auto sig = minisign::parse_signature_field(update.package.signature);
+            if (!sig)
+                return done(std::unexpected("the update can't be verified: " + sig.error()));
+            const auto* data = reinterpret_cast<const std::uint8_t*>(r->body.data());
+            if (auto ok = minisign::verify(*key, *sig, {data, r->body.size()}); !ok)
+                return done(std::unexpected("the update package was refused: " + ok.error()));
+            m_verified = std::move(r->body);
+            done({});
+        });
+}
+
+std::expected<void, std::string> Updater::install_update() {
+    if (!m_verified)
+        return std::unexpected("there is no verified update package to install");
+    const auto& target = m_options.install_path;
+    if (target.empty())
+        return std::unexpected("the update can't be installed: the program's own path is unknown");
+    // The new executable keeps the old one's permissions.
+    mode_t mode = 0755;
+    struct stat st {};
+    if (stat(target.c_str(), &st) == 0)
+        mode = st.st_mode & 07777;
+    if (auto ok = platform::replace_file(target, *m_verified, mode); !ok)
+        return std::unexpected("the update can't be installed: " + ok.error());
+    m_verified.reset();
+    m_found.reset();
+    return {};
+}
+
+void Updater::check(Call call) {
+    on_main_loop(std::move(call), [this](Call& c) {
+        check_update([reply = c.reply](auto r) mutable {
+            if (!r)
+                return reply.reject(r.error());
+            reply.resolve(*r ? (*r)->to_json() : nlohmann::json(nullptr));
+        });
+    });
+}
+
+void Updater::download(Call call) {
+    on_main_loop(std::move(call), [this](Call& c) {
+        if (m_busy)
+            return c.reply.reject("an update is already being downloaded");
+        m_busy = true;
+        download_update(
+            [this, alive = std::weak_ptr<int>(m_alive), reply = c.reply](auto r) mutable {
+                if (!alive.expired())
+                    m_busy = false;
+                if (!r)
+                    return reply.reject(r.error());
+                reply.resolve(nullptr);
+            });
+    });
+}
+
+void Updater::install(Call call) {
+    on_main_loop(std::move(call), [this](Call& c) {
+        if (m_busy)
+            return c.reply.reject("an update is being downloaded");
+        if (auto ok = install_update(); !ok)
+            return c.reply.reject(ok.error());
+        c.reply.resolve(nullptr);
+    });
+}
+
+void Updater::download_and_install(Call call) {
+    on_main_loop(std::move(call), [this](Call& c) {
+        if (m_busy)
+            return c.reply.reject("an update is already being downloaded");
+        m_busy = true;
+        download_update(
+            [this, alive = std::weak_ptr<int>(m_alive), reply = c.reply](auto r) mutable {
+                if (alive.expired())
+                    return reply.reject("the updater has gone away");
+                m_busy = false;
+                if (!r)
+                    return reply.reject(r.error());
+                if (auto ok = install_update(); !ok)
+                    return reply.reject(ok.error());
+                reply.resolve(nullptr);
+            });
+    });
+}
+
+} // namespace kiv::shell::plugins
