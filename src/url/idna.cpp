@@ -83,6 +83,35 @@ std::u32string nfc(std::u32string_view text) {
     return std::u32string(reinterpret_cast<const char32_t*>(normalized.get()), length);
 }
 
+// Entries of the UTS #46 table that Unicode 15.1 to 17 changed for code points that
+// libidn2's table (Unicode 14) already knew: capital letters given lower-case mappings,
+// fillers and invisible operators that are now ignored, one hyphen now valid, and
+// compatibility ideographs now mapped. Answers the entry as lookup() does.
+std::optional<std::optional<std::u32string>> revised_entry(char32_t c) {
+    if (c >= 0x10A0 && c <= 0x10C5) {
+        return std::u32string(1, c - 0x10A0 + 0x2D00);
+    }
+    static constexpr std::pair<char32_t, char32_t> kMapped[] = {
+        {0x04C0, 0x04CF},   {0x1E9E, 0x00DF},  {0x2132, 0x214E},
+        {0x2183, 0x2184},   {0x2F868, 0x36FC}, {0x2F874, 0x5F53},
+        {0x2F91F, 0x243AB}, {0x2F95F, 0x7AEE}, {0x2F9BF, 0x45D7},
+    };
+    for (const auto& [from, to] : kMapped) {
+        if (c == from) {
+            return std::u32string(1, to);
+        }
+    }
+    if (c == 0x115F || c == 0x1160 || c == 0x17B4 || c == 0x17B5 || c == 0x180E ||
+        (c >= 0x2061 && c <= 0x2063) || (c >= 0x206A && c <= 0x206F) || c == 0x3164 ||
+        c == 0xFFA0 || (c >= 0x1D173 && c <= 0x1D17A)) {
+        return std::u32string();
+    }
+    if (c == 0x1806) {
+        return std::u32string(1, c);
+    }
+    return std::nullopt;
+}
+
 // The mapping-table entries met while processing one domain, each asked of libidn2 once.
 class MappingTable {
   public:
@@ -91,7 +120,8 @@ class MappingTable {
     const std::optional<std::u32string>& lookup(char32_t c) {
         auto [it, inserted] = m_entries.try_emplace(c);
         if (inserted) {
-            it->second = probe(c);
+            auto revised = revised_entry(c);
+            it->second = revised ? std::move(*revised) : probe(c);
         }
         return it->second;
     }
@@ -117,7 +147,8 @@ class MappingTable {
         const std::string label = "0" + utf32_to_utf8(std::u32string_view(&c, 1)) + "0";
         char* output = nullptr;
         const int rc = idn2_lookup_u8(reinterpret_cast<const uint8_t*>(label.c_str()),
-                                      reinterpret_cast<uint8_t**>(&output), IDN2_TRANSITIONAL);
+                                      reinterpret_cast<uint8_t**>(&output),
+                                      IDN2_TRANSITIONAL | IDN2_NO_ALABEL_ROUNDTRIP);
         std::unique_ptr<char, FreeDeleter> owned(output);
         if (rc != IDN2_OK || !output) {
             return std::nullopt;

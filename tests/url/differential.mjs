@@ -75,10 +75,39 @@ function generate(count) {
   const fragments = ["", "", "#", "#frag", "#a b", "#ü", "#`x`", "#%", "#?x"];
   const bases = [null, null, "http://example.com/dir/file?x#y", "file:///C:/dir/file",
     "https://user:pw@h.example:8443/a/b", "foo://h/p/q", "about:blank", "sc:/p/q", "file://host/share/x"];
+  // Code points that exercise the host parser's UTS #46 steps and the percent-encode
+  // sets: delimiters, controls, percent sequences, dots of other scripts, deviations,
+  // joiners, combining marks, right-to-left letters, digits of other scripts, emoji.
+  const noise = [".", "-", "%", "%2e", "%41", "%c3%bc", "%ff", "@", ":", "/", "\\", "?", "#", "[",
+    "]", " ", "\t", "\u0000", "\u001f", "\u007f", "^", "|", "'", "\"", "<", ">", "`", "{", "}",
+    "0", "1", "9", "0x", "a", "Z", "_", "~", "xn--", "\u3002", "\uff0e", "\uff61", "ß", "ς",
+    "\u200c", "\u200d", "\u0301", "\u094d", "ü", "é", "ﬁ", "Ⅻ", "①", "\u05d0", "\u05d1",
+    "\u0627", "\u0628", "\u0661", "\u06f1", "\u0915", "\u4e2d", "\u00ad", "\u200b", "\u2060",
+    "\ufeff", "\u1e9e", "\u0130", "\u212a", "\uff21", "\uff10", "☃", "\u{1f600}", "\ufffd"];
+  const mutate = (text) => {
+    const points = Array.from(text);
+    const edits = 1 + Math.floor(random() * 3);
+    for (let e = 0; e < edits; ++e) {
+      const at = Math.floor(random() * (points.length + 1));
+      if (random() < 0.7 || points.length === 0) {
+        points.splice(at, 0, pick(noise));
+      } else {
+        points.splice(Math.min(at, points.length - 1), 1);
+      }
+    }
+    return points.join("");
+  };
   const cases = [];
   for (let i = 0; i < count; ++i) {
-    let input = pick(schemes) + pick(slashes) + pick(userinfo) + pick(hosts) + pick(ports) +
+    let host = pick(hosts);
+    if (random() < 0.5) {
+      host = mutate(host);
+    }
+    let input = pick(schemes) + pick(slashes) + pick(userinfo) + host + pick(ports) +
       pick(paths) + pick(queries) + pick(fragments);
+    if (random() < 0.15) {
+      input = mutate(input);
+    }
     if (random() < 0.05) {
       input = " \t" + input + "\n ";
     }
