@@ -13,15 +13,18 @@ using kiv::platform::spawn_child;
 using kiv::test::self_path;
 
 TEST(SpawnChild, ReportsTheExitStatusOnceEnded) {
-    auto child = spawn_child(self_path(), {kiv::test::kExitWith, "7"});
-    ASSERT_TRUE(child) << child.error();
-    EXPECT_GT((*child)->id(), 0);
-    (*child)->wait();
-    EXPECT_EQ((*child)->try_exit_status(), 7);
-    // Asking again, or ending what has ended, changes nothing and raises nothing.
-    (*child)->terminate();
-    (*child)->wait();
-    EXPECT_EQ((*child)->try_exit_status(), 7);
+    // 259 is also the code that GetExitCodeProcess gives for a child still running.
+    for (int code : {7, 259}) {
+        auto child = spawn_child(self_path(), {kiv::test::kExitWith, std::to_string(code)});
+        ASSERT_TRUE(child) << child.error();
+        EXPECT_GT((*child)->id(), 0);
+        (*child)->wait();
+        EXPECT_EQ((*child)->try_exit_status(), code);
+        // Ending what has ended changes nothing and raises nothing.
+        (*child)->terminate();
+        (*child)->wait();
+        EXPECT_EQ((*child)->try_exit_status(), code);
+    }
 }
 
 TEST(SpawnChild, TerminateEndsARunningChild) {

@@ -7,7 +7,7 @@ build=${1:-$root/build-windows}
 case "$build" in /*) ;; *) build=$root/$build ;; esac
 
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  -DCMAKE_BUILD_TYPE="${KIV_WINDOWS_BUILD_TYPE:-Release}" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
 wine=/usr/lib/wine/wine64

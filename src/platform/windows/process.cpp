@@ -126,7 +126,9 @@ std::optional<std::wstring> resolve_program(const std::wstring& program) {
         if (folder.size() >= 2 && folder.front() == L'"' && folder.back() == L'"')
             folder = folder.substr(1, folder.size() - 2);
         // A relative entry would bring the working folder back in.
-        if (folder.size() >= 3 && (folder[1] == L':' || folder.starts_with(L"\\\\")))
+        bool drive =
+            folder.size() >= 3 && folder[1] == L':' && (folder[2] == L'\\' || folder[2] == L'/');
+        if (drive || folder.starts_with(L"\\\\"))
             folders.push_back(folder);
         start = end + 1;
     }
