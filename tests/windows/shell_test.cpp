@@ -38,8 +38,8 @@ class OpenPath : public testing::Test {
 
 TEST_F(OpenPath, OpensThatVeryFileThroughItsAssociation) {
     auto dir = kiv::test::fresh_folder(L"open me");
-    // Not "%NAME%" with a variable of that name: Wine's shell expands it even where the
-    // item is given as an item list, so such a name can't be tested here.
+    // Not "%NAME%" with a variable of that name: Wine's shell expands variables in the
+    // item's name, so such a name can't be tested here.
     for (const wchar_t* name : {L"a & b.kivtest", L"100% ^up.kivtest", L"%.kivtest",
                                 L"x^&y.kivtest", L"\u0444\u0430\u0439\u043b.kivtest"}) {
         auto file = dir / name;
@@ -86,15 +86,29 @@ TEST(RevealPath, StartsExplorerWithoutWaitingForIt) {
     EXPECT_EQ(kiv::test::end_children_named(L"explorer.exe"), 1);
 }
 
-TEST(DefaultAppsSettings, StartsTheCommandInterpreter) {
+// The settings address, taken over by this test program, shows what "start" made of the
+// command line: the empty title was consumed as a title and the address came through whole.
+TEST(DefaultAppsSettings, CmdStartHandsTheSettingsAddressToItsHandler) {
+    set_class_value(L"ms-settings", L"URL:ms-settings");
+    set_class_value(L"ms-settings\\shell\\open\\command",
+                    L"\"" + kiv::test::self_path().native() + L"\" --kiv-record-args \"%1\"");
+    HKEY h = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, L"ms-settings", 0, KEY_SET_VALUE, &h),
+              ERROR_SUCCESS);
+    RegSetValueExW(h, L"URL Protocol", 0, REG_SZ, reinterpret_cast<const BYTE*>(L""),
+                   sizeof(wchar_t));
+    RegCloseKey(h);
+
+    auto dir = kiv::test::fresh_folder(L"settings");
+    auto record = dir / "args.bin";
+    kiv::test::EnvOverride env(L"KIV_ARGS_FILE", record.native());
     auto started = kiv::platform::open_default_apps_settings();
     ASSERT_TRUE(started) << started.error();
-    auto running = kiv::test::children_named(L"cmd.exe");
-    EXPECT_LE(running.size(), 1u);
-    // It ends by itself once "start" has handed the address on; give it a while.
-    kiv::test::wait_until([] { return kiv::test::children_named(L"cmd.exe").empty(); },
-                          std::chrono::seconds(10));
-    kiv::test::end_children_named(L"cmd.exe");
+    bool handled = kiv::test::wait_until([&] { return std::filesystem::exists(record); });
+    RegDeleteTreeW(HKEY_CLASSES_ROOT, L"ms-settings");
+    ASSERT_TRUE(handled);
+    EXPECT_EQ(kiv::test::split_nul_ended(kiv::test::read_file(record)),
+              std::vector<std::string>{"ms-settings:defaultapps"});
 }
 
 } // namespace
