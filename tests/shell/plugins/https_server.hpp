@@ -173,4 +173,13 @@ inline void spin(std::chrono::milliseconds d) {
             g_usleep(1000);
 }
 
+// Turns the main loop until done() holds or the limit passes.
+inline void spin_until(const std::function<bool()>& done,
+                       std::chrono::milliseconds limit = std::chrono::milliseconds(15000)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done() && std::chrono::steady_clock::now() < end)
+        if (!g_main_context_iteration(nullptr, FALSE))
+            g_usleep(1000);
+}
+
 } // namespace kiv::test
