@@ -35,51 +35,6 @@ void append_utf8(std::string& out, char32_t cp) {
 
 } // namespace
 
-bool in_encode_set(unsigned char c, EncodeSet set) {
-    if (c < 0x20 || c > 0x7E) {
-        return true;
-    }
-    switch (set) {
-    case EncodeSet::c0_control:
-        return false;
-    case EncodeSet::fragment:
-        return c == ' ' || c == '"' || c == '<' || c == '>' || c == '`';
-    case EncodeSet::special_query:
-        if (c == '\'') {
-            return true;
-        }
-        [[fallthrough]];
-    case EncodeSet::query:
-        return c == ' ' || c == '"' || c == '#' || c == '<' || c == '>';
-    case EncodeSet::component:
-        if (c == '$' || c == '%' || c == '&' || c == '+' || c == ',') {
-            return true;
-        }
-        [[fallthrough]];
-    case EncodeSet::userinfo:
-        if (c == '/' || c == ':' || c == ';' || c == '=' || c == '@' || c == '[' || c == '\\' ||
-            c == ']' || c == '|') {
-            return true;
-        }
-        [[fallthrough]];
-    case EncodeSet::path:
-        return c == ' ' || c == '"' || c == '#' || c == '<' || c == '>' || c == '?' || c == '^' ||
-               c == '`' || c == '{' || c == '}';
-    }
-    return true;
-}
-
-void append_encoded(std::string& out, unsigned char byte, EncodeSet set) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    if (in_encode_set(byte, set)) {
-        out += '%';
-        out += kHex[byte >> 4];
-        out += kHex[byte & 0xF];
-    } else {
-        out += static_cast<char>(byte);
-    }
-}
-
 std::string percent_encode(std::string_view text, EncodeSet set) {
     std::string out;
     out.reserve(text.size());
@@ -111,8 +66,12 @@ std::string scrub_utf8(std::string_view text) {
     while (i < n) {
         const auto b = static_cast<unsigned char>(text[i]);
         if (b < 0x80) {
-            out += static_cast<char>(b);
-            ++i;
+            std::size_t run = i + 1;
+            while (run < n && static_cast<unsigned char>(text[run]) < 0x80) {
+                ++run;
+            }
+            out.append(text.substr(i, run - i));
+            i = run;
             continue;
         }
         // Length of the sequence and the allowed range of its second byte (which rules

@@ -104,14 +104,14 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
 }
 
 bool ends_in_a_number(std::string_view input) {
-    std::vector<std::string_view> parts = split_dots(input);
-    if (parts.back().empty()) {
-        if (parts.size() == 1) {
+    if (input.ends_with('.')) {
+        if (input.size() == 1) {
             return false;
         }
-        parts.pop_back();
+        input.remove_suffix(1);
     }
-    const std::string_view last = parts.back();
+    const std::size_t dot = input.rfind('.');
+    const std::string_view last = dot == std::string_view::npos ? input : input.substr(dot + 1);
     if (!last.empty() && last.find_first_not_of("0123456789") == std::string_view::npos) {
         return true;
     }
@@ -337,7 +337,9 @@ std::expected<std::string, std::string> parse_host(std::string_view input, bool 
     if (opaque) {
         return parse_opaque_host(input);
     }
-    const std::string domain = scrub_utf8(percent_decode(input));
+    const std::string domain = input.find('%') == std::string_view::npos
+                                   ? scrub_utf8(input)
+                                   : scrub_utf8(percent_decode(input));
     // UTS #46 keeps every ASCII code point but the upper-case letters, so a forbidden one
     // in the input fails here already; the check also keeps a NUL away from libidn2.
     for (char c : domain) {

@@ -119,6 +119,7 @@ std::vector<std::string> split_path(std::string_view path) {
 // The URL record while it is being parsed: the path as a list of segments.
 struct Record {
     std::string scheme;
+    bool is_special = false;
     std::string username;
     std::string password;
     std::optional<std::string> host;
@@ -129,7 +130,13 @@ struct Record {
     std::optional<std::string> query;
     std::optional<std::string> fragment;
 
-    bool special() const { return is_special_scheme(scheme); }
+    // The parser asks at nearly every code point, so the answer is kept.
+    bool special() const { return is_special; }
+
+    void set_scheme(std::string value) {
+        scheme = std::move(value);
+        is_special = is_special_scheme(scheme);
+    }
 
     void shorten_path() {
         if (scheme == "file" && path.size() == 1 && is_normalized_windows_drive_letter(path[0])) {
@@ -167,14 +174,19 @@ struct Record {
     }
 };
 
+// Ill-formed UTF-8 replaced, leading and trailing C0 controls and spaces trimmed, tabs
+// and newlines removed.
 std::string prepare_input(std::string_view raw) {
-    std::string scrubbed = scrub_utf8(raw);
+    const std::string scrubbed = scrub_utf8(raw);
     std::string_view view = scrubbed;
     while (!view.empty() && static_cast<unsigned char>(view.front()) <= 0x20) {
         view.remove_prefix(1);
     }
     while (!view.empty() && static_cast<unsigned char>(view.back()) <= 0x20) {
         view.remove_suffix(1);
+    }
+    if (view.find_first_of("\t\n\r") == std::string_view::npos) {
+        return std::string(view);
     }
     std::string out;
     out.reserve(view.size());
@@ -279,7 +291,7 @@ std::expected<Url, std::string> parse(std::string_view raw_input, const Url* bas
             if (is_alpha(c) || is_digit(c) || c == '+' || c == '-' || c == '.') {
                 buffer += lower(static_cast<char>(c));
             } else if (c == ':') {
-                url.scheme = std::move(buffer);
+                url.set_scheme(std::move(buffer));
                 buffer.clear();
                 if (url.scheme == "file") {
                     state = State::file;
@@ -309,7 +321,7 @@ std::expected<Url, std::string> parse(std::string_view raw_input, const Url* bas
                 return failure("relative URL against a base with an opaque path");
             }
             if (base->opaque_path) {
-                url.scheme = base->scheme;
+                url.set_scheme(base->scheme);
                 url.opaque_path = true;
                 url.opaque = base->path;
                 url.query = base->query;
@@ -344,7 +356,7 @@ std::expected<Url, std::string> parse(std::string_view raw_input, const Url* bas
             break;
 
         case State::relative:
-            url.scheme = base->scheme;
+            url.set_scheme(base->scheme);
             if (c == '/' || (url.special() && c == '\\')) {
                 state = State::relative_slash;
             } else {
@@ -493,7 +505,7 @@ std::expected<Url, std::string> parse(std::string_view raw_input, const Url* bas
             break;
 
         case State::file:
-            url.scheme = "file";
+            url.set_scheme("file");
             url.host = "";
             if (c == '/' || c == '\\') {
                 state = State::file_slash;
