@@ -6,8 +6,9 @@
 //   node differential.mjs <url_json binary> [--generated N] [--seed S] [--show N]
 //
 // Fails when a corpus case disagrees and is not listed in known-differences.txt, or when
-// fewer than 99.5 % of the generated cases agree. Exits 77 (a skip for CTest) when the
-// reference's packages are not installed.
+// a generated case disagrees for any reason but the reference's own userinfo fault (see
+// referenceUserinfoFault). Exits 77 (a skip for CTest) when the reference's packages are
+// not installed.
 import { spawnSync } from "node:child_process";
 import { existsSync, readFileSync } from "node:fs";
 import { dirname, join } from "node:path";
@@ -112,7 +113,16 @@ function generate(count) {
       input = " \t" + input + "\n ";
     }
     const base = pick(bases);
-    cases.push(JSON.stringify(base === null ? input : [input, base]));
+    let item = input;
+    if (random() < 0.03) {
+      // Raw bytes with ill-formed UTF-8 spliced in: both sides must replace them alike.
+      const bad = [[0xff], [0xc3], [0xe2, 0x82], [0xed, 0xa0, 0x80], [0xf0, 0x28], [0xc0, 0xaf],
+        [0xf4, 0x90, 0x80, 0x80], [0x80]];
+      const bytes = Array.from(Buffer.from(input, "utf8"));
+      bytes.splice(Math.floor(random() * (bytes.length + 1)), 0, ...pick(bad));
+      item = { hex: Buffer.from(bytes).toString("hex") };
+    }
+    cases.push(JSON.stringify(base === null ? item : [item, base]));
   }
   return cases;
 }
@@ -136,18 +146,36 @@ function differs(ours, theirs) {
   return fields.some((field) => ours[field] !== theirs[field]);
 }
 
+// whatwg-url 16.0.1 walks the userinfo buffer by UTF-16 code unit while counting code
+// points, so a code point above U+FFFF before the '@' comes out as U+FFFD and the last
+// characters are lost; the standard (and src/url) percent-encode each code point.
+function referenceUserinfoFault(line, ours, theirs) {
+  const item = JSON.parse(line);
+  const input = Array.isArray(item) ? item[0] : item;
+  return typeof input === "string" && /[\u{10000}-\u{10FFFF}][^/?#\\]*@/u.test(input) &&
+    !ours.failure && !theirs.failure && theirs.href.includes("%EF%BF%BD") &&
+    !ours.href.includes("%EF%BF%BD");
+}
+
 function compare(name, cases) {
   const ours = runHelper(cases);
   const mismatches = [];
+  let referenceFaults = 0;
   cases.forEach((line, i) => {
     const theirs = parseCase(JSON.parse(line));
-    if (differs(ours[i], theirs)) {
-      mismatches.push({ line, ours: ours[i], theirs });
+    if (!differs(ours[i], theirs)) {
+      return;
     }
+    const referenceFault = referenceUserinfoFault(line, ours[i], theirs);
+    referenceFaults += referenceFault ? 1 : 0;
+    mismatches.push({ line, ours: ours[i], theirs, referenceFault });
   });
   const agreed = cases.length - mismatches.length;
   const rate = ((100 * agreed) / cases.length).toFixed(2);
-  console.log(`${name}: ${agreed} of ${cases.length} agree (${rate} %)`);
+  const note = referenceFaults > 0
+    ? `; ${referenceFaults} of the ${mismatches.length} that differ are whatwg-url's own userinfo fault`
+    : "";
+  console.log(`${name}: ${agreed} of ${cases.length} agree (${rate} %)${note}`);
   return mismatches;
 }
 
@@ -171,9 +199,10 @@ if (unexpected.length > 0) {
   report(unexpected);
   failed = true;
 }
-if (generatedMismatches.length > 0) {
-  console.log("generated cases that disagree:");
-  report(generatedMismatches);
-  failed ||= generatedMismatches.length > generatedCount * 0.005;
+const generatedUnexplained = generatedMismatches.filter(({ referenceFault }) => !referenceFault);
+if (generatedUnexplained.length > 0) {
+  console.log(`generated cases that disagree: ${generatedUnexplained.length}`);
+  report(generatedUnexplained);
+  failed = true;
 }
 process.exit(failed ? 1 : 0);
