@@ -26,6 +26,14 @@ namespace {
 
 constexpr std::string_view kInvalidHost = "invalid host";
 
+// Punycode takes time in the product of a label's length and its number of distinct
+// non-ASCII code points, and each distinct code point costs a libidn2 lookup; without
+// bounds a crafted link of a few megabytes would stall the thread that parses it. The
+// URL Standard sets no limit; DNS allows 63 octets a label and 253 a name, so these
+// refuse nothing that could ever resolve.
+constexpr std::size_t kMaxProcessedDomain = 65536; // bytes, beyond plain ASCII lowering
+constexpr std::size_t kMaxPunycodeLabel = 8192;    // code points
+
 char32_t ascii_lower(char32_t c) {
     return c >= 'A' && c <= 'Z' ? c + 32 : c;
 }
@@ -334,6 +342,9 @@ std::expected<std::string, std::string> domain_to_ascii(std::string_view domain)
     auto failure = [] {
         return std::unexpected(std::string(kInvalidHost));
     };
+    if (domain.size() > kMaxProcessedDomain) {
+        return failure();
+    }
     MappingTable table;
 
     // 1. Map.
@@ -356,12 +367,11 @@ std::expected<std::string, std::string> domain_to_ascii(std::string_view domain)
 
     // 4. Convert and validate. A-labels are decoded first, also to see whether the
     // domain is a Bidi domain name.
-    std::vector<bool> was_ace(labels.size(), false);
     for (std::size_t i = 0; i < labels.size(); ++i) {
         if (!starts_with_ace_prefix(labels[i])) {
             continue;
         }
-        if (!is_ascii(labels[i])) {
+        if (!is_ascii(labels[i]) || labels[i].size() > kMaxPunycodeLabel) {
             return failure();
         }
         std::string ace;
@@ -373,7 +383,6 @@ std::expected<std::string, std::string> domain_to_ascii(std::string_view domain)
             return failure();
         }
         labels[i] = std::move(*decoded);
-        was_ace[i] = true;
     }
     const bool bidi = is_bidi_domain(labels);
     for (const auto& label : labels) {
@@ -393,6 +402,9 @@ std::expected<std::string, std::string> domain_to_ascii(std::string_view domain)
                 out += static_cast<char>(c);
             }
             continue;
+        }
+        if (labels[i].size() > kMaxPunycodeLabel) {
+            return failure();
         }
         auto encoded = punycode_encode(labels[i]);
         if (!encoded) {

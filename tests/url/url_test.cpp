@@ -243,6 +243,31 @@ INSTANTIATE_TEST_SUITE_P(
                     Failure{"sc://[::1/", nullptr, "invalid IPv6 address"},
                     Failure{"file://a b/", nullptr, "invalid host"}));
 
+TEST(HostParser, HugeHostsStayCheap) {
+    // Lowering only: any length goes.
+    const std::string ascii(200000, 'a');
+    EXPECT_EQ(parse("http://" + ascii + "/")->host, ascii);
+    // Punycode over many distinct code points costs their number times the label's
+    // length; a crafted label of that kind is refused rather than worked through.
+    std::u32string distinct;
+    for (char32_t c = 0x4E00; distinct.size() < 20000; ++c) {
+        distinct += c;
+    }
+    EXPECT_EQ(parse("http://" + kiv::url::utf32_to_utf8(distinct) + "/").error(), "invalid host");
+    EXPECT_EQ(parse("http://xn--" + std::string(10000, 'a') + "/").error(), "invalid host");
+    // Below the bound a long label still converts.
+    const std::string umlauts = [] {
+        std::string s;
+        for (int i = 0; i < 1000; ++i) {
+            s += "ü";
+        }
+        return s;
+    }();
+    auto long_label = parse("http://" + umlauts + "/");
+    ASSERT_TRUE(long_label) << long_label.error();
+    EXPECT_TRUE(long_label->host->starts_with("xn--tda"));
+}
+
 TEST(UrlRecord, KeepsThePiecesSeparately) {
     auto url = parse("HTTP://u:p@[::1]:8080/a/b?c#d");
     ASSERT_TRUE(url);
