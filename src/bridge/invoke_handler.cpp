@@ -4,6 +4,8 @@
 
 #include "bridge/system_commands.hpp"
 #include "shell/tasks.hpp"
+#include "webviews/translate_popup.hpp"
+#include "webviews/ui_popup.hpp"
 
 namespace kiv::bridge {
 
@@ -21,6 +23,10 @@ constexpr std::array kCommands = {
     CommandEntry{"reveal_path", false, reveal_path},
     CommandEntry{"take_startup_url", false, take_startup_url},
     CommandEntry{"vpn_stop", false, vpn_stop},
+    CommandEntry{"ui_popup_open", true, webviews::ui_popup_open},
+    CommandEntry{"ui_popup_close", true, webviews::ui_popup_close},
+    CommandEntry{"translate_popup_open", true, webviews::translate_popup_open},
+    CommandEntry{"translate_popup_close", true, webviews::translate_popup_close},
 };
 
 } // namespace

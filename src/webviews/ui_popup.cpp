@@ -1,0 +1,84 @@
+#include "webviews/ui_popup.hpp"
+
+#include <expected>
+#include <string>
+
+#include "shell/args.hpp"
+#include "shell/main_thread.hpp"
+#include "shell/main_window.hpp"
+#include "shell/shell.hpp"
+#include "url/url.hpp"
+#include "webviews/base64.hpp"
+#include "webviews/popup_args.hpp"
+#include "webviews/popup_navigation.hpp"
+#include "webviews/popup_view.hpp"
+
+namespace kiv::webviews {
+
+namespace {
+
+using shell::arg;
+
+const std::string kLabel(kUiPopupLabel);
+
+// Takes the pop-up out of the window and frees its label at once (main thread).
+void close_ui_popup(shell::WebviewRegistry& registry) {
+    registry.remove(kLabel);
+}
+
+std::expected<void, std::string> show_ui_popup(shell::Shell& shell, const std::string& window,
+                                               const std::string& html, shell::Rect rect) {
+    shell::WebviewRegistry* registry = shell.webviews();
+    if (!registry || !shell.window(window))
+        return std::unexpected("window '" + window + "' not found");
+    if (registry->exists(kLabel))
+        close_ui_popup(*registry);
+
+    auto url = url::parse("data:text/html;charset=utf-8;base64," + base64_encode(html));
+    if (!url)
+        return std::unexpected(url.error());
+
+    shell::AppHandle* app = &shell;
+    WebKitWebView* view =
+        new_popup_view([app](std::string_view uri) { return ui_popup_on_navigation(*app, uri); });
+    registry->add_child(kLabel, view, rect, /*top_layer=*/true);
+    load_popup_page(view, url->href());
+    gtk_widget_grab_focus(GTK_WIDGET(view));
+    return {};
+}
+
+} // namespace
+
+void ui_popup_open(shell::Call call) {
+    auto html = arg<std::string>(call, "html");
+    if (!html)
+        return call.reply.reject(html.error());
+    auto rect = read_rect(call);
+    if (!rect)
+        return call.reply.reject(rect.error());
+    auto& shell = shell::Shell::from(*call.app);
+    std::expected<void, std::string> result;
+    shell::run_on_main_thread_and_wait(
+        [&] { result = show_ui_popup(shell, call.window_label, *html, *rect); });
+    if (!result)
+        return call.reply.reject(result.error());
+    call.reply.resolve();
+}
+
+void ui_popup_close(shell::Call call) {
+    auto& shell = shell::Shell::from(*call.app);
+    shell::run_on_main_thread_and_wait([&] {
+        if (auto* registry = shell.webviews())
+            close_ui_popup(*registry);
+    });
+    call.reply.resolve();
+}
+
+bool ui_popup_on_navigation(shell::AppHandle& app, std::string_view uri) {
+    UiPopupDecision d = ui_popup_decide(uri);
+    if (d.action)
+        app.emit("kiv-ui", nlohmann::json{{"action", *d.action}});
+    return d.allow;
+}
+
+} // namespace kiv::webviews
