@@ -46,7 +46,7 @@ std::string desktop_exec_argument(std::string_view arg) {
 std::string browser_desktop_entry(std::string_view exe_path) {
     std::string text = "[Desktop Entry]\n"
                        "Type=Application\n"
-                       "Version=1.5\n"
+                       "Version=1.4\n"
                        "Name=Kiv\n"
                        "GenericName=Web Browser\n"
                        "Comment=Kiv — тихий браузер, построенный вокруг фокуса\n"
