@@ -49,10 +49,13 @@ std::unique_ptr<Plugin> opener_plugin() {
         opener_script);
 }
 
-std::unique_ptr<Plugin> http_fetch_plugin() {
+std::unique_ptr<Plugin> http_fetch_plugin(std::function<void(HttpFetch::Options&)> adjust) {
     return std::make_unique<CommandPlugin<HttpFetch>>(
-        [](Shell& shell) {
-            return std::make_unique<HttpFetch>(HttpFetch::from_config(shell.config()));
+        [adjust](Shell& shell) {
+            auto options = HttpFetch::from_config(shell.config());
+            if (adjust)
+                adjust(options);
+            return std::make_unique<HttpFetch>(std::move(options));
         },
         std::vector<std::pair<const char*, void (HttpFetch::*)(Call)>>{
             {"http.fetch", &HttpFetch::fetch},
@@ -62,10 +65,13 @@ std::unique_ptr<Plugin> http_fetch_plugin() {
             {"http.fetch_cancel_body", &HttpFetch::fetch_cancel_body}});
 }
 
-std::unique_ptr<Plugin> updater_plugin() {
+std::unique_ptr<Plugin> updater_plugin(std::function<void(Updater::Options&)> adjust) {
     return std::make_unique<CommandPlugin<Updater>>(
-        [](Shell& shell) {
-            return std::make_unique<Updater>(Updater::from_config(shell.config()));
+        [adjust](Shell& shell) {
+            auto options = Updater::from_config(shell.config());
+            if (adjust)
+                adjust(options);
+            return std::make_unique<Updater>(std::move(options));
         },
         std::vector<std::pair<const char*, void (Updater::*)(Call)>>{
             {"updater.check", &Updater::check},

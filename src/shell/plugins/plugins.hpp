@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "shell/plugins/http_fetch.hpp"
+#include "shell/plugins/updater.hpp"
 #include "shell/shell.hpp"
 
 namespace kiv::shell::plugins {
@@ -12,9 +14,11 @@ namespace kiv::shell::plugins {
 std::unique_ptr<Plugin> opener_plugin();
 // http.fetch, http.fetch_send, http.fetch_read_body, http.fetch_cancel,
 // http.fetch_cancel_body.
-std::unique_ptr<Plugin> http_fetch_plugin();
+// adjust, when given, changes the settings taken from the configuration (the end-to-end
+// build trusts its loopback server's certificate this way).
+std::unique_ptr<Plugin> http_fetch_plugin(std::function<void(HttpFetch::Options&)> adjust = {});
 // updater.check, updater.download, updater.install, updater.download_and_install.
-std::unique_ptr<Plugin> updater_plugin();
+std::unique_ptr<Plugin> updater_plugin(std::function<void(Updater::Options&)> adjust = {});
 // process.restart, process.exit.
 std::unique_ptr<Plugin> process_plugin();
 

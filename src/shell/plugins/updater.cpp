@@ -19,6 +19,19 @@ std::string status_text(const HttpHead& head) {
     return std::to_string(head.status) + (head.status_text.empty() ? "" : " " + head.status_text);
 }
 
+// A caller that names the version it means (the interface passes the record check
+// answered) must mean the one that was found.
+std::expected<void, std::string> same_version(const Call& call,
+                                              const std::optional<Update>& found) {
+    auto it = call.args.is_object() ? call.args.find("version") : call.args.end();
+    if (!call.args.is_object() || it == call.args.end() || it->is_null() || !found)
+        return {};
+    if (!it->is_string() || it->get<std::string>() != found->version)
+        return std::unexpected("the update found by check is version " + found->version + ", not " +
+                               it->dump());
+    return {};
+}
+
 } // namespace
 
 Updater::Options Updater::from_config(const manifest::AppConfig& config) {
@@ -133,6 +146,8 @@ void Updater::download(Call call) {
     on_main_loop(std::move(call), [this](Call& c) {
         if (m_busy)
             return c.reply.reject("an update is already being downloaded");
+        if (auto ok = same_version(c, m_found); !ok)
+            return c.reply.reject(ok.error());
         m_busy = true;
         download_update(
             [this, alive = std::weak_ptr<int>(m_alive), reply = c.reply](auto r) mutable {
@@ -149,6 +164,8 @@ void Updater::install(Call call) {
     on_main_loop(std::move(call), [this](Call& c) {
         if (m_busy)
             return c.reply.reject("an update is being downloaded");
+        if (auto ok = same_version(c, m_found); !ok)
+            return c.reply.reject(ok.error());
         if (auto ok = install_update(); !ok)
             return c.reply.reject(ok.error());
         c.reply.resolve(nullptr);
@@ -159,6 +176,8 @@ void Updater::download_and_install(Call call) {
     on_main_loop(std::move(call), [this](Call& c) {
         if (m_busy)
             return c.reply.reject("an update is already being downloaded");
+        if (auto ok = same_version(c, m_found); !ok)
+            return c.reply.reject(ok.error());
         m_busy = true;
         download_update(
             [this, alive = std::weak_ptr<int>(m_alive), reply = c.reply](auto r) mutable {

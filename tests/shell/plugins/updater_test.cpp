@@ -65,7 +65,7 @@ class UpdaterTest : public ::testing::Test {
         server->reply("cdn.test/kiv-" + version, 200, package, {}, "application/octet-stream");
     }
 
-    std::optional<Answer> run(const char* command) {
+    std::optional<Answer> run(const char* command, json args = json::object()) {
         return kiv::test::call_and_wait(
             [&](Call c) {
                 std::string n = command;
@@ -78,7 +78,7 @@ class UpdaterTest : public ::testing::Test {
                 else
                     updater->download_and_install(std::move(c));
             },
-            command, json::object());
+            command, std::move(args));
     }
 
     // Nothing but the old program in its folder.
@@ -140,7 +140,12 @@ TEST_F(UpdaterTest, NewerVersionWithValidSignatureInstalls) {
 TEST_F(UpdaterTest, DownloadThenInstallInTwoSteps) {
     offer("1.1.0", trusted->sign(kNewProgram, false));
     ASSERT_TRUE(run("updater.check")->ok);
-    auto d = run("updater.download");
+    // The interface hands back the record check answered; another version is not it.
+    auto stale = run("updater.download", {{"version", "1.0.9"}});
+    ASSERT_TRUE(stale);
+    EXPECT_FALSE(stale->ok);
+    EXPECT_EQ(stale->error, "the update found by check is version 1.1.0, not \"1.0.9\"");
+    auto d = run("updater.download", {{"version", "1.1.0"}});
     ASSERT_TRUE(d && d->ok) << d->error;
     expect_untouched();
     auto i = run("updater.install");
