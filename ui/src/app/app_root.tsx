@@ -5,6 +5,9 @@ import { ui_store } from "../shared/ui_store";
 import { TitleBar } from "./title_bar";
 import { TooltipLayer } from "./tooltip_layer";
 import { useOpenUrlEvents, useStartupUrl, useUpdateCheck } from "./startup_effects";
+import { ContentArea } from "../content/content_area";
+import { usePageLoadEvents } from "../content/page_load";
+import { useThemeEngine } from "../theme/theme_engine";
 
 // A CSS string for any wallpaper text: quotes, backslashes and line breaks can't end the url().
 export function css_url(value: string): string {
@@ -32,6 +35,8 @@ export function AppRoot() {
   useEffect(() => {
     ui_store.getState().setSuppressor("palette", flags.paletteOpen);
   }, [flags.paletteOpen]);
+  usePageLoadEvents();
+  useThemeEngine();
   useStartupUrl();
   useOpenUrlEvents();
   useUpdateCheck();
@@ -47,7 +52,9 @@ export function AppRoot() {
       <div className="shell-content">
         <TitleBar />
         <div className="flex min-h-0 flex-1">
-          <div className="flex min-w-0 flex-1 flex-col" />
+          <div className="flex min-w-0 flex-1 flex-col">
+            <ContentArea />
+          </div>
         </div>
       </div>
       <TooltipLayer />

@@ -1,0 +1,65 @@
+import { useEffect } from "react";
+import { listen_for_effect } from "../bridge/ipc";
+import { native_bridge } from "../bridge/native_bridge";
+import { is_web_url } from "../shared/ids";
+import { loading_store } from "../tabs/loading_store";
+import { tab_store } from "../tabs/tab_store";
+import { zoom_store } from "../tabs/zoom_store";
+import { locale_store } from "../texts/locale_store";
+import { note_page_address } from "./webview_host";
+
+export interface PageLoadEvent {
+  label: string;
+  loading: boolean;
+  url: string;
+}
+
+export const AUTO_TRANSLATE_DELAY_MS = 400;
+
+// Pages that measured themselves while their web view was still being placed lay out again.
+export const RELAYOUT_SCRIPT =
+  "[100,400,900,1600].forEach(function(d){setTimeout(function(){try{window.dispatchEvent(new Event('resize'))}catch(e){}},d)});";
+
+// The search engine's and the translator's own pages are never translated.
+export function is_google_address(url: string): boolean {
+  return /\/\/([a-z0-9-]+\.)*google\.[a-z.]+\//i.test(url);
+}
+
+function as_event(payload: unknown): PageLoadEvent | null {
+  if (typeof payload !== "object" || payload === null) return null;
+  const { label, loading, url } = payload as Record<string, unknown>;
+  if (typeof label !== "string" || typeof loading !== "boolean" || typeof url !== "string") return null;
+  return { label, loading, url };
+}
+
+export function handle_page_load(e: PageLoadEvent) {
+  loading_store.getState().setLoading(e.label, e.loading);
+  if (is_web_url(e.url)) {
+    // The host's record first: the address change below then doesn't look like a new destination.
+    note_page_address(e.label, e.url);
+    const tab = tab_store.getState().tabs.find((t) => t.id === e.label);
+    if (tab && tab.url !== e.url) tab_store.getState().updateTab(e.label, { url: e.url });
+  }
+  if (e.loading) return;
+
+  const factor = zoom_store.getState().zoom[e.label];
+  if (factor !== undefined && factor !== 1) native_bridge.setZoom(e.label, factor).catch(() => {});
+  native_bridge.eval(e.label, RELAYOUT_SCRIPT).catch(() => {});
+
+  const { autoTranslate, translateTo } = locale_store.getState();
+  const url = tab_store.getState().tabs.find((t) => t.id === e.label)?.url;
+  if (autoTranslate && url !== undefined && is_web_url(url) && !is_google_address(url)) {
+    setTimeout(() => native_bridge.translate(e.label, translateTo).catch(() => {}), AUTO_TRANSLATE_DELAY_MS);
+  }
+}
+
+export function usePageLoadEvents() {
+  useEffect(
+    () =>
+      listen_for_effect("kiv-page-load", (payload) => {
+        const e = as_event(payload);
+        if (e) handle_page_load(e);
+      }),
+    [],
+  );
+}

@@ -1,0 +1,364 @@
+import { act, cleanup, render } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
+import { ContentArea } from "./content_area";
+import { is_glass_exempt } from "./glass_exempt_domains";
+import { RELAYOUT_SCRIPT, usePageLoadEvents } from "./page_load";
+import { install_fake_ipc } from "../test/fake_ipc";
+import { tab_store, type Tab } from "../tabs/tab_store";
+import { ui_store } from "../shared/ui_store";
+import { loading_store } from "../tabs/loading_store";
+import { zoom_store } from "../tabs/zoom_store";
+import { theme_store } from "../theme/theme_store";
+import { locale_store } from "../texts/locale_store";
+
+const AREA = { x: 240, y: 80, width: 1000, height: 700 };
+const PARKED = { x: -100000, y: -100000, width: 1000, height: 700 };
+let area: { left: number; top: number; width: number; height: number };
+let fake: ReturnType<typeof install_fake_ipc>;
+let fail: Record<string, string>;
+
+const web = (n: number | string, url = `https://site${n}.test/`): Tab => ({
+  id: `t${n}`,
+  title: "",
+  url,
+  folderId: null,
+  pinned: false,
+});
+
+function open(tabs: Tab[], activeId = tabs[0].id) {
+  tab_store.setState({ tabs, activeId });
+}
+
+// The commands that reached the bridge, as [command, label, rest of the arguments].
+function sent(...cmds: string[]) {
+  return fake.calls
+    .filter((c) => cmds.length === 0 || cmds.includes(c.cmd))
+    .map((c) => {
+      const { label, ...rest } = c.args ?? {};
+      return [c.cmd, label, rest] as const;
+    });
+}
+const bounds = (label: string) =>
+  sent("webview_set_bounds")
+    .filter((c) => c[1] === label)
+    .map((c) => c[2]);
+const settle = (ms = 50) => act(() => vi.advanceTimersByTimeAsync(ms));
+const activate = async (id: string) => {
+  act(() => tab_store.getState().setActive(id));
+  await settle();
+};
+function Harness() {
+  usePageLoadEvents();
+  return <ContentArea />;
+}
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  area = { left: AREA.x, top: AREA.y, width: AREA.width, height: AREA.height };
+  vi.spyOn(HTMLElement.prototype, "getBoundingClientRect").mockImplementation(
+    () => ({ ...area, x: area.left, y: area.top, right: 0, bottom: 0, toJSON() {} }) as DOMRect,
+  );
+  fail = {};
+  fake = install_fake_ipc((cmd) => {
+    if (fail[cmd]) throw fail[cmd];
+    return null;
+  });
+  ui_store.setState({ suppressors: [], suppressed: false, rightInset: 0 });
+  loading_store.setState({ loading: {} });
+  zoom_store.setState({ zoom: {} });
+  theme_store.setState({ glassSites: true });
+});
+afterEach(() => {
+  cleanup();
+  fake.uninstall();
+  localStorage.clear();
+  vi.useRealTimers();
+});
+
+describe("showing and parking", () => {
+  test("a first activation creates the page at the page area and nudges it; another tab parks it", async () => {
+    open([web(1), web(2)]);
+    render(<ContentArea />);
+    await settle();
+    expect(sent()).toEqual([
+      ["webview_create", "t1", { url: "https://site1.test/", ...AREA, glass: true, adblock: true, proxy: false }],
+      ["webview_set_bounds", "t1", AREA],
+      ["webview_set_bounds", "t1", { ...AREA, height: 699 }],
+      ["webview_set_bounds", "t1", AREA],
+    ]);
+    await activate("t2");
+    expect(bounds("t1").at(-1)).toEqual(PARKED);
+    expect(sent("webview_create").map((c) => c[1])).toEqual(["t1", "t2"]);
+    // Back to a live page: one placement and its nudge, no reload.
+    await activate("t1");
+    expect(bounds("t1").slice(-3)).toEqual([AREA, { ...AREA, height: 699 }, AREA]);
+    expect(bounds("t2").at(-1)).toEqual(PARKED);
+    expect(sent("webview_create", "webview_navigate")).toHaveLength(2);
+  });
+
+  test("the seventh live page evicts the least recently activated; the evicted tab comes back at its current address", async () => {
+    const tabs = [1, 2, 3, 4, 5, 6, 7].map((n) => web(n));
+    open(tabs);
+    render(<ContentArea />);
+    await settle();
+    for (const t of tabs.slice(1, 6)) await activate(t.id);
+    expect(sent("webview_destroy")).toEqual([]);
+    await activate("t7");
+    expect(sent("webview_create", "webview_destroy").slice(-2).map((c) => [c[0], c[1]])).toEqual([
+      ["webview_create", "t7"],
+      ["webview_destroy", "t1"],
+    ]);
+    act(() => tab_store.getState().updateTab("t1", { url: "https://moved.test/" }));
+    await settle();
+    await activate("t1");
+    expect(sent("webview_create", "webview_destroy").slice(-2)).toEqual([
+      ["webview_create", "t1", { url: "https://moved.test/", ...AREA, glass: true, adblock: true, proxy: false }],
+      ["webview_destroy", "t2", {}],
+    ]);
+    expect(bounds("t1").at(-1)).toEqual(AREA);
+  });
+
+  test("suppressed: the page parks behind a frosted placeholder and comes back when the overlay closes", async () => {
+    open([web(1)]);
+    const { container } = render(<ContentArea />);
+    await settle();
+    const placeholder = () => container.querySelector("#kiv-content-area > .chrome.sec-content.pointer-events-none");
+    expect(placeholder()).toBeNull();
+    act(() => ui_store.getState().setSuppressor("palette", true));
+    await settle();
+    expect(bounds("t1").at(-1)).toEqual(PARKED);
+    expect(placeholder()).not.toBeNull();
+    act(() => ui_store.getState().setSuppressor("palette", false));
+    await settle();
+    expect(bounds("t1").slice(-3)).toEqual([AREA, { ...AREA, height: 699 }, AREA]);
+    expect(placeholder()).toBeNull();
+  });
+
+  test("a page created while suppressed and unmeasurable is parked at 1280 x 800", async () => {
+    area = { left: 0, top: 0, width: 50, height: 50 };
+    ui_store.getState().setSuppressor("onboarding", true);
+    open([web(1)]);
+    render(<ContentArea />);
+    await settle();
+    expect(sent()).toEqual([
+      ["webview_create", "t1", { url: "https://site1.test/", x: -100000, y: -100000, width: 1280, height: 800, glass: true, adblock: true, proxy: false }],
+    ]);
+  });
+
+  test("a page area too small or too high creates nothing; a size change alone doesn't, the next run does", async () => {
+    for (const a of [{ left: 0, top: 80, width: 99, height: 700 }, { left: 0, top: 59, width: 900, height: 700 }]) {
+      area = a;
+      open([web(1), web(2)]);
+      const { unmount } = render(<ContentArea />);
+      await settle(400);
+      expect(sent()).toEqual([]);
+      unmount();
+    }
+    area = { left: AREA.x, top: AREA.y, width: AREA.width, height: AREA.height };
+    open([web(1), web(2)]);
+    area.width = 99;
+    render(<ContentArea />);
+    await settle();
+    area.width = AREA.width;
+    await settle(400);
+    expect(sent("webview_create")).toEqual([]);
+    await activate("t2");
+    expect(sent("webview_create").map((c) => c[1])).toEqual(["t2"]);
+  });
+
+  test("a switch back before the nudge's frame leaves the old page parked", async () => {
+    open([web(1), web(2)]);
+    render(<ContentArea />);
+    await act(() => vi.advanceTimersByTimeAsync(0));
+    act(() => tab_store.getState().setActive("t2"));
+    await settle();
+    expect(bounds("t1").at(-1)).toEqual(PARKED);
+    expect(bounds("t2").at(-1)).toEqual(AREA);
+  });
+
+  test("the right inset and layout changes move the shown page without a nudge", async () => {
+    open([web(1)]);
+    render(<ContentArea />);
+    await settle();
+    const before = bounds("t1").length;
+    act(() => ui_store.getState().setRightInset(300));
+    expect(bounds("t1").at(-1)).toEqual({ ...AREA, width: 700 });
+    act(() => ui_store.getState().setRightInset(5000));
+    expect(bounds("t1").at(-1)).toEqual({ ...AREA, width: 120 });
+    act(() => ui_store.getState().setRightInset(0));
+    area.height = 650;
+    await settle(200);
+    expect(bounds("t1").slice(before)).toEqual([
+      { ...AREA, width: 700 },
+      { ...AREA, width: 120 },
+      AREA,
+      { ...AREA, height: 650 },
+    ]);
+  });
+
+  test("closing a tab destroys its page and clears its loading flag; unmounting destroys the rest", async () => {
+    open([web(1), web(2)]);
+    const { unmount } = render(<ContentArea />);
+    await settle();
+    await activate("t2");
+    act(() => loading_store.getState().setLoading("t1", true));
+    act(() => tab_store.getState().closeTab("t1"));
+    await settle();
+    expect(sent("webview_destroy").map((c) => c[1])).toEqual(["t1"]);
+    expect(loading_store.getState().loading.t1).toBe(false);
+    unmount();
+    await settle();
+    expect(sent("webview_destroy").map((c) => c[1])).toEqual(["t1", "t2"]);
+  });
+
+  test("an internal page parks every live page", async () => {
+    open([web(1), { ...web(2), url: "kiv://elsewhere" }]);
+    render(<ContentArea />);
+    await settle();
+    await activate("t2");
+    expect(bounds("t1").at(-1)).toEqual(PARKED);
+    expect(sent("webview_create").map((c) => c[1])).toEqual(["t1"]);
+  });
+
+  test("a failed create is logged and tried again by the next run", async () => {
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
+    fail.webview_create = "no window";
+    open([web(1), web(2)]);
+    render(<ContentArea />);
+    await settle();
+    expect(error).toHaveBeenCalledWith("[Kiv] webview_create failed", "no window");
+    expect(bounds("t1")).toEqual([]);
+    delete fail.webview_create;
+    act(() => tab_store.getState().updateTab("t2", { title: "x" }));
+    await settle();
+    expect(sent("webview_create").map((c) => c[1])).toEqual(["t1", "t1"]);
+    expect(bounds("t1").at(-1)).toEqual(AREA);
+  });
+});
+
+describe("glass", () => {
+  test("a change re-creates the active page 800 ms plus 120 ms later at the same address; a double toggle nothing", async () => {
+    open([web(1)]);
+    const { container } = render(<ContentArea />);
+    await settle();
+    const host = container.querySelector<HTMLElement>("[data-kiv-webview-host]")!;
+    expect(host.style.background).toBe("transparent");
+
+    act(() => theme_store.getState().setGlassSites(false));
+    act(() => theme_store.getState().setGlassSites(true));
+    await settle(1500);
+    expect(sent("webview_destroy", "webview_create")).toHaveLength(1);
+
+    act(() => theme_store.getState().setGlassSites(false));
+    expect(host.style.background).toBe("var(--webview-page)");
+    await settle(799);
+    expect(sent("webview_destroy")).toEqual([]);
+    await settle(1);
+    expect(sent("webview_destroy")).toHaveLength(1);
+    await settle(119);
+    expect(sent("webview_create")).toHaveLength(1);
+    await settle(1);
+    expect(sent("webview_create").at(-1)).toEqual([
+      "webview_create",
+      "t1",
+      { url: "https://site1.test/", ...AREA, glass: false, adblock: true, proxy: false },
+    ]);
+  });
+
+  test.each([
+    ["https://figma.com/file/1", true],
+    ["https://www.figma.com/", true],
+    ["https://app.figma.com/", true],
+    ["https://www.app.figma.com/", true],
+    ["HTTPS://WWW.FIGMA.COM/", true],
+    ["https://web.telegram.org/k/", true],
+    ["https://notfigma.com/", false],
+    ["https://figma.com.example.test/", false],
+    ["https://www.example.test/figma.com", false],
+    ["not a url", false],
+  ])("%s exempt: %s", (url, exempt) => {
+    expect(is_glass_exempt(url)).toBe(exempt);
+  });
+
+  test("following a link to an exempt site re-creates the page without glass and navigates nothing", async () => {
+    open([web(1)]);
+    render(<Harness />);
+    await settle();
+    act(() => fake.fire("kiv-page-load", { label: "t1", loading: true, url: "https://www.figma.com/file/2" }));
+    await settle(200);
+    expect(sent("webview_navigate")).toEqual([]);
+    expect(sent("webview_destroy", "webview_create").slice(-2)).toEqual([
+      ["webview_destroy", "t1", {}],
+      ["webview_create", "t1", { url: "https://www.figma.com/file/2", ...AREA, glass: false, adblock: true, proxy: false }],
+    ]);
+  });
+});
+
+describe("page loads", () => {
+  test("navigating inside the page moves the tab's address and sends no navigate; a typed address does", async () => {
+    open([web(1)]);
+    render(<Harness />);
+    await settle();
+    act(() => fake.fire("kiv-page-load", { label: "t1", loading: true, url: "https://site1.test/next" }));
+    expect(loading_store.getState().loading.t1).toBe(true);
+    expect(tab_store.getState().tabs[0].url).toBe("https://site1.test/next");
+    act(() => fake.fire("kiv-page-load", { label: "t1", loading: false, url: "https://site1.test/next" }));
+    await settle();
+    expect(loading_store.getState().loading.t1).toBe(false);
+    expect(sent("webview_navigate")).toEqual([]);
+
+    act(() => tab_store.getState().updateTab("t1", { url: "https://typed.test/" }));
+    await settle();
+    expect(sent("webview_navigate")).toEqual([["webview_navigate", "t1", { url: "https://typed.test/" }]]);
+    // An internal address reported by the engine doesn't replace the tab's.
+    act(() => fake.fire("kiv-page-load", { label: "t1", loading: true, url: "about:blank" }));
+    expect(tab_store.getState().tabs[0].url).toBe("https://typed.test/");
+  });
+
+  test("a failed navigate is logged and tried again by a later run", async () => {
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
+    open([web(1), web(2)]);
+    render(<Harness />);
+    await settle();
+    fail.webview_navigate = "gone";
+    act(() => tab_store.getState().updateTab("t1", { url: "https://typed.test/" }));
+    await settle();
+    expect(error).toHaveBeenCalledWith("[Kiv] webview_navigate failed", "gone");
+    delete fail.webview_navigate;
+    act(() => tab_store.getState().updateTab("t2", { title: "x" }));
+    await settle();
+    expect(sent("webview_navigate").map((c) => c[2].url)).toEqual(["https://typed.test/", "https://typed.test/"]);
+  });
+
+  test.each([
+    [1.25, [["webview_set_zoom", "t1", { factor: 1.25 }]]],
+    [1, []],
+  ])("a finished load at zoom %s sends the zoom again only when it is not 1, and asks the page to lay out again", async (factor, zoom) => {
+    open([web(1)]);
+    render(<Harness />);
+    await settle();
+    zoom_store.getState().setZoom("t1", factor);
+    act(() => fake.fire("kiv-page-load", { label: "t1", loading: true, url: "https://site1.test/" }));
+    expect(sent("webview_set_zoom", "webview_eval")).toEqual([]);
+    act(() => fake.fire("kiv-page-load", { label: "t1", loading: false, url: "https://site1.test/" }));
+    expect(sent("webview_set_zoom")).toEqual(zoom);
+    expect(sent("webview_eval")).toEqual([["webview_eval", "t1", { js: RELAYOUT_SCRIPT }]]);
+  });
+
+  test("with automatic translation on, finished pages are translated 400 ms later, Google's never", async () => {
+    locale_store.setState({ autoTranslate: true, translateTo: "de" });
+    open([web(1), web(2, "https://translate.google.com/")]);
+    render(<Harness />);
+    await settle();
+    const translations = () => sent("webview_eval").filter((c) => c[2].js !== RELAYOUT_SCRIPT).map((c) => c[1]);
+    act(() => fake.fire("kiv-page-load", { label: "t2", loading: false, url: "https://www.google.com/search?q=x" }));
+    act(() => fake.fire("kiv-page-load", { label: "t1", loading: false, url: "https://site1.test/" }));
+    await settle(399);
+    expect(translations()).toEqual([]);
+    await settle(1);
+    expect(translations()).toEqual(["t1"]);
+    await settle(1000);
+    expect(translations()).toEqual(["t1"]);
+    locale_store.setState({ autoTranslate: false });
+  });
+});

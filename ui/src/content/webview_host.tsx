@@ -1,0 +1,71 @@
+import { useEffect, useRef, useState } from "react";
+import { useStore } from "zustand";
+import { ui_store } from "../shared/ui_store";
+import { tab_store } from "../tabs/tab_store";
+import { theme_store } from "../theme/theme_store";
+import { usePageSwitches } from "./page_switches";
+import { GLASS_SETTLE_MS, RELAYOUT_POLL_MS, WebviewHostCore } from "./webview_host_core";
+
+// The mounted host, so that page-load events reach its records in the same step that updates the
+// tab's address (one handler, independent of which subscription answered first).
+let mounted: WebviewHostCore | null = null;
+
+export function note_page_address(label: string, url: string) {
+  mounted?.note_address(label, url);
+}
+
+// Web views are re-created only once the switch has held still: toggling it twice quickly costs nothing.
+function useSettled(value: boolean, ms: number): boolean {
+  const [settled, setSettled] = useState(value);
+  useEffect(() => {
+    const timer = setTimeout(() => setSettled(value), ms);
+    return () => clearTimeout(timer);
+  }, [value, ms]);
+  return settled;
+}
+
+export function WebviewHost() {
+  const tabs = useStore(tab_store, (s) => s.tabs);
+  const activeId = useStore(tab_store, (s) => s.activeId);
+  const suppressed = useStore(ui_store, (s) => s.suppressed);
+  const rightInset = useStore(ui_store, (s) => s.rightInset);
+  const glass = useStore(theme_store, (s) => s.glassSites);
+  const { adblock, proxy } = usePageSwitches();
+  const appliedGlass = useSettled(glass, GLASS_SETTLE_MS);
+  const ref = useRef<HTMLDivElement>(null);
+  const [core] = useState(() => new WebviewHostCore());
+
+  useEffect(() => {
+    core.open(ref.current);
+    mounted = core;
+    const relayout = () => core.request_layout();
+    const observer = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(relayout);
+    if (ref.current) observer?.observe(ref.current);
+    window.addEventListener("resize", relayout);
+    const poll = setInterval(relayout, RELAYOUT_POLL_MS);
+    return () => {
+      observer?.disconnect();
+      window.removeEventListener("resize", relayout);
+      clearInterval(poll);
+      if (mounted === core) mounted = null;
+      core.close();
+    };
+  }, [core]);
+
+  useEffect(() => core.set_right_inset(rightInset), [core, rightInset]);
+
+  useEffect(() => {
+    void core.reconcile({ tabs, activeId, suppressed, glass: appliedGlass, adblock, proxy });
+  }, [core, tabs, activeId, suppressed, appliedGlass, adblock, proxy]);
+
+  return (
+    <div
+      ref={ref}
+      data-kiv-webview-host=""
+      className="rounded-lg absolute inset-0 overflow-hidden"
+      style={{ border: "1px solid var(--border)", background: glass ? "transparent" : "var(--webview-page)" }}
+    >
+      {glass && <div className="chrome sec-content pointer-events-none absolute inset-0" />}
+    </div>
+  );
+}

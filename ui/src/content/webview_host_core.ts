@@ -1,0 +1,233 @@
+import { native_bridge, type Rect } from "../bridge/native_bridge";
+import { is_web_url } from "../shared/ids";
+import { loading_store } from "../tabs/loading_store";
+import type { Tab } from "../tabs/tab_store";
+import { is_glass_exempt } from "./glass_exempt_domains";
+
+export const max_live_webviews = 6;
+export const MIN_AREA = 100;
+export const MIN_TOP = 60;
+export const INSET_ROOM = 120;
+export const PARK_AT = -100000;
+export const PARKED_FALLBACK = { width: 1280, height: 800 };
+export const GLASS_SETTLE_MS = 800;
+export const RECREATE_PAUSE_MS = 120;
+export const RELAYOUT_POLL_MS = 150;
+
+export interface LiveView {
+  url: string;
+  glass: boolean;
+  adblock: boolean;
+  proxy: boolean;
+}
+
+export interface HostInput {
+  tabs: readonly Tab[];
+  activeId: string;
+  suppressed: boolean;
+  // The glass switch as it stood when it last settled, not as it is this instant.
+  glass: boolean;
+  adblock: boolean;
+  proxy: boolean;
+}
+
+export const rect_key = (r: Rect) => `${r.x},${r.y},${r.width},${r.height}`;
+
+const next_frame = () => new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
+const pause = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
+const ignore = () => {};
+
+// Places the tabs' page web views: only the active one stands in the page area, the others are
+// parked far outside the window, and at most six stay alive. Every change of the maps below is
+// made before the command it stands for is sent, so overlapping runs never create a label twice.
+export class WebviewHostCore {
+  readonly live_views = new Map<string, LiveView>();
+  activation_order: string[] = [];
+  readonly parked_labels = new Set<string>();
+  shown_label: string | null = null;
+  shown_key = "";
+  right_inset = 0;
+  private run = 0;
+  private closed = false;
+  private frame_request: number | null = null;
+  private element: Element | null = null;
+
+  // The page area whose rectangle the active page takes.
+  open(element: Element | null) {
+    this.element = element;
+    this.closed = false;
+  }
+
+  measure(): Rect | null {
+    const el = this.element;
+    if (!el) return null;
+    const r = el.getBoundingClientRect();
+    if (r.width < MIN_AREA || r.height < MIN_AREA || r.top < MIN_TOP) return null;
+    const rect = { x: Math.round(r.left), y: Math.round(r.top), width: Math.round(r.width), height: Math.round(r.height) };
+    if (this.right_inset > 0) rect.width -= Math.max(0, Math.min(this.right_inset, rect.width - INSET_ROOM));
+    return rect;
+  }
+
+  parked_rect(rect: Rect | null = this.measure()): Rect {
+    const size = rect ?? PARKED_FALLBACK;
+    return { x: PARK_AT, y: PARK_AT, width: size.width, height: size.height };
+  }
+
+  touch(label: string) {
+    this.activation_order = [...this.activation_order.filter((l) => l !== label), label];
+  }
+
+  async drop(label: string) {
+    this.live_views.delete(label);
+    this.parked_labels.delete(label);
+    this.activation_order = this.activation_order.filter((l) => l !== label);
+    if (this.shown_label === label) {
+      this.shown_label = null;
+      this.shown_key = "";
+    }
+    loading_store.getState().setLoading(label, false);
+    await native_bridge.destroy(label).catch(ignore);
+  }
+
+  park(label: string) {
+    if (this.parked_labels.has(label)) return;
+    this.parked_labels.add(label);
+    if (this.shown_label === label) {
+      this.shown_label = null;
+      this.shown_key = "";
+    }
+    native_bridge.setBounds(label, this.parked_rect()).catch(ignore);
+  }
+
+  // The one-pixel nudge makes the engine lay out and paint the page at its new place. A later run
+  // may park the label or show another rectangle while this one waits; then it stops, so that a
+  // stale nudge never pulls a parked page back over the active one.
+  async show(label: string) {
+    const rect = this.measure();
+    if (!rect) return;
+    const key = rect_key(rect);
+    if (this.shown_label === label && this.shown_key === key) return;
+    this.parked_labels.delete(label);
+    this.shown_label = label;
+    this.shown_key = key;
+    const current = () => !this.closed && this.shown_label === label && this.shown_key === key;
+    await native_bridge.setBounds(label, rect).catch(ignore);
+    await next_frame();
+    if (!current()) return;
+    await native_bridge.setBounds(label, { ...rect, height: Math.max(1, rect.height - 1) }).catch(ignore);
+    if (!current()) return;
+    await native_bridge.setBounds(label, rect).catch(ignore);
+  }
+
+  async reconcile(input: HostInput) {
+    const run = ++this.run;
+    const cancelled = () => this.closed || run !== this.run;
+    const { tabs, activeId, suppressed } = input;
+
+    const existing = new Set(tabs.map((t) => t.id));
+    for (const label of [...this.live_views.keys()]) {
+      if (!existing.has(label)) await this.drop(label);
+    }
+    if (cancelled()) return;
+
+    const active = tabs.find((t) => t.id === activeId);
+    const page = active && is_web_url(active.url) ? active : null;
+    if (page) {
+      const label = page.id;
+      const want = {
+        glass: input.glass && !is_glass_exempt(page.url),
+        adblock: input.adblock,
+        proxy: input.proxy,
+      };
+      const old = this.live_views.get(label);
+      if (old && (old.glass !== want.glass || old.adblock !== want.adblock || old.proxy !== want.proxy)) {
+        await this.drop(label);
+        await pause(RECREATE_PAUSE_MS);
+        if (cancelled()) return;
+      }
+
+      const record = this.live_views.get(label);
+      if (record) {
+        if (record.url !== page.url) {
+          const url = page.url;
+          try {
+            await native_bridge.navigate(label, url);
+            record.url = url;
+          } catch (e) {
+            console.error("[Kiv] webview_navigate failed", e);
+          }
+        }
+      } else {
+        const rect = this.measure();
+        if (!rect && !suppressed) return;
+        const fresh: LiveView = { url: page.url, ...want };
+        this.live_views.set(label, fresh);
+        if (suppressed) this.parked_labels.add(label);
+        else this.parked_labels.delete(label);
+        const at = suppressed || !rect ? this.parked_rect(rect) : rect;
+        try {
+          await native_bridge.create(label, page.url, at, want.glass, want.adblock, want.proxy);
+        } catch (e) {
+          if (this.live_views.get(label) === fresh) {
+            this.live_views.delete(label);
+            this.parked_labels.delete(label);
+          }
+          console.error("[Kiv] webview_create failed", e);
+        }
+      }
+
+      if (this.live_views.has(label)) {
+        this.touch(label);
+        while (this.live_views.size > max_live_webviews) {
+          const victim = this.activation_order.find((l) => l !== label && this.live_views.has(l));
+          if (victim === undefined) break;
+          await this.drop(victim);
+        }
+      }
+    }
+
+    for (const label of [...this.live_views.keys()]) {
+      if (page && label === page.id && !suppressed) await this.show(label);
+      else this.park(label);
+    }
+  }
+
+  set_right_inset(px: number) {
+    this.right_inset = px;
+    if (this.shown_label === null) return;
+    const rect = this.measure();
+    if (!rect) return;
+    this.shown_key = rect_key(rect);
+    native_bridge.setBounds(this.shown_label, rect).catch(ignore);
+  }
+
+  // Coalesced to one measurement per frame; no nudge, and nothing sent while the rectangle holds.
+  request_layout() {
+    if (this.frame_request !== null) cancelAnimationFrame(this.frame_request);
+    this.frame_request = requestAnimationFrame(() => {
+      this.frame_request = null;
+      if (this.closed || this.shown_label === null) return;
+      const rect = this.measure();
+      if (!rect) return;
+      const key = rect_key(rect);
+      if (key === this.shown_key) return;
+      this.shown_key = key;
+      native_bridge.setBounds(this.shown_label, rect).catch(ignore);
+    });
+  }
+
+  // The page reported where it is now, so a later run must not take the tab's new address for a
+  // new destination and navigate the page to where it already is.
+  note_address(label: string, url: string) {
+    const record = this.live_views.get(label);
+    if (record && is_web_url(url)) record.url = url;
+  }
+
+  close() {
+    this.closed = true;
+    this.run++;
+    if (this.frame_request !== null) cancelAnimationFrame(this.frame_request);
+    this.frame_request = null;
+    for (const label of [...this.live_views.keys()]) void this.drop(label);
+  }
+}

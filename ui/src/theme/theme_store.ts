@@ -1,0 +1,43 @@
+import { persisted_store } from "../shared/persisted_store";
+
+export type ThemeId = "dark" | "light" | "glass" | "custom" | (string & {});
+
+export interface ThemeData {
+  theme: ThemeId;
+  accent: string;
+  customBg: string;
+  customText: string;
+  glassSites: boolean;
+}
+
+export interface ThemeState extends ThemeData {
+  setTheme(theme: ThemeId): void;
+  setAccent(accent: string): void;
+  setCustomBg(color: string): void;
+  setCustomText(color: string): void;
+  setGlassSites(on: boolean): void;
+}
+
+export const theme_defaults: ThemeData = {
+  theme: "dark",
+  accent: "#d97757",
+  customBg: "#1d1b2e",
+  customText: "#f0eada",
+  glassSites: true,
+};
+
+export function create_theme_store() {
+  return persisted_store<ThemeState>(
+    (set) => ({
+      ...theme_defaults,
+      setTheme: (theme) => set({ theme }),
+      setAccent: (accent) => set({ accent }),
+      setCustomBg: (customBg) => set({ customBg }),
+      setCustomText: (customText) => set({ customText }),
+      setGlassSites: (glassSites) => set({ glassSites }),
+    }),
+    { key: "kiv-theme", fields: ["theme", "accent", "customBg", "customText", "glassSites"] },
+  );
+}
+
+export const theme_store = create_theme_store();
