@@ -2,6 +2,10 @@
 
 #include <charconv>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace kiv::shell::plugins {
 
 namespace {
@@ -54,6 +58,14 @@ HttpClient::HttpClient(HttpClientOptions options) : m_options(std::move(options)
     if (m_options.cookie_file) {
         auto dir = m_options.cookie_file->parent_path();
         g_mkdir_with_parents(dir.c_str(), 0700);
+        // Cookies hold sessions; the jar keeps the file's mode when it rewrites it, so the
+        // file is made the user's own before the jar first writes.
+        int fd =
+            open(m_options.cookie_file->c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            fchmod(fd, 0600);
+            close(fd);
+        }
         SoupCookieJar* jar = soup_cookie_jar_text_new(m_options.cookie_file->c_str(), FALSE);
         // Every request is the interface's own, so none is a third party's.
         soup_cookie_jar_set_accept_policy(jar, SOUP_COOKIE_JAR_ACCEPT_ALWAYS);

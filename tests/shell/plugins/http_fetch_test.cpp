@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <memory>
 
 #include "shell/plugins/call_util.hpp"
@@ -172,6 +174,10 @@ TEST_F(HttpFetchTest, CookiesAreKeptAcrossRequestsAndRuns) {
     // Another origin never gets them.
     e = echoed(run("http.fetch", {{"url", "https://other.test/echo"}}));
     EXPECT_FALSE(e["headers"].contains("cookie"));
+
+    struct stat st {};
+    ASSERT_EQ(stat((dir.path() / "data" / "Kiv" / "cookies.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 
     fetcher = make_fetch(); // a new start of the program
     e = echoed(run("http.fetch", {{"url", "https://allowed.test/echo"}}));
