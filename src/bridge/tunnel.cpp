@@ -153,7 +153,8 @@ std::expected<void, std::string> run_vpn_start(std::string_view uuid, const Exec
                 return std::unexpected(failed_start(child, *status));
             break;
         }
-        std::this_thread::sleep_for(kReadyPause);
+        if (attempt + 1 < kReadyAttempts)
+            std::this_thread::sleep_for(kReadyPause);
     }
 
     log_line(vpn_started_line(tunnel_socks_port));

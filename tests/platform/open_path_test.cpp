@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <condition_variable>
 #include <fstream>
@@ -48,6 +49,17 @@ TEST(OpenPath, OpensAFolder) {
     fs::create_directories(dir);
     ASSERT_TRUE(open_path(dir.string()));
     EXPECT_EQ(DesktopSandbox::wait_for_records(1), std::vector<std::string>{dir.string()});
+}
+
+TEST(OpenPath, OpensThroughTheDisplaysLaunchContext) {
+    // As in the program, where GTK is up and a display is open.
+    ASSERT_TRUE(gtk_init_check());
+    ASSERT_NE(gdk_display_get_default(), nullptr);
+    DesktopSandbox::clear_records();
+    auto path = make_file(kTrickyNames[0]);
+    auto opened = open_path(path.string());
+    ASSERT_TRUE(opened) << opened.error();
+    EXPECT_EQ(DesktopSandbox::wait_for_records(1), std::vector<std::string>{path.string()});
 }
 
 TEST(OpenPath, MissingPathIsTheSystemErrorAndStartsNothing) {

@@ -1,5 +1,6 @@
 #include "platform/open_path.hpp"
 
+#include <gdk/gdk.h>
 #include <gio/gio.h>
 
 #include <sys/stat.h>
@@ -15,8 +16,13 @@ constexpr int kShowItemsTimeoutMs = 5000;
 
 std::expected<void, std::string> launch_default(GFile* file) {
     g_autofree char* uri = g_file_get_uri(file);
+    // With the display's launch context the started program gets the startup notification
+    // and activation token, so the window manager lets it come to the front.
+    g_autoptr(GdkAppLaunchContext) context = nullptr;
+    if (GdkDisplay* display = gdk_display_get_default())
+        context = gdk_display_get_app_launch_context(display);
     g_autoptr(GError) error = nullptr;
-    if (!g_app_info_launch_default_for_uri(uri, nullptr, &error))
+    if (!g_app_info_launch_default_for_uri(uri, G_APP_LAUNCH_CONTEXT(context), &error))
         return std::unexpected(std::string(error->message));
     return {};
 }
