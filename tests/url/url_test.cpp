@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"http:rel", "http://h/a/b", "http://h/a/rel", "http", "h"},
                     Case{"#frag", "about:blank", "about:blank#frag", "about", std::nullopt},
                     Case{"g;x=1/../y", "http://a/b/c/d;p?q", "http://a/b/c/y", "http", "a"},
-                    Case{"..//x", "non-spec:/a/b", "non-spec:/.//x", "non-spec", std::nullopt}));
+                    Case{"..//x", "non-sp:/a/b", "non-sp:/.//x", "non-sp", std::nullopt}));
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, Parses,
