@@ -43,4 +43,5 @@ while IFS= read -r line; do
 done < "$src/tests/url/corpus.txt"
 
 "$work/fuzz_url" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
+  -dict="$src/tests/url/fuzz_url.dict" \
   -print_final_stats=1 -artifact_prefix="$work/" "$work/corpus" "$work/seeds"
