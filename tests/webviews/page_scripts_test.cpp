@@ -1,0 +1,590 @@
+// The page scripts in the real engine: each test opens a GTK window with a WebKit web view
+// that runs the scripts at the start of every document of its top frame, as a tab does,
+// loads a fixture page from a loopback server and reads the outcome back by script.
+
+#include "webviews/page_scripts.hpp"
+
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <webkit/webkit.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+// From GDK's X11 backend; its header drags in Xlib macros (None, Bool) that break GoogleTest.
+extern "C" unsigned long gdk_x11_surface_get_xid(GdkSurface* surface);
+
+namespace {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+// Keyboard layout and input focus are global to an X server, and ctest runs tests side by
+// side; so each test process gets an X server of its own, picked race-free by -displayfd.
+pid_t g_xvfb = 0;
+
+void stop_xvfb() {
+    if (g_xvfb > 0) {
+        kill(g_xvfb, SIGTERM);
+        waitpid(g_xvfb, nullptr, 0);
+        g_xvfb = 0;
+    }
+}
+
+void start_display_and_gtk() {
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(fds[0]);
+        std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x900x24", "-nolisten",
+               "tcp", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    g_xvfb = pid;
+    std::atexit(stop_xvfb);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(fds[0]);
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("GDK_BACKEND", "x11", 1);
+    gtk_init();
+}
+
+bool spin_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        if (!g_main_context_iteration(nullptr, FALSE))
+            g_usleep(1000);
+    }
+    return true;
+}
+
+void spin_for(std::chrono::milliseconds span) {
+    spin_until([] { return false; }, span);
+}
+
+// Runs a helper program (xdotool, setxkbmap) against the test's own display.
+void run(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    GError* error = nullptr;
+    int status = 0;
+    gboolean ok = g_spawn_sync(nullptr, args.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
+                               nullptr, nullptr, &status, &error);
+    ASSERT_TRUE(ok) << argv[0] << ": " << (error ? error->message : "");
+    ASSERT_TRUE(g_spawn_check_wait_status(status, nullptr)) << argv[0] << " failed";
+}
+
+// Presses a combination as a person does: modifiers down, the key down and up, modifiers up
+// in reverse. (xdotool's own "key" lets the modifiers go before the key.)
+void press(const std::string& combination) {
+    std::vector<std::string> keys;
+    std::stringstream in(combination);
+    for (std::string key; std::getline(in, key, '+');)
+        keys.push_back(key);
+    std::vector<std::string> argv{"xdotool"};
+    for (const auto& key : keys)
+        argv.insert(argv.end(), {"keydown", key});
+    for (auto it = keys.rbegin(); it != keys.rend(); ++it)
+        argv.insert(argv.end(), {"keyup", *it});
+    run(argv);
+}
+
+std::string fixture_text(const std::string& name) {
+    std::ifstream in(std::string(KIV_SOURCE_DIR) + "/tests/webviews/fixtures/scripts/" + name,
+                     std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// One second of silence: a medium with a finite, known duration.
+std::string silent_wav() {
+    const uint32_t rate = 8000;
+    const uint32_t samples = rate;
+    std::string wav;
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            wav += static_cast<char>((v >> (8 * i)) & 0xff);
+    };
+    auto u16 = [&](uint16_t v) {
+        wav += static_cast<char>(v & 0xff);
+        wav += static_cast<char>(v >> 8);
+    };
+    wav += "RIFF";
+    u32(36 + samples);
+    wav += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(rate);
+    u32(rate);
+    u16(1);
+    u16(8);
+    wav += "data";
+    u32(samples);
+    wav.append(samples, static_cast<char>(0x80));
+    return wav;
+}
+
+// A loopback HTTP server for the fixtures:
+//   /f/<name>        a fixture file
+//   /hold            a response that never comes
+//   /delay/<ms>      an empty answer after <ms> milliseconds
+//   /silence.wav     one second of silent audio
+class LoopbackServer {
+  public:
+    LoopbackServer() {
+        m_server = soup_server_new(nullptr, nullptr);
+        soup_server_add_handler(m_server, nullptr, &LoopbackServer::handle, this, nullptr);
+        GError* error = nullptr;
+        if (!soup_server_listen_local(m_server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
+            ADD_FAILURE() << "listen: " << error->message;
+            g_error_free(error);
+            return;
+        }
+        GSList* uris = soup_server_get_uris(m_server);
+        m_base =
+            "http://127.0.0.1:" + std::to_string(g_uri_get_port(static_cast<GUri*>(uris->data)));
+        g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+    }
+    ~LoopbackServer() {
+        soup_server_disconnect(m_server);
+        for (auto* msg : m_held)
+            g_object_unref(msg);
+        g_object_unref(m_server);
+    }
+    LoopbackServer(const LoopbackServer&) = delete;
+    LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+    std::string url(const std::string& path) const { return m_base + path; }
+
+  private:
+    static void handle(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*,
+                       gpointer self_ptr) {
+        auto* self = static_cast<LoopbackServer*>(self_ptr);
+        std::string p = path;
+        auto name_after = [&](std::string_view prefix) -> std::string {
+            std::string name = p.substr(prefix.size());
+            return name.find('/') == std::string::npos && name.find("..") == std::string::npos
+                       ? name
+                       : std::string();
+        };
+        auto respond = [&](const char* type, const std::string& body) {
+            soup_server_message_set_status(msg, 200, nullptr);
+            soup_server_message_set_response(msg, type, SOUP_MEMORY_COPY, body.data(), body.size());
+        };
+        if (p.starts_with("/f/") && !name_after("/f/").empty()) {
+            respond("text/html; charset=utf-8", fixture_text(name_after("/f/")));
+        } else if (p == "/hold") {
+            soup_server_message_pause(msg);
+            self->m_held.push_back(SOUP_SERVER_MESSAGE(g_object_ref(msg)));
+        } else if (p.starts_with("/delay/")) {
+            soup_server_message_pause(msg);
+            g_timeout_add(std::stoi(p.substr(7)), &LoopbackServer::answer_late, g_object_ref(msg));
+        } else if (p == "/silence.wav") {
+            respond("audio/wav", silent_wav());
+        } else {
+            soup_server_message_set_status(msg, 404, nullptr);
+        }
+    }
+    static gboolean answer_late(gpointer msg_ptr) {
+        auto* msg = SOUP_SERVER_MESSAGE(msg_ptr);
+        soup_server_message_set_status(msg, 200, nullptr);
+        soup_server_message_set_response(msg, "text/plain", SOUP_MEMORY_STATIC, "", 0);
+        soup_server_message_unpause(msg);
+        g_object_unref(msg);
+        return G_SOURCE_REMOVE;
+    }
+
+    SoupServer* m_server = nullptr;
+    std::string m_base;
+    std::vector<SoupServerMessage*> m_held;
+};
+
+enum class Frames { Top, All };
+
+// A window holding one web view that runs `script` at the start of each document.
+class Page {
+  public:
+    explicit Page(const std::string& script, Frames frames = Frames::Top, int width = 1000,
+                  int height = 700) {
+        m_content = webkit_user_content_manager_new();
+        WebKitUserScript* user_script =
+            webkit_user_script_new(script.c_str(),
+                                   frames == Frames::Top ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME
+                                                         : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(m_content, user_script);
+        webkit_user_script_unref(user_script);
+        m_session = webkit_network_session_new_ephemeral();
+        m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager",
+                                              m_content, "network-session", m_session, nullptr));
+        g_signal_connect(m_view, "decide-policy", G_CALLBACK(&Page::decide_policy), this);
+        g_signal_connect(m_view, "load-changed", G_CALLBACK(&Page::load_changed), this);
+        m_window = GTK_WINDOW(gtk_window_new());
+        gtk_window_set_default_size(m_window, width, height);
+        gtk_window_set_child(m_window, GTK_WIDGET(m_view));
+        gtk_window_present(m_window);
+        spin_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(m_view)); }, 5s);
+    }
+    ~Page() {
+        gtk_window_destroy(m_window);
+        g_object_unref(m_session);
+        g_object_unref(m_content);
+        spin_for(50ms);
+    }
+    Page(const Page&) = delete;
+    Page& operator=(const Page&) = delete;
+
+    // Starts a load; waits for it to finish unless the page is meant never to finish.
+    void load(const std::string& url, bool wait = true) {
+        m_finished = false;
+        webkit_web_view_load_uri(m_view, url.c_str());
+        if (wait) {
+            ASSERT_TRUE(spin_until([&] { return m_finished; }, 10s)) << "no load of " << url;
+        }
+    }
+
+    json eval(const std::string& js) {
+        struct Result {
+            bool done = false;
+            std::string text;
+            std::string error;
+        };
+        auto result = std::make_shared<Result>();
+        auto* holder = new std::shared_ptr<Result>(result);
+        webkit_web_view_evaluate_javascript(
+            m_view, js.c_str(), -1, nullptr, nullptr, nullptr,
+            [](GObject* view, GAsyncResult* res, gpointer data) {
+                std::unique_ptr<std::shared_ptr<Result>> holder(
+                    static_cast<std::shared_ptr<Result>*>(data));
+                auto& r = **holder;
+                GError* error = nullptr;
+                JSCValue* value =
+                    webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), res, &error);
+                if (!value) {
+                    r.error = error ? error->message : "no value";
+                    g_clear_error(&error);
+                } else {
+                    char* text =
+                        jsc_value_is_undefined(value) ? nullptr : jsc_value_to_json(value, 0);
+                    r.text = text ? text : "null";
+                    g_free(text);
+                    g_object_unref(value);
+                }
+                r.done = true;
+            },
+            holder);
+        if (!spin_until([&] { return result->done; }, 10s)) {
+            ADD_FAILURE() << "no answer to: " << js;
+            return nullptr;
+        }
+        if (!result->error.empty()) {
+            ADD_FAILURE() << "script error: " << result->error << " in: " << js;
+            return nullptr;
+        }
+        return json::parse(result->text);
+    }
+
+    // Polls a JavaScript expression until it is true.
+    bool wait_for(const std::string& condition, std::chrono::milliseconds timeout = 5s) {
+        auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (eval("!!(" + condition + ")") == true)
+                return true;
+            spin_for(20ms);
+        }
+        return false;
+    }
+
+    // Gives the page the keyboard focus, as the user clicking into it would.
+    void focus() {
+        gtk_widget_grab_focus(GTK_WIDGET(m_view));
+        run({"xdotool", "windowfocus", "--sync", xid()});
+        run({"xdotool", "mousemove", "--window", xid(), "5", "5", "click", "1"});
+        ASSERT_TRUE(wait_for("document.hasFocus()"));
+    }
+
+    void keep_focus() {
+        if (!gtk_widget_has_focus(GTK_WIDGET(m_view)))
+            gtk_widget_grab_focus(GTK_WIDGET(m_view));
+        ASSERT_TRUE(wait_for("document.hasFocus()"));
+    }
+
+    WebKitWebView* view() const { return m_view; }
+
+    std::string xid() const {
+        GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(m_window));
+        return std::to_string(gdk_x11_surface_get_xid(surface));
+    }
+
+    std::vector<std::string>& commands() { return m_commands; }
+
+  private:
+    static gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                  WebKitPolicyDecisionType type, gpointer self_ptr) {
+        if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
+            return FALSE;
+        auto* action = webkit_navigation_policy_decision_get_navigation_action(
+            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        // The tab's navigation filter cancels these and turns them into commands.
+        if (uri.starts_with("kiv-cmd://")) {
+            static_cast<Page*>(self_ptr)->m_commands.push_back(uri);
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+        return FALSE;
+    }
+    static void load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self_ptr) {
+        if (event == WEBKIT_LOAD_FINISHED)
+            static_cast<Page*>(self_ptr)->m_finished = true;
+    }
+
+    WebKitUserContentManager* m_content = nullptr;
+    WebKitNetworkSession* m_session = nullptr;
+    WebKitWebView* m_view = nullptr;
+    GtkWindow* m_window = nullptr;
+    bool m_finished = false;
+    std::vector<std::string> m_commands;
+};
+
+// The scripts joined as a tab joins them: one line feed between neighbours, the glass
+// repainter first and ad hiding last when they are included.
+std::string tab_scripts(bool glass, bool adblock) {
+    using namespace kiv::webviews;
+    std::string script;
+    if (glass)
+        script.append(glass_script).append("\n");
+    script.append(loading_overlay_script)
+        .append("\n")
+        .append(keyboard_bridge_script)
+        .append("\n")
+        .append(translate_banner_script);
+    if (adblock)
+        script.append("\n").append(adblock_script);
+    return script;
+}
+
+class PageScripts : public ::testing::Test {
+  protected:
+    void SetUp() override { start_display_and_gtk(); }
+    LoopbackServer server;
+};
+
+TEST(PageScriptTexts, AreOneGuardedFunctionBetweenLineFeeds) {
+    using namespace kiv::webviews;
+    for (std::string_view text : {loading_overlay_script, keyboard_bridge_script,
+                                  translate_banner_script, glass_script, adblock_script}) {
+        ASSERT_TRUE(text.starts_with("\n(function () {\n  try {\n")) << text.substr(0, 40);
+        EXPECT_TRUE(text.ends_with("\n  } catch (e) {}\n})();\n")) << text.substr(text.size() - 40);
+        EXPECT_EQ(text.find("\n(function"), 0u);
+        EXPECT_EQ(text.find("})();"), text.size() - 6) << "more than one top-level function";
+    }
+}
+
+TEST_F(PageScripts, CoverOnlyInTheTopDocument) {
+    Page page(tab_scripts(false, false), Frames::All);
+    page.load(server.url("/f/overlay-frame.html"));
+    EXPECT_EQ(page.eval("saw_cover"), true);
+    EXPECT_EQ(page.eval("document.getElementById('inner').contentWindow.saw_cover"), false);
+    EXPECT_EQ(page.eval("document.querySelectorAll('style').length"), 1)
+        << "the keyframes stay, once";
+}
+
+TEST_F(PageScripts, CoverGoesOnLoad) {
+    Page page(tab_scripts(false, false));
+    page.load(server.url("/f/overlay-load.html"));
+    EXPECT_EQ(page.eval("seen.at_parse"), true);
+    EXPECT_EQ(page.eval("seen.before_load"), "");
+    EXPECT_EQ(page.eval("seen.at_load"), "0");
+    EXPECT_TRUE(page.wait_for("!document.getElementById('kiv-loading')"));
+}
+
+TEST_F(PageScripts, CoverGoesAfterDomContentLoadedWhenLoadNeverComes) {
+    Page page(tab_scripts(false, false));
+    page.load(server.url("/f/overlay-ready.html"), false);
+    ASSERT_TRUE(page.wait_for("window.seen && seen.present_at_310 !== undefined"));
+    EXPECT_EQ(page.eval("seen.at_100"), "");
+    EXPECT_EQ(page.eval("seen.at_125"), "0");
+    EXPECT_EQ(page.eval("seen.present_at_290"), true);
+    EXPECT_EQ(page.eval("seen.present_at_310"), false);
+    EXPECT_EQ(page.eval("document.readyState"), "interactive");
+}
+
+TEST_F(PageScripts, CoverOfAStalledPageLetsClicksAndScrollsThroughAndGoesAtTheCap) {
+    Page page(tab_scripts(false, false));
+    page.load(server.url("/f/overlay-stalled.html"), false);
+    ASSERT_TRUE(page.wait_for("window.seen && document.getElementById('target')"));
+    page.focus();
+    run({"xdotool", "mousemove", "--window", page.xid(), "100", "80", "click", "1"});
+    ASSERT_TRUE(page.wait_for("seen.clicks.length > 0"));
+    EXPECT_EQ(page.eval("seen.clicks"), json::parse("[true]")) << "clicked through a shown cover";
+    run({"xdotool", "click", "5", "click", "5", "click", "5"});
+    EXPECT_TRUE(page.wait_for("window.scrollY > 0"));
+    EXPECT_EQ(page.eval("document.readyState"), "interactive");
+
+    ASSERT_TRUE(page.wait_for("seen.present_at_310 !== undefined", 12s));
+    EXPECT_EQ(page.eval("seen.at_7500"), "");
+    EXPECT_EQ(page.eval("seen.present_at_290"), true);
+    EXPECT_EQ(page.eval("seen.present_at_310"), false);
+    EXPECT_EQ(page.eval("document.readyState"), "interactive");
+}
+
+struct KeyCase {
+    const char* keys;    // as xdotool names them, joined by '+'
+    const char* code;    // the key event's code the page sees
+    const char* command; // nullptr: the key must reach the page untouched
+};
+
+// Presses each combination and checks what the bridge made of it and what the page saw.
+void check_keys(Page& page, const std::vector<KeyCase>& cases) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        const std::string seen_key = "log.filter(e => e.code === '" + std::string(c.code) + "')";
+        // A key that the page leaves alone goes on to the toolkit, whose own bindings may
+        // move the focus out of the web view; a person would click back in.
+        page.keep_focus();
+        page.eval("log = []");
+        page.commands().clear();
+        press(c.keys);
+        // WebKitGTK now and then hands a key press to the toolkit instead of the page (seen
+        // most after a Tab whose default the page prevented); press again then.
+        for (int tries = 1; tries < 4 && !page.wait_for(seen_key + ".length > 0", 1s); ++tries)
+            press(c.keys);
+        ASSERT_TRUE(page.wait_for(seen_key + ".length > 0"))
+            << page.eval("[document.hasFocus(), log]")
+            << gtk_widget_has_focus(GTK_WIDGET(page.view()));
+        auto seen = page.eval(seen_key);
+        if (c.command) {
+            ASSERT_TRUE(spin_until([&] { return !page.commands().empty(); }, 3s)) << seen;
+            EXPECT_EQ(page.commands(),
+                      std::vector<std::string>{std::string("kiv-cmd://") + c.command});
+            ASSERT_EQ(seen.size(), 1u) << "a taken key goes no further than the window: " << seen;
+            EXPECT_EQ(seen[0]["where"], "window");
+            EXPECT_EQ(seen[0]["prevented"], true);
+        } else {
+            spin_for(300ms);
+            EXPECT_TRUE(page.commands().empty()) << page.commands().front();
+            ASSERT_EQ(seen.size(), 2u) << seen;
+            EXPECT_EQ(seen[1]["where"], "document");
+            EXPECT_EQ(seen[1]["prevented"], false);
+        }
+    }
+    EXPECT_EQ(page.eval("location.pathname"), "/f/keys.html") << "the page stays where it is";
+}
+
+TEST_F(PageScripts, KeyBridgeTakesItsShortcutsAndLeavesTheRest) {
+    Page page(tab_scripts(false, false));
+    page.load(server.url("/f/keys.html"));
+    page.focus();
+    check_keys(page,
+               {
+                   {"ctrl+Tab", "Tab", "next-tab"},     {"ctrl+shift+Tab", "Tab", "prev-tab"},
+                   {"ctrl+t", "KeyT", "new-tab"},       {"ctrl+shift+t", "KeyT", "reopen-tab"},
+                   {"ctrl+w", "KeyW", "close-tab"},     {"ctrl+l", "KeyL", "focus-omnibox"},
+                   {"ctrl+k", "KeyK", "palette"},       {"ctrl+j", "KeyJ", "ai"},
+                   {"ctrl+b", "KeyB", "sidebar"},       {"ctrl+comma", "Comma", "settings"},
+                   {"ctrl+1", "Digit1", "tab-1"},       {"ctrl+9", "Digit9", "tab-9"},
+                   {"ctrl+shift+w", "KeyW", nullptr},   {"ctrl+shift+k", "KeyK", nullptr},
+                   {"ctrl+shift+1", "Digit1", nullptr}, {"ctrl+alt+t", "KeyT", nullptr},
+                   {"ctrl+0", "Digit0", nullptr},       {"ctrl+KP_1", "Numpad1", nullptr},
+                   {"ctrl+KP_End", "Numpad1", nullptr}, {"k", "KeyK", nullptr},
+               });
+}
+
+// Restores the default keyboard map of the test's display, whatever a test did to it.
+struct KeyboardMap {
+    explicit KeyboardMap(const std::vector<std::string>& options) {
+        std::vector<std::string> argv{"setxkbmap"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        run(argv);
+        spin_for(300ms);
+    }
+    ~KeyboardMap() { run({"setxkbmap", "-layout", "us", "-option", ""}); }
+};
+
+TEST_F(PageScripts, KeyBridgeTakesMetaLikeCtrl) {
+    // GTK on X gives pages no Meta modifier from any key map here, so these key events are
+    // made by script; the bridge sees them as it sees a real key.
+    Page page(tab_scripts(false, false));
+    page.load(server.url("/f/keys.html"));
+    struct MetaCase {
+        const char* init;
+        const char* command;
+    };
+    const MetaCase cases[] = {
+        {"{code: 'KeyT', key: 't', metaKey: true}", "new-tab"},
+        {"{code: 'Tab', key: 'Tab', metaKey: true, shiftKey: true}", "prev-tab"},
+        {"{code: 'Digit3', key: '3', metaKey: true}", "tab-3"},
+        {"{code: 'KeyT', key: 't', metaKey: true, altKey: true}", nullptr},
+        {"{code: 'KeyT', key: 't'}", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.init);
+        page.commands().clear();
+        auto went_on =
+            page.eval("window.dispatchEvent(new KeyboardEvent('keydown', Object.assign(" +
+                      std::string(c.init) + ", {bubbles: true, cancelable: true})))");
+        if (c.command) {
+            EXPECT_EQ(went_on, false) << "default prevented";
+            ASSERT_TRUE(spin_until([&] { return !page.commands().empty(); }, 3s));
+            EXPECT_EQ(page.commands(),
+                      std::vector<std::string>{std::string("kiv-cmd://") + c.command});
+        } else {
+            EXPECT_EQ(went_on, true);
+            spin_for(200ms);
+            EXPECT_TRUE(page.commands().empty());
+        }
+    }
+}
+
+TEST_F(PageScripts, KeyBridgeWorksOnACyrillicLayout) {
+    Page page(tab_scripts(false, false));
+    page.load(server.url("/f/keys.html"));
+    page.focus();
+    KeyboardMap russian({"-layout", "ru"});
+
+    page.eval("log = []");
+    press("Cyrillic_el");
+    ASSERT_TRUE(page.wait_for("log.length > 0"));
+    EXPECT_EQ(page.eval("[log[0].code, log[0].key]"), json::parse(R"(["KeyK", "л"])"))
+        << "the layout is in force";
+    check_keys(page, {
+                         {"ctrl+Cyrillic_el", "KeyK", "palette"},
+                         {"ctrl+Cyrillic_ie", "KeyT", "new-tab"},
+                         {"ctrl+Cyrillic_ka", "KeyR", nullptr},
+                     });
+}
+
+} // namespace
