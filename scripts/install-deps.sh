@@ -10,7 +10,6 @@ packages=(
   libwebkitgtk-6.0-dev libgtk-4-dev libsoup-3.0-dev nlohmann-json3-dev libidn2-dev libunistring-dev
   libsodium-dev libsecret-1-dev libbrotli-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  nodejs npm
   xvfb xauth xdotool imagemagick x11-xkb-utils openbox xcompmgr
   dbus-daemon dbus-x11 libglib2.0-bin gnome-keyring
   microsocks desktop-file-utils minisign openssl
@@ -24,6 +23,10 @@ if [ "${KIV_SKIP_WINDOWS:-}" = 1 ]; then
 fi
 
 missing=()
+# Node.js may come from elsewhere than Debian (the interface's build needs version 20 or
+# later); ask apt for it only when there is none.
+command -v node >/dev/null 2>&1 || missing+=(nodejs)
+command -v npm >/dev/null 2>&1 || missing+=(npm)
 for p in "${packages[@]}"; do
   [ -n "$p" ] || continue
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
