@@ -45,8 +45,9 @@
     }
   }
 
-  // The drag region: a primary press moves the window, a double click toggles maximize.
-  // Presses on controls inside the region stay theirs.
+  // The drag region: a primary press moves the window once the pointer travels a few
+  // pixels (the shell watches the pointer, so a click never grabs the window); a double
+  // click toggles maximize. Presses on controls inside the region stay theirs.
   const controls = "button, a, input, textarea, select, [contenteditable], [data-kiv-no-drag]";
   document.addEventListener("mousedown", (e) => {
     if (e.button !== 0 || !(e.target instanceof Element)) return;

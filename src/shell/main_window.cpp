@@ -2,6 +2,7 @@
 
 #include <brotli/decode.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string_view>
 
@@ -257,14 +258,55 @@ void MainWindow::on_destroy(GtkWidget*, gpointer data) {
     self->m_shell.notify_window_event(WindowEvent::Destroyed);
 }
 
+namespace {
+
+constexpr double kDragThreshold = 4;
+
+bool travelled(GdkEvent* press, double x, double y) {
+    double px = 0, py = 0;
+    gdk_event_get_position(press, &px, &py);
+    return std::abs(x - px) + std::abs(y - py) >= kDragThreshold;
+}
+
+} // namespace
+
 gboolean MainWindow::on_capture_event(GtkEventControllerLegacy*, GdkEvent* event, gpointer data) {
     auto* self = static_cast<MainWindow*>(data);
-    if (gdk_event_get_event_type(event) == GDK_BUTTON_PRESS) {
+    switch (gdk_event_get_event_type(event)) {
+    case GDK_BUTTON_PRESS:
         if (self->m_last_press)
             gdk_event_unref(self->m_last_press);
         self->m_last_press = gdk_event_ref(event);
+        self->m_button_held = gdk_button_event_get_button(event) == GDK_BUTTON_PRIMARY;
+        self->m_drag_armed = false;
+        gdk_event_get_position(event, &self->m_pointer_x, &self->m_pointer_y);
+        break;
+    case GDK_BUTTON_RELEASE:
+        self->m_button_held = false;
+        self->m_drag_armed = false;
+        break;
+    case GDK_MOTION_NOTIFY:
+        gdk_event_get_position(event, &self->m_pointer_x, &self->m_pointer_y);
+        if (self->m_drag_armed && self->m_button_held && self->m_last_press &&
+            travelled(self->m_last_press, self->m_pointer_x, self->m_pointer_y))
+            self->begin_move();
+        break;
+    default:
+        break;
     }
     return GDK_EVENT_PROPAGATE;
+}
+
+void MainWindow::begin_move() {
+    m_drag_armed = false;
+    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(m_window));
+    if (!surface || !GDK_IS_TOPLEVEL(surface) || !m_last_press)
+        return;
+    double x = 0, y = 0;
+    gdk_event_get_position(m_last_press, &x, &y);
+    gdk_toplevel_begin_move(GDK_TOPLEVEL(surface), gdk_event_get_device(m_last_press),
+                            static_cast<int>(gdk_button_event_get_button(m_last_press)), x, y,
+                            gdk_event_get_time(m_last_press));
 }
 
 std::expected<void, std::string> MainWindow::reachable() const {
@@ -334,14 +376,14 @@ std::expected<void, std::string> MainWindow::start_dragging() {
         return r;
     if (!m_last_press)
         return std::unexpected("no pointer press to drag from");
-    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(m_window));
-    if (!surface || !GDK_IS_TOPLEVEL(surface))
-        return std::unexpected("the window has no surface");
-    double x = 0, y = 0;
-    gdk_event_get_position(m_last_press, &x, &y);
-    gdk_toplevel_begin_move(GDK_TOPLEVEL(surface), gdk_event_get_device(m_last_press),
-                            static_cast<int>(gdk_button_event_get_button(m_last_press)), x, y,
-                            gdk_event_get_time(m_last_press));
+    // The interface asks on the press; the move itself starts once the pointer travels
+    // while the button is still down, so a click or a double click never grabs the window.
+    if (!m_button_held)
+        return {};
+    if (travelled(m_last_press, m_pointer_x, m_pointer_y))
+        begin_move();
+    else
+        m_drag_armed = true;
     return {};
 }
 

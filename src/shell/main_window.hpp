@@ -62,7 +62,13 @@ class MainWindow final : public WindowHandle {
     GRef<WebKitWebContext> m_context;
     GRef<WebKitNetworkSession> m_session;
     std::unique_ptr<WebviewRegistry> m_registry;
+    void begin_move();
+    // The press that may start a window move, and whether the pointer still holds it.
     GdkEvent* m_last_press = nullptr;
+    bool m_button_held = false;
+    bool m_drag_armed = false;
+    double m_pointer_x = 0;
+    double m_pointer_y = 0;
     bool m_gone = false;
 };
 

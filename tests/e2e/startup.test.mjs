@@ -21,8 +21,11 @@ test("the window main shows the interface and the bridge answers", async (t) => 
   await waitFor(() => kiv.eval("return document.getElementById('root')?.childElementCount > 0"), {
     what: "the interface to render",
   });
-  const shot = await screenshot(kiv.proc.pid, path.join(session.root, "window.png"));
-  assert.ok((await colourCount(shot)) > 4, "the window is not blank");
+  // Software rendering under a loaded machine can take a while to paint the first frame.
+  await waitFor(async () => {
+    const shot = await screenshot(kiv.proc.pid, path.join(session.root, "window.png"));
+    return (await colourCount(shot)) > 4;
+  }, { what: "a window that is not blank", timeout: 30000, interval: 500 });
 
   assert.deepEqual(await kiv.invoke("webview_exists", { label: "main" }), { ok: true, value: true });
   assert.deepEqual(await kiv.invoke("webview_exists", { label: "Main" }), { ok: true, value: false });

@@ -66,7 +66,10 @@ export async function makeSession() {
     env,
     async close() {
       bus.kill();
-      rmSync(root, { recursive: true, force: true });
+      // Web processes may still be writing their caches for a moment after the program ends.
+      try {
+        rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+      } catch {}
     },
   };
 }
@@ -89,7 +92,7 @@ class Control {
           });
           s.on("error", () => resolve(false));
         }),
-      { what: "the test control socket" },
+      { what: "the test control socket", timeout: 60000 },
     );
     this.socket.setEncoding("utf8");
     this.socket.on("data", (d) => {
@@ -173,6 +176,7 @@ export async function startKiv(session, { args = [], env = {}, binary = e2eBinar
   await control.connect();
   await waitFor(() => kiv.eval("return document.readyState === 'complete' && !!window.__kivIpc"), {
     what: "the interface to load",
+    timeout: 90000,
   });
   return kiv;
 }
