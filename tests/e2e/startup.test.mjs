@@ -106,3 +106,27 @@ test("the interface never navigates away from its own origin", async (t) => {
   assert.match(main.uri, /^kivapp:\/\/app\//);
   assert.deepEqual(await kiv.invoke("webview_exists", { label: "main" }), { ok: true, value: true });
 });
+
+test("vpn_stop with no tunnel running still logs and answers null", async (t) => {
+  const session = await makeSession();
+  const kiv = await startKiv(session);
+  t.after(async () => {
+    await kiv.stop();
+    await session.close();
+  });
+  assert.deepEqual(await kiv.invoke("vpn_stop"), { ok: true, value: null });
+  await kiv.waitForStderr("[kiv] vpn stopped");
+});
+
+test("without a display the program ends with exit code 101 and says why", async () => {
+  const session = await makeSession();
+  const { e2eBinary } = await import("./lib/kiv.mjs");
+  const env = { ...session.env };
+  delete env.DISPLAY;
+  delete env.WAYLAND_DISPLAY;
+  const r = await execFileAsync(e2eBinary, [], { env, timeout: 20000 }).catch((e) => e);
+  await session.close();
+  assert.equal(r.code, 101);
+  assert.match(r.stderr, /^\[kiv\] /m);
+  assert.equal(r.stdout, "");
+});
