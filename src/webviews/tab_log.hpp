@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kiv::webviews {
+
+// The shortest decimal text that reads back to the same double, never in exponent form
+// and without a fraction when the value is whole (1280, -100000, 0.5).
+std::string number_text(double value);
+
+struct WebviewCreateArgs;
+
+// Diagnostic lines of the tab commands, without the line feed. Labels and URLs stand as
+// received; numbers as number_text gives them, before the rectangle rule.
+std::string create_entry_line(const WebviewCreateArgs& args);
+std::string create_reuse_line(std::string_view label);
+std::string create_ok_line(std::string_view label);
+std::string create_error_line(std::string_view label, std::string_view error);
+std::string destroy_line(std::string_view label);
+
+// Writes one diagnostic line to standard error in one piece, so that lines written from
+// several threads never interleave.
+void write_log_line(std::string_view line);
+
+} // namespace kiv::webviews

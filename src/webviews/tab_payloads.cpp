@@ -1,0 +1,111 @@
+#include "webviews/tab_payloads.hpp"
+
+#include "url/url.hpp"
+
+namespace kiv::webviews {
+
+using nlohmann::json;
+
+namespace {
+
+// Length of the valid UTF-8 sequence at s[i], or 0.
+size_t utf8_sequence(std::string_view s, size_t i) {
+    auto byte = [&](size_t k) {
+        return static_cast<unsigned char>(s[k]);
+    };
+    unsigned char c = byte(i);
+    if (c < 0x80)
+        return 1;
+    size_t n = 0;
+    unsigned lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF)
+        n = 2;
+    else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        if (c == 0xE0)
+            lo = 0xA0;
+        if (c == 0xED)
+            hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        if (c == 0xF0)
+            lo = 0x90;
+        if (c == 0xF4)
+            hi = 0x8F;
+    } else
+        return 0;
+    if (i + n > s.size())
+        return 0;
+    if (byte(i + 1) < lo || byte(i + 1) > hi)
+        return 0;
+    for (size_t k = 2; k < n; ++k)
+        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF)
+            return 0;
+    return n;
+}
+
+bool is_valid_utf8(std::string_view s) {
+    for (size_t i = 0; i < s.size();) {
+        size_t n = utf8_sequence(s, i);
+        if (!n)
+            return false;
+        i += n;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string valid_utf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        size_t n = utf8_sequence(text, i);
+        if (n) {
+            out.append(text.substr(i, n));
+            i += n;
+        } else {
+            out.append("\xEF\xBF\xBD");
+            ++i;
+        }
+    }
+    return out;
+}
+
+json page_load_payload(std::string_view label, bool loading, std::string_view url) {
+    return {{"label", valid_utf8(label)}, {"loading", loading}, {"url", valid_utf8(url)}};
+}
+
+json cmd_payload(std::string_view cmd, std::string_view label) {
+    return {{"cmd", valid_utf8(cmd)}, {"label", valid_utf8(label)}};
+}
+
+json download_start_payload(std::string_view url, std::string_view path) {
+    return {{"name", download_name(path)},
+            {"path", valid_utf8(path)},
+            {"phase", "start"},
+            {"url", valid_utf8(url)}};
+}
+
+json download_finish_payload(std::string_view url, const std::optional<std::string>& path,
+                             bool success) {
+    return {{"path", path ? json(valid_utf8(*path)) : json(nullptr)},
+            {"phase", "finish"},
+            {"success", success},
+            {"url", valid_utf8(url)}};
+}
+
+std::string download_name(std::string_view path) {
+    auto slash = path.find_last_of('/');
+    std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (last.empty() || last == "." || last == ".." || !is_valid_utf8(last))
+        return "file";
+    return std::string(last);
+}
+
+std::string normalised_address(std::string_view address) {
+    auto parsed = url::parse(address);
+    return parsed ? parsed->href() : std::string(address);
+}
+
+} // namespace kiv::webviews

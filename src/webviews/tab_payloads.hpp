@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace kiv::webviews {
+
+// Event payloads of tab web views. nlohmann's objects are sorted maps, so the keys go out
+// in byte order whatever order they are set in.
+
+// kiv-page-load: label, loading, url
+nlohmann::json page_load_payload(std::string_view label, bool loading, std::string_view url);
+// kiv-cmd: cmd, label
+nlohmann::json cmd_payload(std::string_view cmd, std::string_view label);
+// kiv-download at start: name, path, phase "start", url
+nlohmann::json download_start_payload(std::string_view url, std::string_view path);
+// kiv-download at the end: path (or null), phase "finish", success, url
+nlohmann::json download_finish_payload(std::string_view url, const std::optional<std::string>& path,
+                                       bool success);
+
+// The last component of a destination path, or "file" when it has none or it is not valid
+// UTF-8.
+std::string download_name(std::string_view path);
+
+// An address in the URL parser's normalised form; text the parser refuses stays as it is.
+std::string normalised_address(std::string_view address);
+
+// Text for a payload: invalid UTF-8 sequences become U+FFFD.
+std::string valid_utf8(std::string_view text);
+
+} // namespace kiv::webviews
