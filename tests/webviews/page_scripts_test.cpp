@@ -435,7 +435,7 @@ TEST_F(PageScripts, CoverGoesAfterDomContentLoadedWhenLoadNeverComes) {
     Page page(tab_scripts(false, false));
     page.load(server.url("/f/overlay-ready.html"), false);
     ASSERT_TRUE(page.wait_for("window.seen && seen.present_at_310 !== undefined"));
-    EXPECT_EQ(page.eval("seen.at_100"), "");
+    EXPECT_EQ(page.eval("seen.at_115"), "");
     EXPECT_EQ(page.eval("seen.at_125"), "0");
     EXPECT_EQ(page.eval("seen.present_at_290"), true);
     EXPECT_EQ(page.eval("seen.present_at_310"), false);
@@ -585,6 +585,167 @@ TEST_F(PageScripts, KeyBridgeWorksOnACyrillicLayout) {
                          {"ctrl+Cyrillic_ie", "KeyT", "new-tab"},
                          {"ctrl+Cyrillic_ka", "KeyR", nullptr},
                      });
+}
+
+TEST_F(PageScripts, BannerRemoverLeavesPagesWithoutTheTranslationElementAlone) {
+    Page page(tab_scripts(false, false), Frames::Top, 1000, 700);
+    page.load(server.url("/f/banner.html"));
+    const std::string styles =
+        "[...document.querySelectorAll('iframe, .goog-te-banner-frame')].map(e => "
+        "e.getAttribute('style')).concat([document.body.getAttribute('style')])";
+    auto before = page.eval(styles);
+    spin_for(1000ms);
+    EXPECT_EQ(page.eval(styles), before) << "three ticks without the element touch nothing";
+
+    page.eval("with_element()");
+    ASSERT_TRUE(page.wait_for("document.body.style.getPropertyValue('top') === '0px'"));
+    EXPECT_EQ(page.eval("document.body.style.getPropertyPriority('top')"), "important");
+    struct FrameCase {
+        const char* id;
+        bool hidden;
+    };
+    for (const auto& [id, hidden] :
+         {FrameCase{"h79", true}, FrameCase{"h80", false}, FrameCase{"top3", false},
+          FrameCase{"narrow", false}, FrameCase{"own", true}}) {
+        EXPECT_EQ(page.eval("getComputedStyle(document.getElementById('" + std::string(id) +
+                            "')).display === 'none'"),
+                  hidden)
+            << id;
+    }
+    EXPECT_EQ(page.eval("document.querySelector('.goog-te-banner-frame').style.cssText"),
+              "display: none !important;");
+}
+
+TEST_F(PageScripts, GlassRepaintsOpaqueSurfacesOnce) {
+    Page page(tab_scripts(true, false), Frames::Top, 1000, 700);
+    page.load(server.url("/f/glass.html"));
+    auto inline_style = [&](const std::string& id, const std::string& property) {
+        auto v = page.eval("(function () { var s = document.getElementById('" + id +
+                           "').style; return s.getPropertyValue('" + property + "') + '|' + " +
+                           "s.getPropertyPriority('" + property + "'); })()");
+        return v.get<std::string>();
+    };
+    const std::string backing = "rgba(20, 18, 16, 0.34)|important";
+    const std::string clear = "transparent|important";
+    const std::string blur = "blur(80px) saturate(100%)|important";
+    struct GlassCase {
+        const char* id;
+        const char* property;
+        std::string value;
+    };
+    const GlassCase cases[] = {
+        {"a89", "background-color", "rgba(0, 0, 255, 0.89)|"},
+        {"a90", "background-color", backing},
+        {"a90", "background-image", "none|important"},
+        {"wide", "background-color", clear},
+        {"half", "background-color", backing},
+        {"big", "background-color", clear},
+        {"outer", "background-color", clear},
+        {"outer", "backdrop-filter", blur},
+        {"inner", "background-color", clear},
+        {"inner", "backdrop-filter", "|"},
+        {"in-dialog", "background-color", clear},
+        {"in-dialog", "backdrop-filter", "|"},
+        {"field", "background-color", clear},
+        {"field", "backdrop-filter", "|"},
+        {"picture", "background-color", "|"},
+        {"plain", "background-color", "|"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(inline_style(c.id, c.property), c.value) << c.id << " " << c.property;
+    EXPECT_EQ(page.eval("document.documentElement.style.getPropertyValue('background-color')"),
+              "transparent");
+    EXPECT_EQ(page.eval("document.querySelectorAll('#kiv-scrollbar-style').length"), 1);
+
+    const std::string all_styles =
+        "[...document.querySelectorAll('*')].map(e => e.getAttribute('style'))";
+    auto before = page.eval(all_styles);
+    page.eval(std::string(kiv::webviews::glass_script) + "; 0");
+    spin_for(200ms);
+    EXPECT_EQ(page.eval(all_styles), before) << "a second repaint changes nothing";
+    EXPECT_EQ(page.eval("document.querySelectorAll('#kiv-scrollbar-style').length"), 1);
+
+    // Added elements and changed classes are repainted as they come.
+    page.eval("var late = document.createElement('section'); late.id = 'late';"
+              "late.innerHTML = '<p id=\"late-child\" style=\"background:#fff\">x</p>';"
+              "document.body.appendChild(late); document.getElementById('plain')"
+              ".classList.add('opaque'); 0");
+    EXPECT_TRUE(page.wait_for(
+        "document.getElementById('late-child').style.getPropertyValue('background-color')"));
+    EXPECT_EQ(inline_style("late-child", "background-color"), clear) << "a wide paragraph";
+    EXPECT_TRUE(page.wait_for(
+        "document.getElementById('plain').style.getPropertyValue('background-color')"));
+    EXPECT_EQ(inline_style("plain", "background-color"), backing);
+
+    // A bar turned opaque by a class on an ancestor changes no attribute of its own: only
+    // the scroll probe finds it.
+    page.eval("document.body.classList.add('scrolled'); 0");
+    spin_for(200ms);
+    EXPECT_EQ(inline_style("bar", "background-color"), "|") << "not seen by the observer";
+    page.eval("window.scrollTo(0, 300); 0");
+    EXPECT_TRUE(
+        page.wait_for("document.getElementById('bar').style.getPropertyValue('background-color')"));
+    EXPECT_EQ(inline_style("bar", "background-color"), clear);
+}
+
+TEST_F(PageScripts, AdHidingHidesAdsOnceAndSkipsOnlyKnownVideoAds) {
+    Page page(tab_scripts(false, true));
+    page.load(server.url("/f/adblock.html"));
+    EXPECT_EQ(page.eval("document.querySelectorAll('#kiv-adblock').length"), 1);
+    // The script runs before the parser has made a head.
+    EXPECT_EQ(page.eval("document.getElementById('kiv-adblock').parentNode === "
+                        "document.documentElement"),
+              true);
+    // One rule: a single selector the engine couldn't parse would drop all of them.
+    EXPECT_EQ(page.eval("document.getElementById('kiv-adblock').sheet.cssRules.length"), 1);
+    EXPECT_EQ(page.eval("document.getElementById('kiv-adblock').sheet.cssRules[0]"
+                        ".selectorText.split(', ').length"),
+              56);
+    EXPECT_TRUE(page.eval("document.getElementById('kiv-adblock').textContent")
+                    .get<std::string>()
+                    .ends_with("{display:none!important;visibility:hidden!important;height:0!"
+                               "important}"));
+    for (const char* id : {"ins", "serving", "network", "ru", "sponsored", "slot"})
+        EXPECT_EQ(page.eval("getComputedStyle(document.getElementById('" + std::string(id) +
+                            "')).display"),
+                  "none")
+            << id;
+    for (const char* id : {"local", "content"})
+        EXPECT_NE(page.eval("getComputedStyle(document.getElementById('" + std::string(id) +
+                            "')).display"),
+                  "none")
+            << id;
+
+    EXPECT_TRUE(page.wait_for("skips > 0 && closes > 0"));
+
+    auto timer = page.eval("window.__kivAdTimer");
+    EXPECT_TRUE(timer.is_number());
+    page.eval(std::string(kiv::webviews::adblock_script) + "; 0");
+    EXPECT_EQ(page.eval("document.querySelectorAll('#kiv-adblock').length"), 1);
+    EXPECT_EQ(page.eval("window.__kivAdTimer"), timer);
+    EXPECT_EQ(page.eval("timers_started"), 0) << "no second timer";
+
+    // A video whose duration isn't known yet (no medium: NaN) or has none (0, endless) stays.
+    const char* unknown[] = {"", "Object.defineProperty(video, 'duration', {value: 0});",
+                             "Object.defineProperty(video, 'duration', {value: Infinity});"};
+    for (const char* setup : unknown) {
+        SCOPED_TRACE(setup);
+        page.eval("var old = document.getElementById('video'); var video = "
+                  "document.createElement('video'); video.id = 'video'; " +
+                  std::string(setup) +
+                  " window.moved = false; "
+                  "Object.defineProperty(video, 'currentTime', {set: function () { moved = "
+                  "true; }, get: function () { return 0; }}); old.replaceWith(video); 0");
+        spin_for(1800ms);
+        EXPECT_EQ(page.eval("moved"), false);
+    }
+    // A real medium of one second: the ad ends at once.
+    page.eval("var old = document.getElementById('video'); var video = "
+              "document.createElement('video'); video.id = 'video'; video.preload = 'auto';"
+              "video.src = '/silence.wav'; old.replaceWith(video); 0");
+    ASSERT_TRUE(page.wait_for("isFinite(video.duration) && video.duration > 0", 10s));
+    EXPECT_TRUE(page.wait_for("video.currentTime > 0 && video.currentTime === video.duration"))
+        << page.eval("[video.currentTime, video.duration]");
 }
 
 } // namespace
