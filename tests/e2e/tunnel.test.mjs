@@ -1,0 +1,66 @@
+// Uses the tunnel's fixed port 10808: run.sh runs this file alone.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { copyFileSync, mkdirSync, readFileSync, existsSync } from "node:fs";
+import net from "node:net";
+import path from "node:path";
+import { makeSession, startKiv, waitFor, e2eBinary, buildDir } from "./lib/kiv.mjs";
+
+const fakeXray = path.join(buildDir, "tests/bridge/fake_xray");
+
+// The program as installed: the executable with the stand-in for Xray in resources/.
+function install(root) {
+  const dir = path.join(root, "install");
+  mkdirSync(path.join(dir, "resources"), { recursive: true });
+  const exe = path.join(dir, "kiv-e2e");
+  copyFileSync(e2eBinary, exe);
+  copyFileSync(fakeXray, path.join(dir, "resources/xray"));
+  return exe;
+}
+
+const portOpen = () =>
+  new Promise((resolve) => {
+    const s = net.createConnection({ host: "127.0.0.1", port: 10808 });
+    s.on("connect", () => {
+      s.destroy();
+      resolve(true);
+    });
+    s.on("error", () => resolve(false));
+  });
+
+const alive = (pid) => {
+  try {
+    process.kill(pid, 0);
+    return !readFileSync(`/proc/${pid}/stat`, "utf8").includes(") Z ");
+  } catch {
+    return false;
+  }
+};
+
+test("closing the window ends the tunnel child", { skip: !existsSync(fakeXray) && "no stand-in built" }, async (t) => {
+  const session = await makeSession();
+  const log = path.join(session.root, "xray.log");
+  const kiv = await startKiv(session, { binary: install(session.root), env: { KIV_FAKE_XRAY_LOG: log } });
+  t.after(async () => {
+    await kiv.stop();
+    await session.close();
+  });
+  assert.equal(await portOpen(), false, "port 10808 must be free before the test");
+
+  const started = await kiv.invoke("vpn_start", { uuid: "0f8fad5b-d9cb-469f-a165-70867728950e" });
+  assert.deepEqual(started, { ok: true, value: null });
+  await kiv.waitForStderr("[kiv] vpn started (socks 127.0.0.1:10808)");
+  const child = JSON.parse(readFileSync(log, "utf8").trim().split("\n").pop());
+  assert.equal(child.id, "0f8fad5b-d9cb-469f-a165-70867728950e");
+  assert.ok(await portOpen());
+
+  const bad = await kiv.invoke("vpn_start", { uuid: "{0f8fad5b-d9cb-469f-a165-70867728950}" });
+  assert.deepEqual(bad, { ok: false, error: "bad uuid" });
+  assert.ok(alive(child.pid), "a bad id leaves the running tunnel alone");
+
+  kiv.invoke("win_close").catch(() => {});
+  const exit = await kiv.exited;
+  assert.equal(exit.code, 0);
+  await waitFor(() => !alive(child.pid), { what: "the tunnel child to end", timeout: 5000 });
+  assert.equal(await portOpen(), false);
+});
