@@ -4,7 +4,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import http from "node:http";
 import path from "node:path";
-import { makeSession, startKiv, waitFor, sleep, screenshot, execFileAsync } from "./lib/kiv.mjs";
+import { makeSession, startKiv, waitFor, sleep, execFileAsync } from "./lib/kiv.mjs";
 
 const UI = "kiv-ui-popup";
 const TR = "kiv-tr-popup";
@@ -56,6 +56,14 @@ async function mainXWindow(pid) {
   return waitFor(async () => (await xWindows(pid)).find((w) => w.width === 1280 && w.height === 820), {
     what: "the window main on the X server",
   });
+}
+
+// Other tests' windows may lie on top: raise ours before every capture.
+async function capture(kiv, file) {
+  const main = await mainXWindow(kiv.proc.pid);
+  await execFileAsync("xdotool", ["windowraise", main.id]);
+  await execFileAsync("import", ["-window", main.id, file]);
+  return file;
 }
 
 async function pixel(file, x, y) {
@@ -138,8 +146,10 @@ test("the UI pop-up shows the interface's page above the tabs and reports its ac
   assert.equal(await kiv.eval("return typeof window.__kivIpc + typeof window.webkit?.messageHandlers?.kiv", UI), "undefinedundefined");
 
   // Drawn where asked.
-  const shot = await screenshot(kiv.proc.pid, path.join(session.root, "ui-popup.png"));
-  assert.equal(await pixel(shot, 40 + 160, 60 + 120), "srgb(200,30,40)");
+  const shotFile = path.join(session.root, "ui-popup.png");
+  await waitFor(async () => (await pixel(await capture(kiv, shotFile), 200, 180)) === "srgb(200,30,40)", {
+    what: "the pop-up's page on screen",
+  });
 
   assert.deepEqual(await kiv.invoke("ui_popup_close"), { ok: true, value: null });
   assert.equal(await exists(kiv, UI), false);
@@ -171,7 +181,7 @@ test("the UI pop-up stays above a tab created after it", async (t) => {
   assert.deepEqual(created, { ok: true, value: null });
   const shotFile = path.join(session.root, "over-tab.png");
   await waitFor(async () => {
-    const shot = await screenshot(kiv.proc.pid, shotFile);
+    const shot = await capture(kiv, shotFile);
     return (await pixel(shot, 50, 50)) === "srgb(20,40,220)";
   }, { what: "the tab to paint" });
   assert.equal(await pixel(shotFile, 200, 175), "srgb(200,30,40)", "the pop-up is above the tab");
