@@ -8,6 +8,8 @@ import { useOpenUrlEvents, useStartupUrl, useUpdateCheck } from "./startup_effec
 import { ContentArea } from "../content/content_area";
 import { usePageLoadEvents } from "../content/page_load";
 import { useThemeEngine } from "../theme/theme_engine";
+import { Toolbar } from "../toolbar/toolbar";
+import { useVisitRecording } from "../search/visit_recording";
 
 // A CSS string for any wallpaper text: quotes, backslashes and line breaks can't end the url().
 export function css_url(value: string): string {
@@ -37,6 +39,7 @@ export function AppRoot() {
   }, [flags.paletteOpen]);
   usePageLoadEvents();
   useThemeEngine();
+  useVisitRecording();
   useStartupUrl();
   useOpenUrlEvents();
   useUpdateCheck();
@@ -53,6 +56,7 @@ export function AppRoot() {
         <TitleBar />
         <div className="flex min-h-0 flex-1">
           <div className="flex min-w-0 flex-1 flex-col">
+            <Toolbar />
             <ContentArea />
           </div>
         </div>

@@ -1,0 +1,42 @@
+import { persisted_store } from "../shared/persisted_store";
+import { random_uuid } from "../shared/ids";
+
+export interface Bookmark {
+  id: string;
+  url: string;
+  title: string;
+  addedAt: number;
+}
+
+export interface BookmarkState {
+  bookmarks: Bookmark[];
+  has(url: string): boolean;
+  toggle(url: string, title: string): void;
+  remove(id: string): void;
+}
+
+// Exact comparison: an address differing only by a slash or letter case is another bookmark.
+export function is_bookmarked(bookmarks: readonly Bookmark[], url: string): boolean {
+  return bookmarks.some((b) => b.url === url);
+}
+
+export function create_bookmark_store() {
+  return persisted_store<BookmarkState>(
+    (set, get) => ({
+      bookmarks: [],
+      has: (url) => is_bookmarked(get().bookmarks, url),
+      toggle(url, title) {
+        const { bookmarks } = get();
+        if (is_bookmarked(bookmarks, url)) {
+          set({ bookmarks: bookmarks.filter((b) => b.url !== url) });
+          return;
+        }
+        set({ bookmarks: [{ id: random_uuid(), url, title, addedAt: Date.now() }, ...bookmarks] });
+      },
+      remove: (id) => set({ bookmarks: get().bookmarks.filter((b) => b.id !== id) }),
+    }),
+    { key: "kiv-bookmarks", fields: ["bookmarks"] },
+  );
+}
+
+export const bookmark_store = create_bookmark_store();

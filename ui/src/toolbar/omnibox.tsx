@@ -1,0 +1,261 @@
+import { AnimatePresence, motion } from "framer-motion";
+import { Clock, Copy, Globe, Lock, Search, TriangleAlert } from "lucide-react";
+import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from "react";
+import { useStore } from "zustand";
+import { native_bridge } from "../bridge/native_bridge";
+import { history_store, search_history } from "../search/history_store";
+import { engine_by_id } from "../search/search_engines";
+import { search_store } from "../search/search_store";
+import { ui_store } from "../shared/ui_store";
+import { tab_store } from "../tabs/tab_store";
+import { zoom_store } from "../tabs/zoom_store";
+import { useUiText } from "../texts/ui_text";
+import { resolve_input } from "./address_rule";
+import { copy_text } from "./clipboard";
+import { MatchHighlight } from "./match_highlight";
+import { create_suggestion_feed } from "./suggestion_feed";
+import { build_suggestion_list, type SuggestionEntry } from "./suggestion_list";
+import type { ToolbarView } from "./toolbar_view";
+
+export const OMNIBOX_ID = "kiv-omnibox";
+// A press on a suggestion lands before the field counts as unfocused.
+export const BLUR_DELAY_MS = 150;
+
+function EntryIcon({ kind }: { kind: SuggestionEntry["kind"] }) {
+  const props = { size: 13, strokeWidth: 1.6, className: "shrink-0" };
+  if (kind === "tab") return <Globe {...props} color="var(--accent)" />;
+  if (kind === "url") return <Globe {...props} color="var(--text-dim)" />;
+  if (kind === "history") return <Clock {...props} color="var(--text-dim)" />;
+  return <Search {...props} color="var(--text-dim)" />;
+}
+
+function choose(entry: SuggestionEntry, activeId: string | undefined) {
+  const tabs = tab_store.getState();
+  if (entry.kind === "tab") tabs.setActive(entry.tabId);
+  else if (activeId !== undefined) tabs.updateTab(activeId, { url: entry.url, title: entry.label });
+}
+
+export function Omnibox({ view }: { view: ToolbarView }) {
+  const t = useUiText();
+  const input = useRef<HTMLInputElement>(null);
+  const [typed, setTyped] = useState("");
+  const typedNow = useRef("");
+  const [focused, setFocused] = useState(false);
+  const [index, setIndex] = useState(0);
+  const [suggestions, setSuggestions] = useState<string[]>([]);
+  const [feed] = useState(() => create_suggestion_feed(setSuggestions));
+  const blurTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const selectAll = useRef(false);
+  const keepSelection = useRef(false);
+
+  const engine = useStore(search_store, (s) => engine_by_id(s.engineId));
+  const tabs = useStore(tab_store, (s) => s.tabs);
+  const activeId = useStore(tab_store, (s) => s.activeId);
+  const entries = useStore(history_store, (s) => s.entries);
+
+  const list = focused
+    ? build_suggestion_list({
+        typed,
+        suggestions,
+        tabs,
+        activeId,
+        engine,
+        history: (q, limit) => search_history(entries, q, limit),
+      })
+    : [];
+  const open = focused && list.length > 0;
+
+  const changeTyped = (text: string) => {
+    if (text === typedNow.current) return;
+    typedNow.current = text;
+    setTyped(text);
+    setIndex(0);
+    feed.change(text);
+  };
+
+  useEffect(() => {
+    ui_store.getState().setSuppressor("omnibox", open);
+    if (open) native_bridge.translatePopupClose().catch(() => {});
+  }, [open]);
+
+  useEffect(
+    () => () => {
+      feed.dispose();
+      if (blurTimer.current !== null) clearTimeout(blurTimer.current);
+      ui_store.getState().setSuppressor("omnibox", false);
+      ui_store.getState().setSuppressor("chrome-popup", false);
+    },
+    [feed],
+  );
+
+  // The page address is in the field once React has drawn it; only then can all of it be selected.
+  useLayoutEffect(() => {
+    if (!selectAll.current) return;
+    selectAll.current = false;
+    input.current?.select();
+  });
+
+  const giveUpFocus = () => input.current?.blur();
+
+  const onFocus = () => {
+    if (blurTimer.current !== null) clearTimeout(blurTimer.current);
+    blurTimer.current = null;
+    setFocused(true);
+    changeTyped(view.pageUrl);
+    selectAll.current = true;
+    // Drawn already when the text was unchanged; select now as well.
+    input.current?.select();
+  };
+
+  const onBlur = () => {
+    if (blurTimer.current !== null) clearTimeout(blurTimer.current);
+    blurTimer.current = setTimeout(() => {
+      blurTimer.current = null;
+      setFocused(false);
+    }, BLUR_DELAY_MS);
+  };
+
+  const pick = (entry: SuggestionEntry) => {
+    choose(entry, view.active?.id);
+    giveUpFocus();
+  };
+
+  const submit = () => {
+    if (typed === "" || !view.active) return;
+    const url = resolve_input(typed, engine_by_id(search_store.getState().engineId));
+    tab_store.getState().updateTab(view.active.id, { url, title: url });
+  };
+
+  const onKeyDown = (e: KeyboardEvent<HTMLInputElement>) => {
+    if (e.key === "ArrowDown") {
+      e.preventDefault();
+      setIndex((i) => Math.min(i + 1, list.length - 1));
+    } else if (e.key === "ArrowUp") {
+      e.preventDefault();
+      setIndex((i) => Math.max(i - 1, 0));
+    } else if (e.key === "Enter") {
+      e.preventDefault();
+      const entry = list[index];
+      if (entry) choose(entry, view.active?.id);
+      else submit();
+      giveUpFocus();
+    } else if (e.key === "Escape") {
+      giveUpFocus();
+    }
+  };
+
+  const resetZoom = () => {
+    const tab = view.webTab;
+    if (!tab) return;
+    zoom_store.getState().reset(tab.id);
+    native_bridge.setZoom(tab.id, 1).catch(() => {});
+  };
+
+  const q = typed.trim();
+  return (
+    <div
+      className="relative mx-[0.625rem] flex h-[2.25rem] min-w-0 max-w-[1400px] flex-1 items-center gap-[0.625rem] rounded-full border border-solid px-[0.875rem]"
+      style={{ background: "var(--surface)", borderColor: focused ? "var(--accent)" : "var(--border)" }}
+    >
+      {view.insecure ? (
+        <span className="flex shrink-0" data-tooltip={t("http_not_secure")} data-kiv-security="http">
+          <TriangleAlert size={12} strokeWidth={1.6} color="#e0a458" />
+        </span>
+      ) : (
+        <span className="flex shrink-0" data-kiv-security="lock">
+          <Lock size={12} strokeWidth={1.6} color="var(--text-dim)" />
+        </span>
+      )}
+      <input
+        ref={input}
+        id={OMNIBOX_ID}
+        name={OMNIBOX_ID}
+        type="text"
+        className="min-w-0 flex-1 border-0 bg-transparent p-0 text-[12.5px] text-[var(--text)] outline-none placeholder:text-[var(--text-dim)]"
+        value={focused ? typed : view.host}
+        placeholder={`Поиск в ${engine.name} или адрес`}
+        spellCheck={false}
+        autoComplete="off"
+        autoCorrect="off"
+        autoCapitalize="off"
+        onChange={(e) => changeTyped(e.target.value)}
+        onFocus={onFocus}
+        onBlur={onBlur}
+        onKeyDown={onKeyDown}
+        // A click that focuses the field would put the caret where the button comes up and undo
+        // the selection of the whole address.
+        onMouseDown={() => {
+          keepSelection.current = document.activeElement !== input.current;
+        }}
+        onMouseUp={(e) => {
+          if (keepSelection.current) e.preventDefault();
+          keepSelection.current = false;
+        }}
+      />
+      {view.webTab && view.zoomPercent !== 100 && (
+        <button
+          type="button"
+          className="shrink-0 rounded-full border-0 px-[0.375rem] py-[1px] text-[10px] text-[var(--text)]"
+          style={{ background: "var(--accent-soft)" }}
+          data-tooltip={t("zoom_reset")}
+          onClick={resetZoom}
+        >
+          {view.zoomPercent}%
+        </button>
+      )}
+      <span className="shrink-0 text-[10px] uppercase opacity-50">{engine.name}</span>
+      {view.host !== "" && !focused && (
+        <button
+          type="button"
+          aria-label={t("copy_url")}
+          data-tooltip={t("copy_url")}
+          className="flex shrink-0 border-0 bg-transparent p-0 text-[var(--text-dim)] hover:text-[var(--text)]"
+          onClick={() => void copy_text(view.pageUrl)}
+        >
+          <Copy size={10} strokeWidth={1.6} />
+        </button>
+      )}
+      <AnimatePresence>
+        {open && (
+          <motion.div
+            role="listbox"
+            id="kiv-omnibox-list"
+            className="chrome absolute inset-x-0 top-[2.75rem] z-[2000] overflow-hidden rounded-lg border border-solid shadow-lg"
+            style={{ borderColor: "var(--border)" }}
+            initial={{ opacity: 0, y: -4 }}
+            animate={{ opacity: 1, y: 0 }}
+            exit={{ opacity: 0, y: -4 }}
+            transition={{ duration: 0.1 }}
+          >
+            {list.map((entry, i) => (
+              <div
+                key={entry.id}
+                role="option"
+                aria-selected={i === index}
+                data-kind={entry.kind}
+                className="flex h-[2.5rem] cursor-pointer items-center gap-[0.625rem] px-[0.75rem]"
+                style={{ background: i === index ? "var(--surface-active)" : "transparent" }}
+                onMouseEnter={() => setIndex(i)}
+                onMouseDown={(e) => {
+                  // The field keeps the focus; the entry is chosen at the press.
+                  e.preventDefault();
+                  pick(entry);
+                }}
+              >
+                <EntryIcon kind={entry.kind} />
+                <span className="min-w-0 flex-1 truncate text-[12.5px]">
+                  <MatchHighlight label={entry.label} query={q} />
+                </span>
+                {entry.sub !== undefined && (
+                  <span className="max-w-[200px] shrink-0 truncate text-[11px] text-[var(--text-dim)]">
+                    {entry.sub}
+                  </span>
+                )}
+              </div>
+            ))}
+          </motion.div>
+        )}
+      </AnimatePresence>
+    </div>
+  );
+}

@@ -1,0 +1,73 @@
+import { motion } from "framer-motion";
+import { ArrowLeft, ArrowRight, Bookmark, BookmarkCheck, PanelLeft, RotateCw } from "lucide-react";
+import { useEffect } from "react";
+import { useStore } from "zustand";
+import { native_bridge } from "../bridge/native_bridge";
+import { bookmark_store } from "../search/bookmark_store";
+import { ui_store } from "../shared/ui_store";
+import { useUiText } from "../texts/ui_text";
+import { IconButton } from "./icon_button";
+import { LoadingStrip } from "./loading_strip";
+import { Omnibox } from "./omnibox";
+import { useToolbarView } from "./toolbar_view";
+
+const icon = { strokeWidth: 1.6 } as const;
+
+// Navigation results are not awaited: a page that can't go back simply stays.
+const ignore = (p: Promise<unknown>) => void p.catch(() => {});
+
+export function Toolbar() {
+  const t = useUiText();
+  const view = useToolbarView();
+  const sidebarHidden = useStore(ui_store, (s) => s.sidebarHidden);
+  const { webTab, loading } = view;
+  const activeId = view.active?.id;
+
+  // Panels opened for one page don't follow the user to another, nor survive a restart.
+  useEffect(() => {
+    ui_store.getState().setFindOpen(false);
+  }, [activeId]);
+
+  return (
+    <div className="chrome sec-address relative z-[500] flex h-[3rem] shrink-0 items-center gap-[0.25rem] border-0 border-b border-solid px-[0.75rem]">
+      {sidebarHidden && (
+        <IconButton tooltip={t("toggle_sidebar")} onClick={() => ui_store.getState().toggleSidebar()}>
+          <PanelLeft size={15} {...icon} />
+        </IconButton>
+      )}
+      <IconButton label="Back" pressShift={-3} onClick={() => webTab && ignore(native_bridge.back(webTab.id))}>
+        <ArrowLeft size={15} {...icon} />
+      </IconButton>
+      <IconButton label="Forward" pressShift={3} onClick={() => webTab && ignore(native_bridge.forward(webTab.id))}>
+        <ArrowRight size={15} {...icon} />
+      </IconButton>
+      <IconButton
+        label={loading ? "Stop" : "Reload"}
+        onClick={() => webTab && ignore(loading ? native_bridge.stop(webTab.id) : native_bridge.reload(webTab.id))}
+      >
+        <motion.span
+          className="flex"
+          animate={{ rotate: loading ? 360 : 0 }}
+          transition={loading ? { duration: 0.8, ease: "linear", repeat: Infinity } : { duration: 0.2 }}
+        >
+          <RotateCw size={13} {...icon} />
+        </motion.span>
+      </IconButton>
+      <Omnibox view={view} />
+      {/* The page's own buttons, then the always-present ones, left to right. */}
+      {view.pageUrl !== "" && (
+        <IconButton
+          tooltip={view.bookmarked ? t("bookmarked") : t("bookmark_this")}
+          onClick={() => bookmark_store.getState().toggle(view.pageUrl, view.active?.title ?? "")}
+        >
+          {view.bookmarked ? (
+            <BookmarkCheck size={14} {...icon} color="var(--accent)" />
+          ) : (
+            <Bookmark size={14} {...icon} />
+          )}
+        </IconButton>
+      )}
+      <LoadingStrip loading={loading} />
+    </div>
+  );
+}
