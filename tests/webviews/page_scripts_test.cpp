@@ -2,6 +2,7 @@
 // that runs the scripts at the start of every document of its top frame, as a tab does,
 // loads a fixture page from a loopback server and reads the outcome back by script.
 
+#include "webviews/ad_hosts.hpp"
 #include "webviews/page_scripts.hpp"
 
 #include <gtk/gtk.h>
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -753,6 +755,35 @@ TEST_F(PageScripts, AdHidingHidesAdsOnceAndSkipsOnlyKnownVideoAds) {
     ASSERT_TRUE(page.wait_for("isFinite(video.duration) && video.duration > 0", 10s));
     EXPECT_TRUE(page.wait_for("video.currentTime > 0 && video.currentTime === video.duration"))
         << page.eval("[video.currentTime, video.duration]");
+}
+
+// The frame selectors name fourteen ad networks by host fragment: three whole hosts of the
+// navigation block list, nine parts of its hosts and two networks it lacks.
+TEST_F(PageScripts, AdFrameHostFragmentsFollowTheNavigationBlockList) {
+    Page page(tab_scripts(false, true));
+    page.load(server.url("/f/blank.html"));
+    std::string selectors =
+        page.eval("document.getElementById('kiv-adblock').sheet.cssRules[0].selectorText");
+    std::regex frame_src(R"re(iframe\[src\*="([^"]+)"\])re");
+    std::vector<std::string> fragments;
+    for (std::sregex_iterator it(selectors.begin(), selectors.end(), frame_src), end; it != end;
+         ++it) {
+        if ((*it)[1] != "/ads/")
+            fragments.push_back((*it)[1]);
+    }
+    ASSERT_EQ(fragments.size(), 14u) << selectors;
+    int whole = 0, part = 0, absent = 0;
+    for (const auto& fragment : fragments) {
+        bool equal = false, inside = false;
+        for (std::string_view host : kiv::webviews::ad_hosts) {
+            equal = equal || host == fragment;
+            inside = inside || (host != fragment && host.find(fragment) != std::string_view::npos);
+        }
+        (equal ? whole : inside ? part : absent) += 1;
+    }
+    EXPECT_EQ(whole, 3);
+    EXPECT_EQ(part, 9);
+    EXPECT_EQ(absent, 2);
 }
 
 } // namespace
