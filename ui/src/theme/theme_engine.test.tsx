@@ -121,6 +121,11 @@ describe("theme variables", () => {
     expect(v("--sec-titlebar-accent")).toBe("#d97757");
   });
 
+  test("a sections value without some blocks gives those blocks their defaults", () => {
+    run({}, { sections: { tab: { ...customize_defaults().sections.tab, radius: 4 } } as CustomizeData["sections"] });
+    expect([v("--sec-tab-radius"), v("--sec-content-radius")]).toEqual(["4px", "12px"]);
+  });
+
   test("accent gradient paint", () => {
     run({ accent: "#112233" }, { accentGradient: true, accent2: "#445566" });
     expect(v("--accent-paint")).toBe("linear-gradient(135deg, #112233, #445566)");

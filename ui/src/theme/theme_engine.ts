@@ -1,6 +1,6 @@
 import { useEffect, useRef } from "react";
 import { useStore } from "zustand";
-import { customize_store, styled_blocks, type CustomizeData } from "./customize_store";
+import { customize_store, default_sections, styled_blocks, type CustomizeData } from "./customize_store";
 import { theme_store, type ThemeData } from "./theme_store";
 import { known_font_family } from "./ui_fonts";
 
@@ -17,7 +17,8 @@ interface Palette {
 
 // The decimal "r,g,b" of a #rrggbb colour; anything else gives values no property accepts.
 export function rgb(color: string): string {
-  const pair = (i: number) => (/^[0-9a-f]{2}$/i.test(color.slice(i, i + 2)) ? parseInt(color.slice(i, i + 2), 16) : NaN);
+  const text = String(color);
+  const pair = (i: number) => (/^[0-9a-f]{2}$/i.test(text.slice(i, i + 2)) ? parseInt(text.slice(i, i + 2), 16) : NaN);
   return `${pair(1)},${pair(3)},${pair(5)}`;
 }
 
@@ -109,8 +110,10 @@ export function customization_values(t: ThemeInput, c: CustomizeData): { vars: [
     ["--tab-height", `${c.tabHeight}px`],
     ["--titlebar-height", `${c.titlebarHeight}px`],
   ];
+  // A patch through `set` may carry blocks of its own; a missing one must not break the whole pass.
+  const fallback = default_sections();
   for (const { id } of styled_blocks) {
-    const s = c.sections[id];
+    const s = { ...fallback[id], ...c.sections?.[id] };
     const text = s.textColor || p.blockText;
     vars.push(
       [`--sec-${id}-bg`, rgba(s.bgColor ? rgb(s.bgColor) : p.panel, s.opacity / 100)],
