@@ -3,11 +3,10 @@
 // and restarts into it; every failure is only a console line.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { copyFileSync, chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import https from "node:https";
-import { tmpdir } from "node:os";
+import { copyFileSync, chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { buildDir, execFileAsync, makeSession, sleep, startKiv, waitFor } from "./lib/kiv.mjs";
+import { loopbackServer, testCertificate } from "./lib/loopback_https.mjs";
 
 const updatesBinary = path.join(buildDir, "kiv-e2e-updates");
 
@@ -16,24 +15,12 @@ const PACKAGE = '#!/bin/sh\necho "new executable pid=$$" >> "$KIV_E2E_MARKER"\n'
 
 // A key pair and a certificate of this test's own, removed when it ends.
 async function keysAndCertificate(t) {
-  const dir = mkdtempSync(path.join(tmpdir(), "kiv-e2e-keys-"));
-  t.after(() => rmSync(dir, { recursive: true, force: true }));
+  const certificate = await testCertificate(t);
+  const dir = certificate.dir;
   const pub = path.join(dir, "key.pub");
   const sec = path.join(dir, "key.sec");
   await execFileAsync("minisign", ["-G", "-f", "-W", "-p", pub, "-s", sec]);
-  const cert = path.join(dir, "cert.pem");
-  const key = path.join(dir, "key.pem");
-  await execFileAsync("openssl", [
-    "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days", "1",
-    "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out", cert,
-  ]);
-  return {
-    dir,
-    sec,
-    cert,
-    pubkey: readFileSync(pub).toString("base64"),
-    tls: { key: readFileSync(key), cert: readFileSync(cert) },
-  };
+  return { dir, sec, certificate, cert: certificate.cert, pubkey: readFileSync(pub).toString("base64") };
 }
 
 async function sign(keys, name, bytes) {
@@ -43,10 +30,8 @@ async function sign(keys, name, bytes) {
   return readFileSync(`${file}.minisig`).toString("base64");
 }
 
-async function updateServer(keys, routes) {
-  const seen = [];
-  const server = https.createServer(keys.tls, (req, res) => {
-    seen.push(req.url);
+async function updateServer(t, keys, routes) {
+  const server = await loopbackServer(t, keys.certificate, (req, res) => {
     const route = routes[req.url];
     if (!route) {
       res.writeHead(404).end();
@@ -54,8 +39,7 @@ async function updateServer(keys, routes) {
     }
     res.writeHead(200, { "content-type": route.type ?? "application/octet-stream" }).end(route.body);
   });
-  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-  return { seen, base: `https://127.0.0.1:${server.address().port}`, close: () => server.close() };
+  return { ...server, paths: () => server.seen.map((s) => s.split(" ")[1]) };
 }
 
 function manifest(base, version, signature) {
@@ -94,7 +78,6 @@ async function startCopy(t, keys, server, extraEnv = {}) {
   t.after(async () => {
     await kiv.stop();
     await session.close();
-    server.close();
   });
   return { kiv, binary, marker };
 }
@@ -104,7 +87,7 @@ const warnings = (kiv) => kiv.eval("return window.__warnings");
 test("a newer signed version is installed and the program restarts into it", async (t) => {
   const keys = await keysAndCertificate(t);
   const routes = {};
-  const server = await updateServer(keys, routes);
+  const server = await updateServer(t, keys, routes);
   routes["/latest.json"] = { type: "application/json", body: manifest(server.base, "1.0.6", await sign(keys, "pkg", PACKAGE)) };
   routes["/kiv-1.0.6"] = { body: PACKAGE };
   const { kiv, binary, marker } = await startCopy(t, keys, server);
@@ -115,20 +98,20 @@ test("a newer signed version is installed and the program restarts into it", asy
   assert.equal(readFileSync(binary, "utf8"), PACKAGE);
   // The same process, now running the new executable.
   assert.equal(readFileSync(marker, "utf8"), `new executable pid=${kiv.proc.pid}\n`);
-  assert.deepEqual(server.seen, ["/latest.json", "/kiv-1.0.6"]);
+  assert.deepEqual(server.paths(), ["/latest.json", "/kiv-1.0.6"]);
 });
 
 test("the same version offered again changes nothing", async (t) => {
   const keys = await keysAndCertificate(t);
   const routes = {};
-  const server = await updateServer(keys, routes);
+  const server = await updateServer(t, keys, routes);
   routes["/latest.json"] = { type: "application/json", body: manifest(server.base, "1.0.5", await sign(keys, "pkg", PACKAGE)) };
   const { kiv, binary, marker } = await startCopy(t, keys, server);
 
   await waitFor(() => server.seen.length > 0, { what: "the update check", timeout: 15000 });
   await sleep(1500);
   assert.equal(kiv.proc.exitCode, null, "the program keeps running");
-  assert.deepEqual(server.seen, ["/latest.json"]);
+  assert.deepEqual(server.paths(), ["/latest.json"]);
   assert.deepEqual(await warnings(kiv), []);
   assert.equal(readFileSync(binary).equals(readFileSync(updatesBinary)), true);
   assert.equal(existsSync(marker), false);
@@ -137,7 +120,7 @@ test("the same version offered again changes nothing", async (t) => {
 test("a package whose signature fails is refused: only the console line, nothing installed", async (t) => {
   const keys = await keysAndCertificate(t);
   const routes = {};
-  const server = await updateServer(keys, routes);
+  const server = await updateServer(t, keys, routes);
   routes["/latest.json"] = { type: "application/json", body: manifest(server.base, "1.0.6", await sign(keys, "pkg", PACKAGE)) };
   routes["/kiv-1.0.6"] = { body: PACKAGE.replace("new", "evil") };
   const { kiv, binary, marker } = await startCopy(t, keys, server);
@@ -155,7 +138,7 @@ test("a package whose signature fails is refused: only the console line, nothing
 
 test("an update server that can't be reached only logs the failure line", async (t) => {
   const keys = await keysAndCertificate(t);
-  const server = await updateServer(keys, {});
+  const server = await updateServer(t, keys, {});
   // Nobody listens at the endpoint: the port is closed before the program starts.
   server.close();
   const { kiv } = await startCopy(t, keys, server);

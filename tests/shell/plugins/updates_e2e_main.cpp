@@ -1,6 +1,7 @@
-// The end-to-end program for the self-update tests: the real start-up sequence and test
-// control, with an updater that trusts the certificate named by $KIV_TEST_TLS_CA_FILE
-// instead of the system's, so it can reach a loopback update server.
+// The end-to-end program for the self-update and HTTP fetch tests: the real start-up
+// sequence and test control, with an updater and a fetch that trust the certificate named
+// by $KIV_TEST_TLS_CA_FILE instead of the system's, and a fetch whose connections all go
+// to $KIV_TEST_CONNECT_TO (127.0.0.1:port), so allow-listed names reach a loopback server.
 
 #include <gio/gio.h>
 
@@ -27,16 +28,34 @@ void trust_test_certificate(kiv::shell::plugins::HttpClientOptions& o) {
     o.tls_database = kiv::shell::GRef<GTlsDatabase>::adopt(db);
 }
 
+void connect_to_test_server(kiv::shell::plugins::HttpClientOptions& o) {
+    const char* to = std::getenv("KIV_TEST_CONNECT_TO");
+    if (!to || !*to)
+        return;
+    GError* error = nullptr;
+    GSocketConnectable* address = g_network_address_parse(to, 443, &error);
+    if (!address) {
+        std::fprintf(stderr, "[kiv] test server address not parsed: %s\n", error->message);
+        g_error_free(error);
+        return;
+    }
+    o.remote_connectable = kiv::shell::GRef<GSocketConnectable>::adopt(address);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     using namespace kiv::shell::plugins;
     return kiv::run(argc, argv, [](kiv::shell::Shell& shell) {
         kiv::shell::install_test_control(shell);
-        // Replaces the updater's commands with this one's; the process commands are the
-        // program's own either way.
+        // Replaces the updater's and the fetch's commands with these; the process commands
+        // are the program's own either way.
         shell.add_plugin(
             updater_plugin([](Updater::Options& o) { trust_test_certificate(o.http); }));
         shell.add_plugin(process_plugin());
+        shell.add_plugin(http_fetch_plugin([](HttpFetch::Options& o) {
+            trust_test_certificate(o.http);
+            connect_to_test_server(o.http);
+        }));
     });
 }
