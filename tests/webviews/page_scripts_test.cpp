@@ -425,7 +425,8 @@ TEST_F(PageScripts, CoverOnlyInTheTopDocument) {
 }
 
 // Times are read with performance.now(), whose origin lies before the document-start
-// scripts ran; timers only ever fire late, so the checks are lower bounds.
+// scripts ran; timers only ever fire late, so the checks are lower bounds, with a margin for
+// the observer that stamps a change running a little after it.
 TEST_F(PageScripts, CoverGoesOnLoad) {
     Page page(tab_scripts(false, false));
     page.load(server.url("/f/overlay-load.html"));
@@ -444,7 +445,7 @@ TEST_F(PageScripts, CoverGoesAfterDomContentLoadedWhenLoadNeverComes) {
     double ready = seen["ready_at"], faded = seen["faded_at"], removed = seen["removed_at"];
     EXPECT_GE(faded - ready, 118) << seen;
     EXPECT_LT(faded, 7000) << "not the cap";
-    EXPECT_GE(removed - faded, 298) << seen;
+    EXPECT_GE(removed - faded, 280) << seen;
     EXPECT_EQ(page.eval("document.readyState"), "interactive");
 }
 
@@ -466,7 +467,7 @@ TEST_F(PageScripts, CoverOfAStalledPageLetsClicksAndScrollsThroughAndGoesAtTheCa
     auto seen = page.eval("seen");
     double faded = seen["faded_at"], removed = seen["removed_at"];
     EXPECT_GE(faded, 7999) << seen;
-    EXPECT_GE(removed - faded, 298) << seen;
+    EXPECT_GE(removed - faded, 280) << seen;
     EXPECT_EQ(page.eval("document.readyState"), "interactive");
 }
 
