@@ -59,6 +59,9 @@ export async function makeSession() {
     DBUS_SESSION_BUS_ADDRESS: address,
     GTK_A11Y: "none",
     NO_AT_BRIDGE: "1",
+    // The interface checks for updates four seconds after it mounts; nothing listens here,
+    // so a test's program never reaches for the real update host.
+    KIV_UPDATE_ENDPOINT: "https://127.0.0.1:9/latest.json",
   };
   return {
     root,
