@@ -4,7 +4,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import path from "node:path";
 import { buildDir, makeSession, startKiv } from "./lib/kiv.mjs";
-import { NO_UPDATES, loopbackServer, testCertificate } from "./lib/loopback_https.mjs";
+import { loopbackServer, testCertificate } from "./lib/loopback_https.mjs";
 
 const binary = path.join(buildDir, "kiv-e2e-updates");
 
@@ -30,7 +30,6 @@ test("http.fetch goes only to allowed hosts and keeps cookies", async (t) => {
       KIV_HTTP_ALLOW_HOSTS: "suggest.test,api.test",
       KIV_TEST_TLS_CA_FILE: certificate.cert,
       KIV_TEST_CONNECT_TO: `127.0.0.1:${server.port}`,
-      KIV_UPDATE_ENDPOINT: NO_UPDATES,
     },
   });
   t.after(async () => {

@@ -36,7 +36,3 @@ export async function loopbackServer(t, certificate, handler) {
   t.after(() => server.close());
   return { seen, port, base: `https://127.0.0.1:${port}`, close: () => server.close() };
 }
-
-// An update endpoint where nothing listens, so a program under test never looks for
-// updates anywhere else.
-export const NO_UPDATES = "https://127.0.0.1:9/latest.json";
