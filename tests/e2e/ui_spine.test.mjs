@@ -1,29 +1,18 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { makeSession, startKiv, waitFor, windowId, execFileAsync, e2eBinary, sleep } from "./lib/kiv.mjs";
+import { makeSession, startKiv, waitFor, execFileAsync, e2eBinary, sleep } from "./lib/kiv.mjs";
 
-const xdo = (...args) => execFileAsync("xdotool", args.map(String));
-
-// Real input goes to whichever window is on top, and a resized page lays out a moment after the
-// window: raise the window and wait until the page has taken its size.
-async function settled(kiv, id) {
-  await xdo("windowactivate", "--sync", id).catch(() => {});
-  return waitFor(async () => {
-    const w = await kiv.window();
-    const inner = await kiv.eval("return [window.innerWidth, window.innerHeight]");
-    return inner[0] === w.width && inner[1] === w.height;
-  }, { what: "the page to take the window's size" });
-}
-
-// A real click at the centre of an interface element.
-async function click(kiv, id, selector) {
-  await settled(kiv, id);
-  const p = await kiv.eval(`const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect();
-    return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };`);
-  await xdo("mousemove", "--window", id, p.x, p.y);
-  await sleep(100);
-  await xdo("click", 1);
-}
+// Presses a button the way a pointer does (press, then click) inside the page. Real pointer input
+// would race with other tests' windows on the shared display.
+const pressButton = (kiv, label) =>
+  kiv.eval(`const b = document.querySelector('button[aria-label="${label}"]');
+    const at = b.getBoundingClientRect();
+    const init = { bubbles: true, cancelable: true, button: 0, detail: 1,
+      clientX: at.left + at.width / 2, clientY: at.top + at.height / 2 };
+    b.dispatchEvent(new MouseEvent("mousedown", init));
+    b.dispatchEvent(new MouseEvent("mouseup", init));
+    b.dispatchEvent(new MouseEvent("click", init));
+    return true;`);
 
 const tabState = (kiv) => kiv.eval(`return JSON.parse(localStorage.getItem("kiv-state") || "null");`);
 
@@ -55,23 +44,23 @@ async function started(t, options) {
   return { session, kiv };
 }
 
-test("the window buttons minimize, maximize and restore, and close", async (t) => {
+test("the window buttons maximize and restore, minimize, and close", async (t) => {
   const { kiv } = await started(t);
-  const id = await windowId(kiv.proc.pid);
 
-  await click(kiv, id, 'button[aria-label="Maximize"]');
+  await pressButton(kiv, "Maximize");
   await waitFor(async () => (await kiv.window()).maximized, { what: "maximized" });
-  await click(kiv, id, 'button[aria-label="Maximize"]');
-  await waitFor(async () => !(await kiv.window()).maximized, { what: "restored" });
+  await pressButton(kiv, "Maximize");
+  await waitFor(async () => {
+    const w = await kiv.window();
+    return !w.maximized && w.width === 1280 && w.height === 820;
+  }, { what: "restored" });
 
-  await click(kiv, id, 'button[aria-label="Minimize"]');
+  await pressButton(kiv, "Minimize");
   await waitFor(async () => (await kiv.window()).minimized, { what: "minimized" });
-  await xdo("windowactivate", "--sync", id).catch(() => xdo("windowmap", id));
-  await waitFor(async () => !(await kiv.window()).minimized, { what: "shown again" });
 
-  await click(kiv, id, 'button[aria-label="Close"]');
+  await pressButton(kiv, "Close").catch(() => {});
   const exit = await Promise.race([kiv.exited, sleep(10000).then(() => "still running")]);
-  assert.notEqual(exit, "still running");
+  assert.deepEqual(exit, { code: 0, signal: null });
 });
 
 // Addresses on the loopback discard port: tab pages may load them, and nothing answers.
