@@ -8,6 +8,8 @@ import { useOpenUrlEvents, useStartupUrl, useUpdateCheck } from "./startup_effec
 import { ContentArea } from "../content/content_area";
 import { usePageLoadEvents } from "../content/page_load";
 import { useThemeEngine } from "../theme/theme_engine";
+import { usePrivacySync } from "../privacy/privacy_sync";
+import { useDownloadEvents } from "../downloads/download_events";
 import { Toolbar } from "../toolbar/toolbar";
 import { useVisitRecording } from "../search/visit_recording";
 
@@ -40,9 +42,11 @@ export function AppRoot() {
   usePageLoadEvents();
   useThemeEngine();
   useVisitRecording();
+  usePrivacySync();
   useStartupUrl();
   useOpenUrlEvents();
   useUpdateCheck();
+  useDownloadEvents();
 
   const video = wallpaper?.startsWith("data:video") ? wallpaper : null;
   const style: CSSProperties | undefined =

@@ -1,6 +1,10 @@
-// The ad-blocking and tunnel switches that page web views are created with. The privacy settings
-// store doesn't exist yet, so they stand at its defaults: ad blocking on, no tunnel. Once it does:
-//   return { adblock: useStore(privacy_store, (s) => s.adblock), proxy: useStore(privacy_store, (s) => s.vpn && !s.vpnBusy) };
+import { useStore } from "zustand";
+import { privacy_store } from "../privacy/privacy_store";
+
+// The ad-blocking and tunnel switches that page web views are created with. Tabs take the tunnel's
+// proxy only once it has settled, and drop it as soon as the switch goes off.
 export function usePageSwitches(): { adblock: boolean; proxy: boolean } {
-  return { adblock: true, proxy: false };
+  const adblock = useStore(privacy_store, (s) => s.adblock);
+  const proxy = useStore(privacy_store, (s) => s.vpn && !s.vpnBusy);
+  return { adblock, proxy };
 }

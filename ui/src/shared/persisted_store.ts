@@ -11,6 +11,9 @@ export interface PersistOptions<S> {
   merge?: (defaults: S, stored: Json) => Partial<S>;
   // A smaller record to try when the engine refuses to store the full one (its quota is reached).
   shrink?: (record: Json) => Json | null;
+  // The record's state when it is not the data fields as they stand (a store that keeps only part
+  // of a list, say).
+  record?: (state: S) => Json;
 }
 
 export type WriteOutcome = "written" | "shrunk" | "refused";
@@ -89,8 +92,9 @@ export function persisted_store<S extends object>(
 
   api.persist = () => {
     const state = api.getState();
-    const record: Json = {};
-    for (const f of fields) record[f] = state[f];
+    const record: Json = options.record
+      ? options.record(state)
+      : Object.fromEntries(fields.map((f) => [f, state[f]]));
     const store = storage();
     if (!store) return "refused";
     try {

@@ -9,6 +9,7 @@ import { useUiText } from "../texts/ui_text";
 import { IconButton } from "./icon_button";
 import { LoadingStrip } from "./loading_strip";
 import { Omnibox } from "./omnibox";
+import { PopupButtons } from "../popups/popup_buttons";
 import { useToolbarView } from "./toolbar_view";
 
 const icon = { strokeWidth: 1.6 } as const;
@@ -67,6 +68,7 @@ export function Toolbar() {
           )}
         </IconButton>
       )}
+      <PopupButtons />
       <LoadingStrip loading={loading} />
     </div>
   );

@@ -1,0 +1,98 @@
+import { persisted_store } from "../shared/persisted_store";
+import { random_uuid } from "../shared/ids";
+
+export type DownloadStatus = "active" | "done" | "failed";
+
+export interface DownloadRecord {
+  id: string;
+  name: string;
+  url: string;
+  path: string;
+  status: DownloadStatus;
+  startedAt: number;
+}
+
+export const DOWNLOADS_IN_MEMORY = 100;
+export const DOWNLOADS_KEPT = 40;
+
+export interface DownloadState {
+  items: DownloadRecord[];
+  unseen: number;
+  start(d: { url: string; name: string; path: string }): void;
+  finish(url: string, path: string | null, success: boolean): void;
+  remove(id: string): void;
+  clearDone(): void;
+  markSeen(): void;
+}
+
+// The active record a finish event belongs to. The destination path tells two downloads of one
+// address apart, so it decides first; then the address. Failing both, the one active download when
+// nothing says it is another file (the engine reported another address at the end). Never just any
+// active record: that row would get the other file's path, and Open would launch the wrong file.
+export function finished_record(items: DownloadRecord[], url: string, path: string | null): number {
+  const active = (r: DownloadRecord) => r.status === "active";
+  if (path) {
+    const i = items.findIndex((r) => active(r) && r.path === path);
+    if (i >= 0) return i;
+  }
+  const i = items.findIndex((r) => active(r) && r.url === url);
+  if (i >= 0) return i;
+  const running = items.filter(active);
+  if (running.length === 1 && (!path || running[0].path === "")) return items.indexOf(running[0]);
+  return -1;
+}
+
+function is_record(v: unknown): v is DownloadRecord {
+  if (typeof v !== "object" || v === null) return false;
+  const r = v as Record<string, unknown>;
+  return (
+    typeof r.id === "string" &&
+    !r.id.includes(":") &&
+    typeof r.name === "string" &&
+    typeof r.url === "string" &&
+    typeof r.path === "string" &&
+    (r.status === "done" || r.status === "failed") &&
+    typeof r.startedAt === "number"
+  );
+}
+
+// Only finished and failed downloads outlive the interface, the newest 40 of them.
+const kept = (items: DownloadRecord[]) => items.filter((r) => r.status !== "active").slice(0, DOWNLOADS_KEPT);
+
+export function create_download_store() {
+  return persisted_store<DownloadState>(
+    (set, get) => ({
+      items: [],
+      unseen: 0,
+      start({ url, name, path }) {
+        const record: DownloadRecord = { id: random_uuid(), name, url, path, status: "active", startedAt: Date.now() };
+        set({ items: [record, ...get().items].slice(0, DOWNLOADS_IN_MEMORY), unseen: get().unseen + 1 });
+      },
+      finish(url, path, success) {
+        const items = get().items;
+        const i = finished_record(items, url, path);
+        if (i < 0) return;
+        const next = items.slice();
+        next[i] = { ...items[i], status: success ? "done" : "failed", path: path ?? items[i].path };
+        set({ items: next });
+      },
+      remove: (id) => set({ items: get().items.filter((r) => r.id !== id) }),
+      clearDone: () => set({ items: get().items.filter((r) => r.status === "active") }),
+      markSeen: () => set({ unseen: 0 }),
+    }),
+    {
+      key: "kiv-downloads",
+      fields: ["items"],
+      record: (s) => ({ items: kept(s.items) }),
+      merge: (_defaults, stored) => (Array.isArray(stored.items) ? { items: kept(stored.items.filter(is_record)) } : {}),
+    },
+  );
+}
+
+export const download_store = create_download_store();
+
+// The toolbar badge: nothing at 0, the count up to 9, then "9+".
+export function badge_text(unseen: number): string {
+  if (unseen <= 0) return "";
+  return unseen > 9 ? "9+" : String(unseen);
+}

@@ -1,0 +1,26 @@
+import { createStore } from "zustand/vanilla";
+
+// The toolbar's pop-ups, of which at most one is open: each button closes the others and opens or
+// closes its own. The translate popover takes part under "translate".
+export type ToolbarPopup = "tunnel" | "downloads" | "translate";
+
+export interface PopupControl {
+  shown: ToolbarPopup | null;
+  toggle(id: ToolbarPopup): void;
+  // Closes that pop-up if it is the one shown; without an id, whichever is shown.
+  close(id?: ToolbarPopup): void;
+}
+
+export const popup_control = createStore<PopupControl>()((set, get) => ({
+  shown: null,
+  toggle: (id) => set({ shown: get().shown === id ? null : id }),
+  close(id) {
+    if (id === undefined || get().shown === id) set({ shown: null });
+  },
+}));
+
+// A button's box, when it has one to open a pop-up under.
+export function measured_box(el: HTMLElement | null): DOMRect | null {
+  const r = el?.getBoundingClientRect();
+  return r && (r.width > 0 || r.height > 0) ? r : null;
+}

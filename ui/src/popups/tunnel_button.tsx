@@ -1,0 +1,42 @@
+import { Shield, ShieldCheck } from "lucide-react";
+import { useEffect, useRef } from "react";
+import { useStore } from "zustand";
+import { privacy_store } from "../privacy/privacy_store";
+import { locale_store } from "../texts/locale_store";
+import { IconButton } from "../toolbar/icon_button";
+import { native_popup } from "./native_popup";
+import { measured_box, popup_control } from "./popup_control";
+import { TUNNEL_POPUP_HEIGHT, TUNNEL_POPUP_WIDTH, tunnel_popup } from "./tunnel_popup";
+
+export function tunnel_action(action: string) {
+  if (action === "close") popup_control.getState().close("tunnel");
+  else if (action === "vpn") {
+    const p = privacy_store.getState();
+    p.setVpn(!p.vpn);
+  }
+}
+
+export function TunnelButton() {
+  const ref = useRef<HTMLButtonElement>(null);
+  const shown = useStore(popup_control, (s) => s.shown === "tunnel");
+  const vpn = useStore(privacy_store, (s) => s.vpn);
+  const vpnBusy = useStore(privacy_store, (s) => s.vpnBusy);
+  const ru = useStore(locale_store, (s) => s.locale === "ru");
+
+  // Rebuilt, not patched, whenever what it shows changes.
+  useEffect(() => {
+    if (!shown) return;
+    const box = measured_box(ref.current);
+    if (box) native_popup.open(box, TUNNEL_POPUP_WIDTH, TUNNEL_POPUP_HEIGHT, tunnel_popup(vpn, vpnBusy, ru), tunnel_action);
+  }, [shown, vpn, vpnBusy, ru]);
+
+  return (
+    <IconButton buttonRef={ref} tooltip="Kiv VPN" onClick={() => popup_control.getState().toggle("tunnel")}>
+      {vpn ? (
+        <ShieldCheck size={14} strokeWidth={1.7} color="var(--accent)" />
+      ) : (
+        <Shield size={14} strokeWidth={1.6} />
+      )}
+    </IconButton>
+  );
+}
