@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 // From GDK's X11 backend; its header drags in Xlib macros (None, Bool) that break GoogleTest.
@@ -35,17 +35,8 @@ using nlohmann::json;
 using namespace std::chrono_literals;
 
 // Keyboard layout and input focus are global to an X server, and ctest runs tests side by
-// side; so each test process gets an X server of its own, picked race-free by -displayfd.
-pid_t g_xvfb = 0;
-
-void stop_xvfb() {
-    if (g_xvfb > 0) {
-        kill(g_xvfb, SIGTERM);
-        waitpid(g_xvfb, nullptr, 0);
-        g_xvfb = 0;
-    }
-}
-
+// side; so each test process gets an X server of its own, picked race-free by -displayfd,
+// that goes when the process goes (whatever way it ends), after its last X request.
 void start_display_and_gtk() {
     static bool started = false;
     if (started)
@@ -56,6 +47,7 @@ void start_display_and_gtk() {
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         close(fds[0]);
         std::string fd = std::to_string(fds[1]);
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x900x24", "-nolisten",
@@ -63,8 +55,6 @@ void start_display_and_gtk() {
         _exit(127);
     }
     close(fds[1]);
-    g_xvfb = pid;
-    std::atexit(stop_xvfb);
     std::string number;
     char c;
     while (read(fds[0], &c, 1) == 1 && c != '\n')
