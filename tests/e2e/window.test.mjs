@@ -45,6 +45,8 @@ test("window buttons and the title bar's drag region", async (t) => {
   await xdotool("mousemove", "--window", id, title.x, title.y);
   await xdotool("click", "--repeat", 2, "--delay", 80, 1);
   await waitFor(async () => (await kiv.window()).maximized, { what: "maximized by double click" });
+  await sleep(300);
+  await xdotool("mousemove", "--window", id, title.x, title.y);
   await xdotool("click", "--repeat", 2, "--delay", 80, 1);
   await waitFor(async () => !(await kiv.window()).maximized, { what: "restored by double click" });
 
