@@ -423,7 +423,9 @@ TEST_F(PageScripts, CoverGoesOnLoad) {
     EXPECT_EQ(page.eval("seen.at_parse"), true);
     EXPECT_EQ(page.eval("seen.at_ready"), "");
     EXPECT_EQ(page.eval("seen.at_load"), "0") << "faded by the load event's own dispatch";
-    EXPECT_EQ(page.eval("seen.faded_at >= seen.load_at - 1"), true);
+    // The image arrives 600 ms after it was asked for, so a fade by a timer started at
+    // DOMContentLoaded would come far sooner.
+    EXPECT_GE(page.eval("seen.faded_at - seen.ready_at").get<double>(), 300) << page.eval("seen");
     EXPECT_TRUE(page.wait_for("!document.getElementById('kiv-loading')"));
 }
 
