@@ -86,6 +86,15 @@ std::expected<HttpRequest, std::string> read_request(const Call& call) {
     return req;
 }
 
+std::expected<std::int64_t, std::string> required_rid(const Call& call) {
+    auto rid = integer_arg(call, "rid");
+    if (!rid)
+        return std::unexpected(rid.error());
+    if (!*rid)
+        return std::unexpected(missing_arg_error(call.name, "rid"));
+    return **rid;
+}
+
 json headers_json(const HeaderList& headers) {
     json out = json::array();
     for (const auto& [name, value] : headers)
@@ -171,17 +180,15 @@ void HttpFetch::start(Call call, bool whole) {
 
 void HttpFetch::fetch_read_body(Call call) {
     on_main_loop(std::move(call), [this](Call& c) {
-        auto rid = integer_arg(c, "rid");
+        auto rid = required_rid(c);
         if (!rid)
             return c.reply.reject(rid.error());
-        if (!*rid)
-            return c.reply.reject(missing_arg_error(c.name, "rid"));
-        auto it = m_transfers.find(**rid);
+        auto it = m_transfers.find(*rid);
         if (it == m_transfers.end())
-            return c.reply.reject("no answer is waiting under request id " + std::to_string(**rid));
+            return c.reply.reject("no answer is waiting under request id " + std::to_string(*rid));
         auto transfer = it->second;
         Reply reply = c.reply;
-        transfer->read_body([this, alive = std::weak_ptr<int>(m_alive), id = **rid, transfer,
+        transfer->read_body([this, alive = std::weak_ptr<int>(m_alive), id = *rid, transfer,
                              reply](std::expected<std::string, std::string> body) mutable {
             if (!alive.expired())
                 remove(id, transfer.get());
@@ -194,16 +201,14 @@ void HttpFetch::fetch_read_body(Call call) {
 
 void HttpFetch::fetch_cancel(Call call) {
     on_main_loop(std::move(call), [this](Call& c) {
-        auto rid = integer_arg(c, "rid");
+        auto rid = required_rid(c);
         if (!rid)
             return c.reply.reject(rid.error());
-        if (!*rid)
-            return c.reply.reject(missing_arg_error(c.name, "rid"));
         // Cancelling what has already ended is not an error: the two cross in flight.
-        if (auto it = m_transfers.find(**rid); it != m_transfers.end()) {
+        if (auto it = m_transfers.find(*rid); it != m_transfers.end()) {
             auto transfer = it->second;
             transfer->cancel();
-            remove(**rid, transfer.get());
+            remove(*rid, transfer.get());
         }
         c.reply.resolve(nullptr);
     });

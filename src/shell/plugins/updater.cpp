@@ -144,19 +144,7 @@ void Updater::check(Call call) {
 
 void Updater::download(Call call) {
     on_main_loop(std::move(call), [this](Call& c) {
-        if (m_busy)
-            return c.reply.reject("an update is already being downloaded");
-        if (auto ok = same_version(c, m_found); !ok)
-            return c.reply.reject(ok.error());
-        m_busy = true;
-        download_update(
-            [this, alive = std::weak_ptr<int>(m_alive), reply = c.reply](auto r) mutable {
-                if (!alive.expired())
-                    m_busy = false;
-                if (!r)
-                    return reply.reject(r.error());
-                reply.resolve(nullptr);
-            });
+        start_download(c, [](Updater&) { return std::expected<void, std::string>(); });
     });
 }
 
@@ -174,22 +162,27 @@ void Updater::install(Call call) {
 
 void Updater::download_and_install(Call call) {
     on_main_loop(std::move(call), [this](Call& c) {
-        if (m_busy)
-            return c.reply.reject("an update is already being downloaded");
-        if (auto ok = same_version(c, m_found); !ok)
-            return c.reply.reject(ok.error());
-        m_busy = true;
-        download_update(
-            [this, alive = std::weak_ptr<int>(m_alive), reply = c.reply](auto r) mutable {
-                if (alive.expired())
-                    return reply.reject("the updater has gone away");
-                m_busy = false;
-                if (!r)
-                    return reply.reject(r.error());
-                if (auto ok = install_update(); !ok)
-                    return reply.reject(ok.error());
-                reply.resolve(nullptr);
-            });
+        start_download(c, [](Updater& self) { return self.install_update(); });
+    });
+}
+
+void Updater::start_download(Call& c,
+                             std::function<std::expected<void, std::string>(Updater&)> then) {
+    if (m_busy)
+        return c.reply.reject("an update is already being downloaded");
+    if (auto ok = same_version(c, m_found); !ok)
+        return c.reply.reject(ok.error());
+    m_busy = true;
+    download_update([this, alive = std::weak_ptr<int>(m_alive), reply = c.reply,
+                     then = std::move(then)](auto r) mutable {
+        if (alive.expired())
+            return reply.reject("the updater has gone away");
+        m_busy = false;
+        if (!r)
+            return reply.reject(r.error());
+        if (auto ok = then(*this); !ok)
+            return reply.reject(ok.error());
+        reply.resolve(nullptr);
     });
 }
 

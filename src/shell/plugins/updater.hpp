@@ -61,6 +61,9 @@ class Updater {
     std::expected<void, std::string> install_update();
 
   private:
+    // Downloads and verifies the update that check found, then runs then, answering c.
+    void start_download(Call& c, std::function<std::expected<void, std::string>(Updater&)> then);
+
     Options m_options;
     HttpClient m_client;
     std::optional<Update> m_found;

@@ -13,30 +13,14 @@
 #include "tests/shell/plugins/minisign_tool.hpp"
 
 namespace mini = kiv::shell::plugins::minisign;
+using kiv::test::line_of;
 using kiv::test::MinisignKeys;
+using kiv::test::with_line;
 
 namespace {
 
 std::span<const std::uint8_t> bytes_of(const std::string& s) {
     return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
-
-// Replaces line n (0-based) of a signature file.
-std::string with_line(const std::string& text, int n, const std::string& line) {
-    std::istringstream in(text);
-    std::string out, l;
-    for (int i = 0; std::getline(in, l); ++i)
-        out += (i == n ? line : l) + "\n";
-    return out;
-}
-
-std::string line_of(const std::string& text, int n) {
-    std::istringstream in(text);
-    std::string l;
-    for (int i = 0; std::getline(in, l); ++i)
-        if (i == n)
-            return l;
-    return {};
 }
 
 std::string b64(const std::string& raw) {

@@ -46,6 +46,24 @@ inline void write_file(const std::filesystem::path& p, const std::string& data) 
     out << data;
 }
 
+// Replaces line n (0-based) of a text.
+inline std::string with_line(const std::string& text, int n, const std::string& line) {
+    std::istringstream in(text);
+    std::string out, l;
+    for (int i = 0; std::getline(in, l); ++i)
+        out += (i == n ? line : l) + "\n";
+    return out;
+}
+
+inline std::string line_of(const std::string& text, int n) {
+    std::istringstream in(text);
+    std::string l;
+    for (int i = 0; std::getline(in, l); ++i)
+        if (i == n)
+            return l;
+    return {};
+}
+
 inline void run_or_throw(const std::string& command) {
     if (std::system((command + " >/dev/null 2>&1").c_str()) != 0)
         throw std::runtime_error("failed: " + command);

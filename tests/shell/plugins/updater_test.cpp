@@ -10,7 +10,9 @@
 using namespace kiv::shell::plugins;
 using kiv::shell::Answer;
 using kiv::shell::Call;
+using kiv::test::line_of;
 using kiv::test::read_file;
+using kiv::test::with_line;
 using kiv::test::write_file;
 using nlohmann::json;
 
@@ -151,22 +153,6 @@ TEST_F(UpdaterTest, DownloadThenInstallInTwoSteps) {
     auto i = run("updater.install");
     ASSERT_TRUE(i && i->ok) << i->error;
     EXPECT_EQ(read_file(program()), kNewProgram);
-}
-
-std::string with_line(const std::string& text, int n, const std::string& line) {
-    std::istringstream in(text);
-    std::string out, l;
-    for (int i = 0; std::getline(in, l); ++i)
-        out += (i == n ? line : l) + "\n";
-    return out;
-}
-
-std::string line_of(const std::string& text, int n) {
-    std::istringstream in(text);
-    std::string l;
-    for (int i = 0; i <= n; ++i)
-        std::getline(in, l);
-    return l;
 }
 
 TEST_F(UpdaterTest, BadSignaturesRefuseWithNothingWritten) {
