@@ -4,6 +4,7 @@
 
 #include "bridge/system_commands.hpp"
 #include "shell/tasks.hpp"
+#include "webviews/tab_commands.hpp"
 #include "webviews/translate_popup.hpp"
 #include "webviews/ui_popup.hpp"
 
@@ -23,6 +24,13 @@ constexpr std::array kCommands = {
     CommandEntry{"reveal_path", false, reveal_path},
     CommandEntry{"take_startup_url", false, take_startup_url},
     CommandEntry{"vpn_stop", false, vpn_stop},
+    CommandEntry{"webview_create", true, webviews::webview_create},
+    CommandEntry{"webview_navigate", true, webviews::webview_navigate},
+    CommandEntry{"webview_set_bounds", true, webviews::webview_set_bounds},
+    CommandEntry{"webview_set_zoom", true, webviews::webview_set_zoom},
+    CommandEntry{"webview_eval", true, webviews::webview_eval},
+    CommandEntry{"webview_destroy", true, webviews::webview_destroy},
+    CommandEntry{"clear_browsing_data", true, webviews::clear_browsing_data},
     CommandEntry{"ui_popup_open", true, webviews::ui_popup_open},
     CommandEntry{"ui_popup_close", true, webviews::ui_popup_close},
     CommandEntry{"translate_popup_open", true, webviews::translate_popup_open},

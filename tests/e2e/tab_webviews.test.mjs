@@ -51,8 +51,9 @@ async function startSite() {
   return site;
 }
 
-async function startProgram(t, { env = {} } = {}) {
+async function startProgram(t, { env = {}, prepare } = {}) {
   const session = await makeSession();
+  if (prepare) prepare(session);
   const site = await startSite();
   const kiv = await startKiv(session, { env });
   t.after(async () => {
@@ -73,9 +74,12 @@ async function view(kiv, label) {
   return (await kiv.webviews()).find((v) => v.label === label);
 }
 
-// Runs js in a tab once its page has loaded (the test control evaluates in any web view).
+// Runs js in a tab once its page has loaded (the test control evaluates in any web view);
+// the empty document a new view starts with is complete at once, so it does not count.
 async function inTab(kiv, label, js) {
-  await waitFor(() => kiv.eval("return document.readyState === 'complete'", label), { what: `${label} to load` });
+  await waitFor(() => kiv.eval("return location.protocol === 'http:' && document.readyState === 'complete'", label), {
+    what: `${label} to load`,
+  });
   return kiv.eval(js, label);
 }
 
@@ -179,4 +183,256 @@ test("create, reuse, navigate, eval, zoom, bounds and destroy, with their log li
   assert.ok(kiv.stderrLines().some((l) => l.startsWith("[kiv] webview_create ERR label=bad label: ")));
   assert.deepEqual(await kiv.invoke("webview_exists", { label: "bad label" }), { ok: true, value: false });
   assert.equal(kiv.stdout, "");
+});
+
+test("a parked tab is hidden natively and loses the keys; back in view it shows the same page", async (t) => {
+  const { site, kiv } = await startProgram(t);
+  await kiv.record("kiv-page-load");
+  assert.deepEqual(await kiv.invoke("webview_create", createArgs(TAB, site.url("/park"))), ok);
+  assert.equal(await inTab(kiv, TAB, "window.__mark = 'kept'; return window.__mark"), "kept");
+  let v = await waitFor(async () => {
+    const x = await view(kiv, TAB);
+    return x.visible && x.focus ? x : null;
+  }, { what: "the new tab to show with the focus" });
+  assert.equal(await kiv.eval("return document.visibilityState", TAB), "visible");
+
+  assert.deepEqual(await kiv.invoke("webview_set_bounds", { label: TAB, x: -100000, y: -100000, width: 1280, height: 800 }), ok);
+  v = await waitFor(async () => {
+    const x = await view(kiv, TAB);
+    return !x.visible ? x : null;
+  }, { what: "the parked tab to be hidden" });
+  assert.equal(v.focus, false);
+  await waitFor(async () => (await kiv.eval("return document.visibilityState", TAB)) === "hidden", {
+    what: "the page to see itself hidden",
+  });
+
+  assert.deepEqual(await kiv.invoke("webview_set_bounds", { label: TAB, x: 0, y: 40, width: 800, height: 600 }), ok);
+  await waitFor(async () => (await view(kiv, TAB)).visible, { what: "the tab to show again" });
+  await waitFor(async () => (await kiv.eval("return document.visibilityState", TAB)) === "visible", {
+    what: "the page to see itself shown",
+  });
+  assert.equal(site.hits("/park"), 1, "never reloaded");
+  assert.equal(await kiv.eval("return window.__mark", TAB), "kept");
+
+  // One pair of page-load events for the one load, with exactly their keys.
+  const loads = (await kiv.events("kiv-page-load")).filter((e) => e.label === TAB);
+  assert.deepEqual(loads, [
+    { label: TAB, loading: true, url: site.url("/park") },
+    { label: TAB, loading: false, url: site.url("/park") },
+  ]);
+  for (const e of loads) assert.deepEqual(Object.keys(e), ["label", "loading", "url"]);
+
+  // A tab created parked is hidden from the start and never takes the focus.
+  assert.deepEqual(await kiv.invoke("webview_create", createArgs(TAB2, site.url("/parked"), { x: -100000, y: -100000, width: 1280, height: 800 })), ok);
+  await waitFor(() => site.hits("/parked") === 1, { what: "the parked tab's page" });
+  const parked = await view(kiv, TAB2);
+  assert.equal(parked.visible, false);
+  assert.equal(parked.focus, false);
+});
+
+test("the navigation filter: schemes, the key bridge from the top frame only, and no way to the interface", async (t) => {
+  const { site, kiv } = await startProgram(t);
+  await kiv.record("kiv-cmd");
+  assert.deepEqual(await kiv.invoke("webview_create", createArgs(TAB, site.url("/framed"))), ok);
+  await inTab(kiv, TAB, "window.__mark = 'kept'; return true");
+
+  // Scheme check: the navigation is cancelled and logged, the command still answers null.
+  for (const [address, line] of [
+    ["data:text/html,hi", "[kiv] blocked navigation (scheme): data:text/html,hi"],
+    ["FILE:///etc/passwd", "[kiv] blocked navigation (scheme): file:///etc/passwd"],
+    ["kivapp://app/index.html", "[kiv] blocked navigation (scheme): kivapp://app/index.html"],
+  ]) {
+    assert.deepEqual(await kiv.invoke("webview_navigate", { label: TAB, url: address }), ok);
+    await kiv.waitForStderr(line);
+  }
+  assert.equal(await kiv.eval("return location.pathname + ':' + window.__mark", TAB), "/framed:kept");
+
+  // The key bridge in the top frame: an event, the bridge line, and the page stays.
+  await kiv.eval("window.dispatchEvent(new KeyboardEvent('keydown', { code: 'KeyK', key: 'k', ctrlKey: true })); return true", TAB);
+  await kiv.waitForStderr(`[kiv] cmd bridge: palette (from ${TAB})`);
+  let cmds = await waitFor(async () => {
+    const e = await kiv.events("kiv-cmd");
+    return e.length ? e : null;
+  }, { what: "the kiv-cmd event" });
+  assert.deepEqual(cmds, [{ cmd: "palette", label: TAB }]);
+  assert.deepEqual(Object.keys(cmds[0]), ["cmd", "label"]);
+  assert.equal(await kiv.eval("return location.pathname + ':' + window.__mark", TAB), "/framed:kept");
+
+  // A frame of another site navigating itself to kiv-cmd:// drives nothing; nor does a
+  // kiv-cmd navigation no key asked for.
+  await waitFor(() => site.requests.some((r) => r.url === "/child"), { what: "the frame" });
+  await kiv.eval("document.getElementById('f').contentWindow.postMessage('go', '*'); return true", TAB);
+  await kiv.eval("location.href = 'kiv-cmd://ai'; return true", TAB);
+  await sleep(1500);
+  assert.deepEqual(await kiv.events("kiv-cmd"), cmds);
+  assert.ok(!kiv.stderrLines().some((l) => l.includes("cmd bridge: close-tab") || l.includes("cmd bridge: ai")));
+
+  // The real keyboard: Ctrl+Shift+Tab typed into the focused tab.
+  const { windowId, execFileAsync } = await import("./lib/kiv.mjs");
+  const win = await windowId(kiv.proc.pid);
+  await execFileAsync("xdotool", ["windowactivate", "--sync", win]).catch(() => {});
+  await waitFor(async () => (await view(kiv, TAB)).focus, { what: "the tab to hold the focus" });
+  await execFileAsync("xdotool", ["key", "--clearmodifiers", "ctrl+shift+Tab"]);
+  cmds = await waitFor(async () => {
+    const e = await kiv.events("kiv-cmd");
+    return e.length === 2 ? e : null;
+  }, { what: "the typed shortcut" });
+  assert.deepEqual(cmds[1], { cmd: "prev-tab", label: TAB });
+
+  // A tab page can't reach the program's bridge nor load the interface's documents.
+  assert.equal(await kiv.eval("return typeof (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.kiv)", TAB), "undefined");
+  assert.equal(await kiv.eval("return typeof window.__kivIpc", TAB), "undefined");
+  assert.equal(
+    await kiv.eval("return await fetch('kivapp://app/index.html').then(() => 'loaded', () => 'refused')", TAB),
+    "refused",
+  );
+});
+
+test("a download goes to a fresh name and leaves an existing file alone", async (t) => {
+  let downloads;
+  const { site, kiv } = await startProgram(t, {
+    prepare(session) {
+      downloads = path.join(session.home, "dl");
+      mkdirSync(downloads, { recursive: true });
+      mkdirSync(path.join(session.home, ".config"), { recursive: true });
+      writeFileSync(path.join(session.home, ".config/user-dirs.dirs"), `XDG_DOWNLOAD_DIR="$HOME/dl"\n`);
+      writeFileSync(path.join(downloads, "report.txt"), "precious\n");
+    },
+  });
+  await kiv.record("kiv-download");
+  assert.deepEqual(await kiv.invoke("webview_create", createArgs(TAB, site.url("/start"))), ok);
+  await inTab(kiv, TAB, "location.href = '/files/report.txt'; return true");
+  const events = await waitFor(async () => {
+    const e = await kiv.events("kiv-download");
+    return e.length >= 2 ? e : null;
+  }, { what: "the download's events" });
+  const url = site.url("/files/report.txt");
+  const fresh = path.join(downloads, "report (1).txt");
+  assert.deepEqual(events, [
+    { name: "report (1).txt", path: fresh, phase: "start", url },
+    { path: fresh, phase: "finish", success: true, url },
+  ]);
+  assert.deepEqual(Object.keys(events[0]), ["name", "path", "phase", "url"]);
+  assert.deepEqual(Object.keys(events[1]), ["path", "phase", "success", "url"]);
+  assert.equal(readFileSync(fresh, "utf8"), "downloaded body\n");
+  assert.equal(readFileSync(path.join(downloads, "report.txt"), "utf8"), "precious\n");
+  assert.equal(await kiv.eval("return location.pathname", TAB), "/start");
+});
+
+test("clear_browsing_data clears the tabs' data and keeps the interface's state", async (t) => {
+  const { site, kiv } = await startProgram(t);
+  await kiv.eval("localStorage.setItem('kiv-test-keep', 'yes'); return true");
+  assert.deepEqual(await kiv.invoke("webview_create", createArgs(TAB, site.url("/c"))), ok);
+  await inTab(kiv, TAB, "document.cookie = 'k=v; max-age=3600; path=/'; return document.cookie");
+  assert.equal(await kiv.eval("return document.cookie", TAB), "k=v");
+  // No tab is open when the data is cleared: the tabs' stored data still goes.
+  assert.deepEqual(await kiv.invoke("webview_destroy", { label: TAB }), ok);
+  assert.deepEqual(await kiv.invoke("clear_browsing_data"), ok);
+  await sleep(500);
+  assert.deepEqual(await kiv.invoke("webview_create", createArgs(TAB, site.url("/c"))), ok);
+  assert.equal(await inTab(kiv, TAB, "return document.cookie"), "");
+  assert.equal(await kiv.eval("return localStorage.getItem('kiv-test-keep')"), "yes");
+});
+
+// A SOCKS5 server that remembers where every CONNECT request was meant to go, carries
+// those for 127.0.0.1 and refuses all others: nothing leaves the machine.
+async function startGuardSocks() {
+  const targets = [];
+  const server = net.createServer((sock) => {
+    let stage = 0;
+    let buf = Buffer.alloc(0);
+    const onData = (d) => {
+      buf = Buffer.concat([buf, d]);
+      if (stage === 0 && buf.length >= 2 && buf.length >= 2 + buf[1]) {
+        buf = buf.subarray(2 + buf[1]);
+        sock.write(Buffer.from([5, 0]));
+        stage = 1;
+      }
+      if (stage !== 1 || buf.length < 5) return;
+      let host, port;
+      if (buf[3] === 1 && buf.length >= 10) {
+        host = [...buf.subarray(4, 8)].join(".");
+        port = buf.readUInt16BE(8);
+      } else if (buf[3] === 3 && buf.length >= 7 + buf[4]) {
+        host = buf.subarray(5, 5 + buf[4]).toString();
+        port = buf.readUInt16BE(5 + buf[4]);
+      } else return;
+      stage = 2;
+      targets.push(host);
+      if (host !== "127.0.0.1") return sock.end(Buffer.from([5, 5, 0, 1, 0, 0, 0, 0, 0, 0]));
+      sock.off("data", onData);
+      const up = net.createConnection(port, "127.0.0.1", () => {
+        sock.write(Buffer.from([5, 0, 0, 1, 127, 0, 0, 1, 0, 0]));
+        sock.pipe(up).pipe(sock);
+      });
+      up.on("error", () => sock.destroy());
+    };
+    sock.on("data", onData);
+    sock.on("error", () => {});
+  });
+  await new Promise((resolve, reject) => {
+    server.once("error", reject);
+    server.listen(SOCKS_PORT, "127.0.0.1", resolve);
+  });
+  return {
+    targets,
+    close: () => {
+      server.closeAllConnections?.();
+      return new Promise((r) => server.close(r));
+    },
+  };
+}
+
+test("tunnelled tabs go through the SOCKS5 proxy on port 10808, direct tabs never do", async (t) => {
+  const { site, kiv } = await startProgram(t);
+  const other = await startSite();
+  t.after(() => other.close());
+
+  const socks = spawn("microsocks", ["-i", "127.0.0.1", "-p", String(SOCKS_PORT)], { stdio: ["ignore", "pipe", "pipe"] });
+  let socksLog = "";
+  socks.stdout.on("data", (d) => (socksLog += d));
+  socks.stderr.on("data", (d) => (socksLog += d));
+  const socksExit = new Promise((r) => socks.on("exit", r));
+  t.after(() => socks.exitCode === null && socks.kill());
+  await waitFor(
+    () => new Promise((r) => net.createConnection(SOCKS_PORT, "127.0.0.1").on("connect", function () { this.destroy(); r(true); }).on("error", () => r(false))),
+    { what: "microsocks" },
+  );
+
+  assert.deepEqual(await kiv.invoke("webview_create", createArgs(TAB, site.url("/tunnelled"), { proxy: true })), ok);
+  assert.deepEqual(await kiv.invoke("webview_create", createArgs(TAB2, other.url("/direct"))), ok);
+  assert.equal(await inTab(kiv, TAB, "return location.pathname"), "/tunnelled");
+  assert.equal(await inTab(kiv, TAB2, "return location.pathname"), "/direct");
+  assert.match(socksLog, new RegExp(`connected to 127\\.0\\.0\\.1:${site.port}`));
+  assert.doesNotMatch(socksLog, new RegExp(`:${other.port}`));
+
+  // With the proxy gone the tunnelled tab reaches nothing (no fallback to a direct
+  // connection), while the direct tab goes on as before.
+  socks.kill();
+  await socksExit;
+  assert.deepEqual(await kiv.invoke("webview_navigate", { label: TAB, url: site.url("/after-stop") }), ok);
+  assert.deepEqual(await kiv.invoke("webview_navigate", { label: TAB2, url: other.url("/direct-again") }), ok);
+  await waitFor(() => other.hits("/direct-again") === 1, { what: "the direct tab's load" });
+  await sleep(1000);
+  assert.equal(site.hits("/after-stop"), 0);
+
+  // Ad hosts: blocked while ad blocking is on; with it off the tab tries to reach the host,
+  // which the guarding proxy shows without anything leaving the machine.
+  // Not even a connection is opened to a blocked host, whether the interface or the page
+  // asks for it.
+  const guard = await startGuardSocks();
+  t.after(() => guard.close());
+  assert.deepEqual(await kiv.invoke("webview_navigate", { label: TAB, url: site.url("/guarded") }), ok);
+  assert.equal(await waitFor(() => inTab(kiv, TAB, "return location.pathname === '/guarded' && location.pathname")), "/guarded");
+  assert.deepEqual(await kiv.invoke("webview_navigate", { label: TAB, url: "http://Ads.DoubleClick.net/x" }), ok);
+  await kiv.waitForStderr("[kiv] blocked navigation (ad host): ads.doubleclick.net");
+  await kiv.eval("location.href = 'http://www.an.yandex.ru/z'; return true", TAB);
+  await kiv.waitForStderr("[kiv] blocked navigation (ad host): www.an.yandex.ru");
+  await sleep(500);
+  assert.deepEqual([...new Set(guard.targets)], ["127.0.0.1"]);
+  assert.equal(await kiv.eval("return location.pathname", TAB), "/guarded");
+  assert.deepEqual(await kiv.invoke("set_adblock", { enabled: false }), ok);
+  assert.deepEqual(await kiv.invoke("webview_navigate", { label: TAB, url: "http://ads.doubleclick.net/y" }), ok);
+  await waitFor(() => guard.targets.includes("ads.doubleclick.net"), { what: "the ad host to be let through" });
+  assert.equal(kiv.stderrLines().filter((l) => l.includes("(ad host)")).length, 2);
 });

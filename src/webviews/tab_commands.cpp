@@ -1,0 +1,268 @@
+#include "webviews/tab_commands.hpp"
+
+#include <set>
+
+#include "bridge/adblock.hpp"
+#include "shell/main_thread.hpp"
+#include "shell/main_window.hpp"
+#include "shell/shell.hpp"
+#include "url/url.hpp"
+#include "webviews/navigation_filter.hpp"
+#include "webviews/tab_args.hpp"
+#include "webviews/tab_handlers.hpp"
+#include "webviews/tab_init_script.hpp"
+#include "webviews/tab_log.hpp"
+#include "webviews/tab_rules.hpp"
+#include "webviews/tab_sessions.hpp"
+
+namespace kiv::webviews {
+
+namespace {
+
+using shell::Shell;
+using Result = std::expected<void, std::string>;
+
+std::string not_found(std::string_view label) {
+    return "webview '" + std::string(label) + "' not found";
+}
+
+std::string not_a_child(std::string_view label) {
+    return "webview '" + std::string(label) + "' is not a child web view";
+}
+
+void answer(shell::Call& call, const Result& r) {
+    if (r)
+        call.reply.resolve();
+    else
+        call.reply.reject(r.error());
+}
+
+// Runs fn on the main thread and waits for its answer (the registry and every web view
+// are touched there only).
+template <class Fn> auto on_main(Fn fn) -> decltype(fn()) {
+    std::optional<decltype(fn())> out;
+    shell::run_on_main_thread_and_wait([&] { out.emplace(fn()); });
+    return std::move(*out);
+}
+
+// Looks a label up among all web views of the application and hands the view to fn.
+template <class Fn> Result with_view(Shell& shell, const std::string& label, Fn fn) {
+    return on_main([&]() -> Result {
+        auto* registry = shell.webviews();
+        WebKitWebView* view = registry ? registry->find(label) : nullptr;
+        if (!view)
+            return std::unexpected(not_found(label));
+        return fn(*registry, view);
+    });
+}
+
+// Loads url in a tab unless its navigation filter would cancel it: the engine opens a
+// connection to the host of an address it is asked to load before it asks the filter, so
+// an ad host would be contacted although the navigation never happens. The filter's own
+// line is written as it would write it.
+void load_filtered(WebKitWebView* view, const url::Url& url) {
+    NavigationVerdict verdict = decide_navigation(url, bridge::adblock_enabled().load());
+    if (verdict.kind == NavigationVerdict::Kind::Cancel) {
+        write_log_line(verdict.log_line);
+        return;
+    }
+    std::string href = url.href();
+    webkit_web_view_load_uri(view, href.c_str());
+}
+
+WebKitWebView* build_tab_view(Shell& shell, const WebviewCreateArgs& args) {
+    TabSessions& sessions = TabSessions::get(shell);
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    std::string script = compose_tab_init_script(args.glass, args.adblock);
+    WebKitUserScript* init =
+        webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, init);
+    webkit_user_script_unref(init);
+    add_key_report_script(content);
+
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
+                                              sessions.context(), "network-session",
+                                              args.proxy ? sessions.tunnelled() : sessions.direct(),
+                                              "user-content-manager", content, nullptr));
+    install_tab_handlers(shell, view, content, args.label);
+    g_object_unref(content);
+    if (args.glass) {
+        GdkRGBA clear{0, 0, 0, 0};
+        webkit_web_view_set_background_color(view, &clear);
+    }
+    return view;
+}
+
+enum class Created { New, Reused };
+
+std::expected<Created, std::string> create_on_main(Shell& shell, const std::string& window_label,
+                                                   const WebviewCreateArgs& args,
+                                                   const url::Url& url) {
+    auto* registry = shell.webviews();
+    if (!registry || !shell.window(window_label))
+        return std::unexpected("window '" + window_label + "' not found");
+    if (registry->exists(args.label)) {
+        write_log_line(create_reuse_line(args.label));
+        registry->set_bounds(args.label, args.rect());
+        return Created::Reused;
+    }
+    if (auto bad = label_error(args.label))
+        return std::unexpected(*bad);
+    WebKitWebView* view = build_tab_view(shell, args);
+    registry->add_child(args.label, view, args.rect());
+    // A tab created parked has been made invisible: it must not take the keys either.
+    if (gtk_widget_get_visible(GTK_WIDGET(view)))
+        gtk_widget_grab_focus(GTK_WIDGET(view));
+    load_filtered(view, url);
+    return Created::New;
+}
+
+} // namespace
+
+void webview_create(shell::Call call) {
+    auto args = read_create_args(call);
+    if (!args)
+        return call.reply.reject(args.error());
+    write_log_line(create_entry_line(*args));
+    auto url = url::parse(args->url);
+    if (!url)
+        return call.reply.reject(url.error());
+    if (url->scheme != "http" && url->scheme != "https")
+        return call.reply.reject("blocked scheme: " + url->scheme);
+    Shell& shell = Shell::from(*call.app);
+    auto created = on_main([&] { return create_on_main(shell, call.window_label, *args, *url); });
+    if (!created) {
+        write_log_line(create_error_line(args->label, created.error()));
+        return call.reply.reject(created.error());
+    }
+    if (*created == Created::New)
+        write_log_line(create_ok_line(args->label));
+    call.reply.resolve();
+}
+
+void webview_navigate(shell::Call call) {
+    auto args = read_navigate_args(call);
+    if (!args)
+        return call.reply.reject(args.error());
+    answer(call, with_view(Shell::from(*call.app), args->label,
+                           [&](shell::WebviewRegistry&, WebKitWebView* view) -> Result {
+                               auto url = url::parse(args->url);
+                               if (!url)
+                                   return std::unexpected(url.error());
+                               load_filtered(view, *url);
+                               return {};
+                           }));
+}
+
+void webview_set_bounds(shell::Call call) {
+    auto args = read_bounds_args(call);
+    if (!args)
+        return call.reply.reject(args.error());
+    answer(call, with_view(Shell::from(*call.app), args->label,
+                           [&](shell::WebviewRegistry& registry, WebKitWebView*) -> Result {
+                               if (!registry.set_bounds(args->label, args->rect()))
+                                   return std::unexpected(not_a_child(args->label));
+                               return {};
+                           }));
+}
+
+void webview_set_zoom(shell::Call call) {
+    auto args = read_zoom_args(call);
+    if (!args)
+        return call.reply.reject(args.error());
+    double factor = clamp_zoom(args->factor);
+    answer(call, with_view(Shell::from(*call.app), args->label,
+                           [&](shell::WebviewRegistry&, WebKitWebView* view) -> Result {
+                               webkit_web_view_set_zoom_level(view, factor);
+                               return {};
+                           }));
+}
+
+void webview_eval(shell::Call call) {
+    auto args = read_eval_args(call);
+    if (!args)
+        return call.reply.reject(args.error());
+    answer(call, with_view(Shell::from(*call.app), args->label,
+                           [&](shell::WebviewRegistry&, WebKitWebView* view) -> Result {
+                               webkit_web_view_evaluate_javascript(
+                                   view, args->js.c_str(), static_cast<gssize>(args->js.size()),
+                                   nullptr, nullptr, nullptr, nullptr, nullptr);
+                               return {};
+                           }));
+}
+
+void webview_destroy(shell::Call call) {
+    auto args = read_label_args(call);
+    if (!args)
+        return call.reply.reject(args.error());
+    write_log_line(destroy_line(args->label));
+    answer(call, with_view(Shell::from(*call.app), args->label,
+                           [&](shell::WebviewRegistry& registry, WebKitWebView* view) -> Result {
+                               // The interface's own web view and the pop-up windows' are
+                               // not closed from here: without them the window is useless.
+                               shell::Rect placed;
+                               if (!registry.child_rect(args->label, placed))
+                                   return std::unexpected(not_a_child(args->label));
+                               webkit_web_view_stop_loading(view);
+                               registry.remove(args->label);
+                               return {};
+                           }));
+}
+
+void clear_browsing_data(shell::Call call) {
+    Shell& shell = Shell::from(*call.app);
+    bool cleared = on_main([&] {
+        auto* registry = shell.webviews();
+        WebKitWebView* interface_view =
+            shell.main_window() ? shell.main_window()->interface_view() : nullptr;
+        // The tab sessions keep data on disk even while no tab is open: clear them always.
+        TabSessions& tabs = TabSessions::get(shell);
+        std::set<WebKitNetworkSession*> sessions{tabs.direct(), tabs.tunnelled()};
+        WebKitNetworkSession* interface_session = nullptr;
+        for (const auto& label : registry ? registry->labels() : std::vector<std::string>{}) {
+            WebKitWebView* view = registry->find(label);
+            WebKitNetworkSession* session =
+                view ? webkit_web_view_get_network_session(view) : nullptr;
+            if (!session)
+                continue;
+            if (view == interface_view)
+                interface_session = session;
+            else
+                sessions.insert(session);
+        }
+        int accepted = 0;
+        auto clear = [&](WebKitNetworkSession* session, WebKitWebsiteDataTypes types) {
+            WebKitWebsiteDataManager* manager =
+                session ? webkit_network_session_get_website_data_manager(session) : nullptr;
+            if (!manager)
+                return;
+            webkit_website_data_manager_clear(
+                manager, types, 0, nullptr,
+                +[](GObject* source, GAsyncResult* result, gpointer) {
+                    webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source),
+                                                             result, nullptr);
+                },
+                nullptr);
+            ++accepted;
+        };
+        for (auto* session : sessions)
+            if (session != interface_session)
+                clear(session, WEBKIT_WEBSITE_DATA_ALL);
+        // The interface keeps its state in its own storage; the rest of its data (caches,
+        // cookies) is site data like any other.
+        if (interface_session)
+            clear(interface_session,
+                  static_cast<WebKitWebsiteDataTypes>(WEBKIT_WEBSITE_DATA_ALL &
+                                                      ~(WEBKIT_WEBSITE_DATA_LOCAL_STORAGE |
+                                                        WEBKIT_WEBSITE_DATA_SESSION_STORAGE |
+                                                        WEBKIT_WEBSITE_DATA_INDEXEDDB_DATABASES)));
+        return accepted > 0;
+    });
+    if (cleared)
+        call.reply.resolve();
+    else
+        call.reply.reject("no webview to clear");
+}
+
+} // namespace kiv::webviews

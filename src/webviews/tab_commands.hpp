@@ -1,0 +1,23 @@
+#pragma once
+
+#include "shell/call.hpp"
+
+namespace kiv::webviews {
+
+// The tab web-view commands. Each runs as a task on a worker thread; the web-view work is
+// handed to the main thread. Answers are null or an error string.
+
+// Creates a tab web view at a rectangle, or only moves the one that has the label.
+void webview_create(shell::Call call);
+void webview_navigate(shell::Call call);
+void webview_set_bounds(shell::Call call);
+void webview_set_zoom(shell::Call call);
+// Runs a script in the web view's top document; its result is not returned.
+void webview_eval(shell::Call call);
+// Closes the web view; its label is free again when this answers.
+void webview_destroy(shell::Call call);
+// Clears the browsing data of the tabs' sessions and of every web view; the interface's
+// own stored state stays.
+void clear_browsing_data(shell::Call call);
+
+} // namespace kiv::webviews

@@ -1,0 +1,71 @@
+#include "webviews/tab_sessions.hpp"
+
+#include <filesystem>
+#include <string>
+
+#include "bridge/tunnel.hpp"
+#include "platform/folders.hpp"
+#include "shell/shell.hpp"
+#include "webviews/tab_handlers.hpp"
+
+namespace kiv::webviews {
+
+namespace {
+
+std::filesystem::path cache_folder(const char* leaf) {
+    return std::filesystem::path(g_get_user_cache_dir()) / "Kiv" / leaf;
+}
+
+// A persistent session keeps its cookies too: without a cookie store of its own WebKit
+// holds them in memory only, and every sign-in would end with the program.
+shell::GRef<WebKitNetworkSession> persistent_session(const std::filesystem::path& data,
+                                                     const std::filesystem::path& cache) {
+    auto session = shell::GRef<WebKitNetworkSession>::adopt(
+        webkit_network_session_new(data.c_str(), cache.c_str()));
+    std::error_code ec;
+    std::filesystem::create_directories(data, ec);
+    auto cookies = (data / "cookies.sqlite").string();
+    webkit_cookie_manager_set_persistent_storage(
+        webkit_network_session_get_cookie_manager(session.get()), cookies.c_str(),
+        WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    return session;
+}
+
+} // namespace
+
+TabSessions& TabSessions::get(shell::Shell& shell) {
+    // Deliberately never destroyed: web views hold on to their sessions until the process
+    // ends, and tearing WebKit objects down after main returns helps nobody.
+    static TabSessions* sessions = new TabSessions(shell);
+    return *sessions;
+}
+
+TabSessions::TabSessions(shell::Shell& shell) {
+    m_context = shell::GRef<WebKitWebContext>::adopt(webkit_web_context_new());
+
+    if (auto base = platform::local_data_dir())
+        m_direct = persistent_session(*base / "Kiv" / "tabs", cache_folder("tabs"));
+    else
+        m_direct = shell::GRef<WebKitNetworkSession>::adopt(webkit_network_session_new_ephemeral());
+
+    // Without a folder to keep its data in, a tunnelled tab still goes through the tunnel:
+    // its data then lasts only as long as the program, and nothing of it mixes with the
+    // direct tabs' data.
+    if (auto profile = bridge::vpn_profile_dir())
+        m_tunnelled = persistent_session(*profile, cache_folder("vpn-profile"));
+    else
+        m_tunnelled =
+            shell::GRef<WebKitNetworkSession>::adopt(webkit_network_session_new_ephemeral());
+    std::string proxy =
+        "socks5://127.0.0.1:" + std::to_string(static_cast<int>(bridge::tunnel_socks_port));
+    WebKitNetworkProxySettings* settings =
+        webkit_network_proxy_settings_new(proxy.c_str(), nullptr);
+    webkit_network_session_set_proxy_settings(m_tunnelled.get(), WEBKIT_NETWORK_PROXY_MODE_CUSTOM,
+                                              settings);
+    webkit_network_proxy_settings_free(settings);
+
+    connect_download_handler(shell, m_direct.get());
+    connect_download_handler(shell, m_tunnelled.get());
+}
+
+} // namespace kiv::webviews
