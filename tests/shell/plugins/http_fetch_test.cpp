@@ -184,6 +184,20 @@ TEST_F(HttpFetchTest, CookiesAreKeptAcrossRequestsAndRuns) {
     EXPECT_EQ(e["headers"]["cookie"], "sid=abc123");
 }
 
+TEST_F(HttpFetchTest, UntrustedCertificateIsRefusedByDefault) {
+    HttpFetch::Options o;
+    o.allow_hosts = {"allowed.test"};
+    o.http = server->client_options();
+    o.http.tls_database = {}; // the system's trust, which knows nothing of the test server
+    fetcher = std::make_unique<HttpFetch>(std::move(o));
+    auto a = run("http.fetch", {{"url", "https://allowed.test/ok"}});
+    ASSERT_TRUE(a);
+    EXPECT_FALSE(a->ok);
+    EXPECT_FALSE(a->error.empty());
+    for (const auto& r : server->seen())
+        EXPECT_NE(r.path, "/ok") << "the request went out over an unverified connection";
+}
+
 TEST_F(HttpFetchTest, StalledServerTimesOut) {
     const auto start = std::chrono::steady_clock::now();
     auto a = run("http.fetch", {{"url", "https://allowed.test/stall"}, {"timeoutMs", 300}});
