@@ -14,7 +14,8 @@ using kiv::test::read_file;
 
 // Runs the probe (a copy named kiv in a folder of its own) and waits for the whole chain
 // of images to end; returns the report.
-std::string run_probe(const kiv::test::TempDir& dir, const char* replacement = nullptr) {
+std::string run_probe(const kiv::test::TempDir& dir, const char* replacement = nullptr,
+                      const char* exit_code = nullptr, int expected_status = 0) {
     const auto exe = dir.path() / "kiv";
     std::filesystem::copy_file(RESTART_PROBE, exe,
                                std::filesystem::copy_options::overwrite_existing);
@@ -31,6 +32,10 @@ std::string run_probe(const kiv::test::TempDir& dir, const char* replacement = n
         g_subprocess_launcher_setenv(launcher, "KIV_PROBE_REPLACE_WITH", replacement, TRUE);
     else
         g_subprocess_launcher_unsetenv(launcher, "KIV_PROBE_REPLACE_WITH");
+    if (exit_code)
+        g_subprocess_launcher_setenv(launcher, "KIV_PROBE_EXIT_CODE", exit_code, TRUE);
+    else
+        g_subprocess_launcher_unsetenv(launcher, "KIV_PROBE_EXIT_CODE");
     GSubprocess* p = g_subprocess_launcher_spawn(launcher, &error, exe.c_str(), nullptr);
     g_object_unref(launcher);
     EXPECT_TRUE(p) << (error ? error->message : "");
@@ -38,7 +43,7 @@ std::string run_probe(const kiv::test::TempDir& dir, const char* replacement = n
         return {};
     EXPECT_TRUE(g_subprocess_wait(p, nullptr, nullptr));
     EXPECT_TRUE(g_subprocess_get_if_exited(p));
-    EXPECT_EQ(g_subprocess_get_exit_status(p), 0);
+    EXPECT_EQ(g_subprocess_get_exit_status(p), expected_status);
     g_object_unref(p);
     return read_file(report);
 }
@@ -58,7 +63,7 @@ TEST(ProcessRestart, NewImageBecomesThePrimaryInstance) {
     EXPECT_NE(report.find("tunnel stopped"), std::string::npos) << report;
     EXPECT_NE(report.find("second primary"), std::string::npos) << report;
     EXPECT_EQ(report.find("found a running instance"), std::string::npos) << report;
-    EXPECT_EQ(report.find("restart answered"), std::string::npos) << report;
+    EXPECT_EQ(report.find("answered"), std::string::npos) << report;
     // The same process, a new image.
     EXPECT_EQ(pid_of(report, "first primary"), pid_of(report, "second primary")) << report;
 }
@@ -71,6 +76,14 @@ TEST(ProcessRestart, RunsTheFileThatNowStandsAtThePath) {
     EXPECT_NE(report.find("first primary"), std::string::npos) << report;
     EXPECT_NE(report.find("new executable"), std::string::npos) << report;
     EXPECT_EQ(pid_of(report, "first primary"), pid_of(report, "new executable")) << report;
+}
+
+TEST(ProcessExit, StopsTheTunnelAndEndsWithTheCode) {
+    kiv::test::TempDir dir;
+    const std::string report = run_probe(dir, nullptr, "7", 7);
+    EXPECT_NE(report.find("tunnel stopped"), std::string::npos) << report;
+    EXPECT_EQ(report.find("answered"), std::string::npos) << report;
+    EXPECT_EQ(report.find("second primary"), std::string::npos) << report;
 }
 
 TEST(ProcessRestart, RefusesWhenTheProgramCannotBeRun) {

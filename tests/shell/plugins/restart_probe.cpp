@@ -1,4 +1,5 @@
-// A small program that restarts itself through ProcessControl, for the restart test. It
+// A small program that restarts itself (or exits, with $KIV_PROBE_EXIT_CODE) through
+// ProcessControl, for the process tests. It
 // reports each step to the file named by KIV_PROBE_REPORT. Its application id comes from
 // KIV_PROBE_APP_ID, so each test run has a bus name of its own.
 
@@ -43,12 +44,18 @@ void on_activate(GApplication* app, gpointer) {
     static kiv::shell::plugins::ProcessControl control(std::move(o));
     g_application_hold(app);
     kiv::shell::Call call;
-    call.name = "process.restart";
     call.reply = kiv::shell::Reply([](kiv::shell::Answer a) {
-        report("restart answered: " + (a.ok ? std::string("ok") : a.error));
+        report("answered: " + (a.ok ? std::string("ok") : a.error));
         std::exit(3);
     });
-    control.restart(std::move(call));
+    if (const char* code = std::getenv("KIV_PROBE_EXIT_CODE")) {
+        call.name = "process.exit";
+        call.args = {{"code", std::atoi(code)}};
+        control.exit(std::move(call));
+    } else {
+        call.name = "process.restart";
+        control.restart(std::move(call));
+    }
 }
 
 } // namespace
