@@ -122,6 +122,9 @@ const std::vector<std::string_view>& permitted_shell_commands() {
         "updater.download",
         "updater.install",
         "updater.download_and_install",
+        "secret.get",
+        "secret.set",
+        "secret.delete",
     };
     return names;
 }

@@ -7,7 +7,7 @@
 
 TEST(Permissions, TheInterfaceGetsExactlyItsShellCommands) {
     const auto& names = kiv::manifest::permitted_shell_commands();
-    EXPECT_EQ(names.size(), 114u);
+    EXPECT_EQ(names.size(), 117u);
     EXPECT_EQ(std::set(names.begin(), names.end()).size(), names.size());
     for (auto n : {"event.listen", "window.set_focus", "window.start_dragging",
                    "window.internal_toggle_maximize", "http.fetch", "updater.check",
