@@ -6,7 +6,7 @@ import path from "node:path";
 import { buildDir, makeSession, startKiv } from "./lib/kiv.mjs";
 import { loopbackServer, testCertificate } from "./lib/loopback_https.mjs";
 
-const binary = path.join(buildDir, "kiv-e2e-updates");
+const binary = path.join(buildDir, "kiv-e2e-plugins");
 
 const text = (answer) => Buffer.from(answer.value.body, "base64").toString("utf8");
 

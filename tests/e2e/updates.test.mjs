@@ -8,7 +8,7 @@ import path from "node:path";
 import { buildDir, execFileAsync, makeSession, sleep, startKiv, waitFor } from "./lib/kiv.mjs";
 import { loopbackServer, testCertificate } from "./lib/loopback_https.mjs";
 
-const updatesBinary = path.join(buildDir, "kiv-e2e-updates");
+const updatesBinary = path.join(buildDir, "kiv-e2e-plugins");
 
 // A package that, run as the program, records that it ran and in which process.
 const PACKAGE = '#!/bin/sh\necho "new executable pid=$$" >> "$KIV_E2E_MARKER"\n';

@@ -1,7 +1,8 @@
-// The end-to-end program for the self-update and HTTP fetch tests: the real start-up
-// sequence and test control, with an updater and a fetch that trust the certificate named
-// by $KIV_TEST_TLS_CA_FILE instead of the system's, and a fetch whose connections all go
-// to $KIV_TEST_CONNECT_TO (127.0.0.1:port), so allow-listed names reach a loopback server.
+// The end-to-end program for the plug-in tests: the real start-up sequence and test
+// control with this folder's plug-ins, the updater and the fetch trusting the certificate
+// named by $KIV_TEST_TLS_CA_FILE instead of the system's, and the fetch's connections all
+// going to $KIV_TEST_CONNECT_TO (127.0.0.1:port), so allow-listed names reach a loopback
+// server.
 
 #include <gio/gio.h>
 
@@ -48,11 +49,12 @@ int main(int argc, char** argv) {
     using namespace kiv::shell::plugins;
     return kiv::run(argc, argv, [](kiv::shell::Shell& shell) {
         kiv::shell::install_test_control(shell);
-        // Replaces the updater's and the fetch's commands with these; the process commands
-        // are the program's own either way.
+        // Where the program registers these plug-ins too, the commands added here replace
+        // its own; the opener's link script guards against running twice.
         shell.add_plugin(
             updater_plugin([](Updater::Options& o) { trust_test_certificate(o.http); }));
         shell.add_plugin(process_plugin());
+        shell.add_plugin(opener_plugin());
         shell.add_plugin(http_fetch_plugin([](HttpFetch::Options& o) {
             trust_test_certificate(o.http);
             connect_to_test_server(o.http);
