@@ -3,6 +3,7 @@
 #include <array>
 
 #include "bridge/system_commands.hpp"
+#include "bridge/tunnel.hpp"
 #include "shell/tasks.hpp"
 #include "webviews/tab_commands.hpp"
 #include "webviews/translate_popup.hpp"
@@ -24,6 +25,7 @@ constexpr std::array kCommands = {
     CommandEntry{"reveal_path", false, reveal_path},
     CommandEntry{"take_startup_url", false, take_startup_url},
     CommandEntry{"vpn_stop", false, vpn_stop},
+    CommandEntry{"vpn_start", true, vpn_start},
     CommandEntry{"webview_create", true, webviews::webview_create},
     CommandEntry{"webview_navigate", true, webviews::webview_navigate},
     CommandEntry{"webview_set_bounds", true, webviews::webview_set_bounds},
