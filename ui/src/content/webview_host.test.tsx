@@ -134,6 +134,26 @@ describe("showing and parking", () => {
     expect(placeholder()).toBeNull();
   });
 
+  test("a page shown by a newer run while it was still being created is placed once it exists", async () => {
+    let created!: () => void;
+    fake.uninstall();
+    fake = install_fake_ipc((cmd) =>
+      cmd === "webview_create" ? new Promise<null>((r) => (created = () => r(null))) : null,
+    );
+    ui_store.getState().setSuppressor("omnibox", true);
+    open([web(1)]);
+    render(<ContentArea />);
+    await settle();
+    expect(sent("webview_create")[0][2]).toMatchObject(PARKED);
+    act(() => ui_store.getState().setSuppressor("omnibox", false));
+    await settle();
+    // Those bounds went out before the view existed, and the engine refused them.
+    const before = bounds("t1").length;
+    act(() => created());
+    await settle(200);
+    expect(bounds("t1").slice(before)).toEqual([AREA]);
+  });
+
   test("a page created while suppressed and unmeasurable is parked at 1280 x 800", async () => {
     area = { left: 0, top: 0, width: 50, height: 50 };
     ui_store.getState().setSuppressor("onboarding", true);

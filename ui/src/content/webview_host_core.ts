@@ -174,6 +174,12 @@ export class WebviewHostCore {
           }
           console.error("[Kiv] webview_create failed", e);
         }
+        // A newer run may have shown the label while it was being created; its bounds reached the
+        // engine before the view existed, so the next re-layout has to place it again.
+        if (cancelled()) {
+          if (this.shown_label === label) this.shown_key = "";
+          return;
+        }
       }
 
       if (this.live_views.has(label)) {
