@@ -119,17 +119,17 @@ describe("the downloads pop-up", () => {
     expect(page).toContain("&lt;img src=x onerror=alert(1)&gt;&amp;&#39;q&quot;.txt");
     expect(page).not.toContain("<img");
     expect(page).toContain(">example.test</div>");
-    expect(page).toContain(`data-act="open:${record({}).id}"`);
+    expect(page).toContain(`href="kiv-ui://open:${record({}).id}"`);
   });
 
   test("the clear button only while something has ended; the empty state otherwise", () => {
     expect(downloads_popup([], false)).toContain("Nothing yet.");
-    expect(downloads_popup([], false)).not.toContain('data-act="clear"');
+    expect(downloads_popup([], false)).not.toContain('href="kiv-ui://clear"');
     const active = downloads_popup([record({ status: "active" })], true);
     expect(active).toContain("Загружается…");
-    expect(active).not.toContain('data-act="clear"');
-    expect(active).not.toContain("data-act=\"open:");
-    expect(downloads_popup([record({ status: "failed" })], false)).toContain('data-act="clear"');
+    expect(active).not.toContain('href="kiv-ui://clear"');
+    expect(active).not.toContain("kiv-ui://open:");
+    expect(downloads_popup([record({ status: "failed" })], false)).toContain('href="kiv-ui://clear"');
   });
 
   test("Open and Folder act only for a finished download with a file", () => {

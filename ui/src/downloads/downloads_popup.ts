@@ -39,7 +39,7 @@ function row(r: DownloadRecord, tx: typeof texts.en, t: PopupTheme): string {
         : `<svg width="15" height="15" viewBox="0 0 24 24" fill="none" stroke="#e07a7a" stroke-width="2"><path d="M18 6L6 18M6 6l12 12"/></svg>`;
   const sub = r.status === "active" ? tx.active : r.status === "failed" ? tx.failed : source_of(r.url);
   const button = (label: string, tip: string, action: string) =>
-    `<button class="btn ico" title="${escape_html(tip)}" ${act(action)}>${label}</button>`;
+    `<a class="btn ico" title="${escape_html(tip)}" ${act(action)}>${label}</a>`;
   return (
     `<div class="dl"><div class="dlic">${icon}</div>` +
     `<div class="dlmeta"><div class="dlname">${escape_html(r.name)}</div><div class="dlsub">${escape_html(sub)}</div></div>` +
@@ -52,7 +52,7 @@ function row(r: DownloadRecord, tx: typeof texts.en, t: PopupTheme): string {
 export function downloads_popup(items: DownloadRecord[], ru: boolean, t: PopupTheme = popup_theme()): string {
   const tx = ru ? texts.ru : texts.en;
   const clear = items.some((r) => r.status !== "active")
-    ? `<button class="btn" ${act("clear")} style="font-size:11px;color:${t.dim};background:none;padding:4px 8px;border-radius:999px">${escape_html(tx.clear)}</button>`
+    ? `<a class="btn" ${act("clear")} style="font-size:11px;color:${t.dim};background:none;padding:4px 8px;border-radius:999px">${escape_html(tx.clear)}</a>`
     : "";
   const empty =
     `<div style="padding:40px 16px;text-align:center;color:${t.dim};font-size:12.5px">` +
@@ -70,7 +70,7 @@ export function downloads_popup(items: DownloadRecord[], ru: boolean, t: PopupTh
     `.dlmeta{flex:1;min-width:0;display:flex;flex-direction:column}` +
     `.dlname{font-size:12.5px;white-space:nowrap;overflow:hidden;text-overflow:ellipsis}` +
     `.dlsub{font-size:10.5px;color:${t.dim};white-space:nowrap;overflow:hidden;text-overflow:ellipsis}` +
-    `.ico{width:26px;height:26px;border-radius:7px;background:none;color:${t.dim};flex-shrink:0}` +
+    `.ico{width:26px;height:26px;border-radius:7px;background:none;color:${t.dim};flex-shrink:0;display:flex;align-items:center;justify-content:center}` +
     `.ico:hover{background:${t.surfaceActive};color:${t.text}}`;
   return popup_shell(body, extra, t);
 }

@@ -85,6 +85,6 @@ describe("pop-up pages", () => {
     const page = tunnel_popup(vpn, busy, ru);
     expect(page).toContain(`>${status}</span>`);
     expect(page).toContain(`transform:${knob}`);
-    expect(page).toContain('data-act="vpn"');
+    expect(page).toContain('href="kiv-ui://vpn"');
   });
 });

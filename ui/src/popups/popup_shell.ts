@@ -44,16 +44,15 @@ export function popup_theme(): PopupTheme {
   return out;
 }
 
-// Elements with a data-act attribute report their action when clicked; losing the focus reports
-// "close" a moment later, so a click in the interface closes the pop-up.
+// Losing the focus reports "close" a moment later, so a click in the interface closes the pop-up.
 const shell_script =
-  "document.addEventListener('click',function(e){var b=e.target&&e.target.closest&&e.target.closest('[data-act]');" +
-  "if(b)location.href='kiv-ui://'+b.getAttribute('data-act')});" +
   "window.addEventListener('blur',function(){setTimeout(function(){location.href='kiv-ui://close'},60)});" +
   "window.addEventListener('load',function(){try{window.focus()}catch(e){}});";
 
-// The action attribute of a control; ids and verbs pass through the escape like any other text.
-export const act = (action: string) => `data-act="${escape_html(action)}"`;
+// A control reports its action as a link: the engine follows a link to an address that doesn't
+// parse ("open:" and an id, where a port would stand), while a script's navigation to it goes
+// nowhere. Ids and verbs pass through the escape like any other text.
+export const act = (action: string) => `href="kiv-ui://${escape_html(action)}"`;
 
 export function popup_shell(body: string, extra = "", theme: PopupTheme = popup_theme()): string {
   const t = theme;

@@ -22,13 +22,13 @@ export function tunnel_popup(vpn: boolean, vpnBusy: boolean, ru: boolean, t: Pop
     `<svg width="11" height="11" viewBox="0 0 24 24" fill="none" stroke="currentColor" stroke-width="2">` +
     `<circle cx="12" cy="12" r="10"/><path d="M2 12h20M12 2a15 15 0 0 1 0 20M12 2a15 15 0 0 0 0 20"/></svg>`;
   const toggle =
-    `<button class="btn tog" ${act("vpn")} style="width:100%;background:${vpn ? t.surfaceActive : t.surface};` +
+    `<a class="btn tog" ${act("vpn")} style="width:100%;background:${vpn ? t.surfaceActive : t.surface};` +
     `border:1px solid ${vpn ? t.accent : t.border};border-radius:12px;padding:16px;display:flex;flex-direction:column;` +
     `align-items:center;gap:12px;color:${t.text}">` +
     `<div style="position:relative;width:64px;height:34px;border-radius:999px;background:${vpn ? t.accent : t.surfaceActive}">` +
     `<div style="position:absolute;top:4px;left:4px;width:26px;height:26px;border-radius:50%;background:#fff;` +
     `transform:${vpn ? "translateX(28px)" : "translateX(0)"};transition:transform .2s"></div></div>` +
-    `<span style="font-size:12.5px;font-weight:500">${escape_html(tunnel_status(vpn, vpnBusy, ru))}</span></button>`;
+    `<span style="font-size:12.5px;font-weight:500">${escape_html(tunnel_status(vpn, vpnBusy, ru))}</span></a>`;
   const body =
     `<div class="pad">` +
     `<div class="row" style="margin-bottom:14px">${shield}<span style="font-weight:bold;font-size:13px">Kiv VPN</span></div>` +
