@@ -229,7 +229,7 @@ export function Omnibox({ view }: { view: ToolbarView }) {
           >
             {list.map((entry, i) => (
               <div
-                key={entry.id}
+                key={`${i}:${entry.id}`}
                 role="option"
                 aria-selected={i === index}
                 data-kind={entry.kind}
