@@ -63,11 +63,32 @@ export async function makeSession() {
     // so a test's program never reaches for the real update host.
     KIV_UPDATE_ENDPOINT: "https://127.0.0.1:9/latest.json",
   };
+  // The program keeps secrets in the user's keyring; a keyring that isn't unlocked would put
+  // up a password prompt that takes the keyboard. A desktop unlocks it at login; so do we.
+  const keyring = spawn("gnome-keyring-daemon", ["--foreground", "--unlock", "--components=secrets"], {
+    env,
+    stdio: ["pipe", "ignore", "ignore"],
+  });
+  keyring.on("error", () => {});
+  keyring.stdin.end("kiv-test");
+  await waitFor(
+    async () => {
+      const { stdout } = await run(
+        "dbus-send",
+        ["--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+          "org.freedesktop.DBus.NameHasOwner", "string:org.freedesktop.secrets"],
+        { env },
+      );
+      return stdout.includes("boolean true");
+    },
+    { what: "the keyring on the session bus", timeout: 20000 },
+  ).catch(() => {});
   return {
     root,
     home,
     env,
     async close() {
+      keyring.kill();
       bus.kill();
       // Web processes may still be writing their caches for a moment after the program ends.
       try {
