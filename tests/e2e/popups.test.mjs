@@ -25,6 +25,12 @@ async function startProgram(t) {
       }
     }
   });
+  // The interface closes any native pop-up when it mounts ("none is open at start"); let
+  // that happen before a test opens one.
+  await waitFor(() => kiv.eval("return document.getElementById('root')?.childElementCount > 0"), {
+    what: "the interface to render",
+  });
+  await sleep(1500);
   return { session, kiv };
 }
 
