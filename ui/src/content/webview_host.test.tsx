@@ -196,6 +196,43 @@ describe("showing and parking", () => {
     expect(bounds("t2").at(-1)).toEqual(AREA);
   });
 
+  test("a park waits until the page's unanswered placement has been answered", async () => {
+    fake.uninstall();
+    fake = install_fake_ipc();
+    const answered = new Set<object>();
+    const answer = (cmd?: string) => {
+      for (const c of fake.calls) {
+        if (answered.has(c) || (cmd !== undefined && c.cmd !== cmd)) continue;
+        answered.add(c);
+        c.resolve(null);
+      }
+    };
+    open([web(1), web(2)]);
+    const { unmount } = render(<ContentArea />);
+    try {
+      await settle();
+      answer("webview_create");
+      await settle();
+      expect(bounds("t1")).toEqual([AREA]);
+      act(() => tab_store.getState().setActive("t2"));
+      await settle();
+      answer("webview_create");
+      await settle();
+      expect(bounds("t2")).toEqual([AREA]);
+      expect(bounds("t1")).toEqual([AREA]);
+      answer("webview_set_bounds");
+      await settle();
+      expect(bounds("t1")).toEqual([AREA, PARKED]);
+    } finally {
+      // The web-view queue is shared: nothing may stay unanswered behind this test.
+      unmount();
+      for (let i = 0; i < 5; i++) {
+        answer();
+        await settle();
+      }
+    }
+  });
+
   test("the right inset and layout changes move the shown page without a nudge", async () => {
     open([web(1)]);
     render(<ContentArea />);
@@ -204,6 +241,7 @@ describe("showing and parking", () => {
     act(() => ui_store.getState().setRightInset(300));
     expect(bounds("t1").at(-1)).toEqual({ ...AREA, width: 700 });
     act(() => ui_store.getState().setRightInset(5000));
+    await settle(0);
     expect(bounds("t1").at(-1)).toEqual({ ...AREA, width: 120 });
     act(() => ui_store.getState().setRightInset(0));
     area.height = 650;

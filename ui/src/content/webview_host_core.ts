@@ -51,6 +51,7 @@ export class WebviewHostCore {
   private closed = false;
   private frame_request: number | null = null;
   private element: Element | null = null;
+  private placing = new Map<string, Promise<void>>();
 
   // The page area whose rectangle the active page takes.
   open(element: Element | null) {
@@ -71,6 +72,20 @@ export class WebviewHostCore {
   parked_rect(rect: Rect | null = this.measure()): Rect {
     const size = rect ?? PARKED_FALLBACK;
     return { x: PARK_AT, y: PARK_AT, width: size.width, height: size.height };
+  }
+
+  // Placements of one web view go out one after another: the native side runs each command as a
+  // task of its own, so two unanswered ones could land in either order, and a nudge overtaken by
+  // the park that followed it would leave a parked page in the page area.
+  private place(label: string, rect: Rect): Promise<void> {
+    const send = () => native_bridge.setBounds(label, rect).then(ignore, ignore);
+    const before = this.placing.get(label);
+    const next = before ? before.then(send) : send();
+    this.placing.set(label, next);
+    void next.then(() => {
+      if (this.placing.get(label) === next) this.placing.delete(label);
+    });
+    return next;
   }
 
   touch(label: string) {
@@ -96,7 +111,7 @@ export class WebviewHostCore {
       this.shown_label = null;
       this.shown_key = "";
     }
-    native_bridge.setBounds(label, this.parked_rect()).catch(ignore);
+    void this.place(label, this.parked_rect());
   }
 
   // The one-pixel nudge makes the engine lay out and paint the page at its new place. A later run
@@ -111,12 +126,12 @@ export class WebviewHostCore {
     this.shown_label = label;
     this.shown_key = key;
     const current = () => !this.closed && this.shown_label === label && this.shown_key === key;
-    await native_bridge.setBounds(label, rect).catch(ignore);
+    await this.place(label, rect);
     await next_frame();
     if (!current()) return;
-    await native_bridge.setBounds(label, { ...rect, height: Math.max(1, rect.height - 1) }).catch(ignore);
+    await this.place(label, { ...rect, height: Math.max(1, rect.height - 1) });
     if (!current()) return;
-    await native_bridge.setBounds(label, rect).catch(ignore);
+    await this.place(label, rect);
   }
 
   async reconcile(input: HostInput) {
@@ -204,7 +219,7 @@ export class WebviewHostCore {
     const rect = this.measure();
     if (!rect) return;
     this.shown_key = rect_key(rect);
-    native_bridge.setBounds(this.shown_label, rect).catch(ignore);
+    void this.place(this.shown_label, rect);
   }
 
   // Coalesced to one measurement per frame; no nudge, and nothing sent while the rectangle holds.
@@ -218,7 +233,7 @@ export class WebviewHostCore {
       const key = rect_key(rect);
       if (key === this.shown_key) return;
       this.shown_key = key;
-      native_bridge.setBounds(this.shown_label, rect).catch(ignore);
+      void this.place(this.shown_label, rect);
     });
   }
 
