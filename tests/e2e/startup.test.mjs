@@ -86,10 +86,10 @@ test("a second start hands its URL to the running instance and exits without a w
   }, { what: "kiv-open-url" });
   assert.deepEqual(events, ["https://second.test/page?q=1"]);
 
-  // Only the first instance's window exists.
-  const { stdout } = await execFileAsync("xdotool", ["search", "--name", "^Kiv$"]).catch(() => ({ stdout: "" }));
-  assert.ok(stdout.trim().split("\n").filter(Boolean).length <= 1);
-  await windowId(kiv.proc.pid);
+  // The first instance still has its one window, brought back from the taskbar.
+  const { stdout } = await execFileAsync("xdotool", ["search", "--onlyvisible", "--pid", String(kiv.proc.pid)]);
+  assert.equal(stdout.trim().split("\n").filter(Boolean).length, 1);
+  await waitFor(async () => !(await kiv.window()).minimized, { what: "the window restored" });
 });
 
 test("the interface never navigates away from its own origin", async (t) => {

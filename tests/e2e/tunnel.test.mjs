@@ -46,6 +46,8 @@ test("closing the window ends the tunnel child", { skip: !existsSync(fakeXray) &
     await session.close();
   });
   assert.equal(await portOpen(), false, "port 10808 must be free before the test");
+  // The interface stops the tunnel at start (its switch is off); let that settle first.
+  await kiv.waitForStderr("[kiv] vpn stopped", { timeout: 30000 }).catch(() => {});
 
   const started = await kiv.invoke("vpn_start", { uuid: "0f8fad5b-d9cb-469f-a165-70867728950e" });
   assert.deepEqual(started, { ok: true, value: null });

@@ -26,10 +26,14 @@ test("window buttons and the title bar's drag region", async (t) => {
   const title = await kiv.eval(`const r = document.querySelector('[data-kiv-drag-region]').getBoundingClientRect();
     return { x: Math.round(r.left + 60), y: Math.round(r.top + r.height / 2) };`);
   await xdotool("mousemove", "--window", id, title.x, title.y);
+  await kiv.eval(`window.__pressed = false;
+    document.addEventListener("mousedown", () => { window.__pressed = true; }, true);
+    return true;`);
   await xdotool("mousedown", 1);
-  // A person holds the button a moment before dragging; the interface asks for the move
-  // on the press.
-  await sleep(400);
+  // The interface asks for the move on the press; a loaded machine's page can take a while
+  // to see it, and a person holds the button that long anyway.
+  await waitFor(() => kiv.eval("return window.__pressed"), { what: "the page to see the press" });
+  await sleep(150);
   for (let i = 1; i <= 10; i++) {
     await xdotool("mousemove", "--window", id, title.x + i * 12, title.y + i * 8);
     await sleep(30);
