@@ -4,7 +4,7 @@ import { install_fake_ipc, type PendingCall } from "../test/fake_ipc";
 import { tunnel_status } from "../popups/tunnel_popup";
 import { tunnel_action } from "../popups/tunnel_button";
 import { create_privacy_store, privacy_store } from "./privacy_store";
-import { load_tunnel_id, run_tunnel, TUNNEL_ID_KEY, usePrivacySync } from "./privacy_sync";
+import { load_tunnel_id, run_tunnel, TUNNEL_ID_KEY, TUNNEL_ID_READ_TIMEOUT_MS, usePrivacySync } from "./privacy_sync";
 
 const ID = "0f8fad5b-d9cb-469f-a165-70867728950e";
 let fake: ReturnType<typeof install_fake_ipc>;
@@ -101,12 +101,13 @@ describe("tunnel id", () => {
     const store = create_privacy_store();
     const done = load_tunnel_id(store);
     await answer("secret.get", null);
+    await done;
     const set = last("secret.set");
     expect(set.args?.key).toBe(TUNNEL_ID_KEY);
     expect(String(set.args?.value)).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
-    set.resolve(null);
-    await done;
+    // The tunnel need not wait for the write.
     expect(store.getState().vpnId).toBe(set.args?.value);
+    set.resolve(null);
     expect(localStorage.getItem("kiv-privacy")).not.toContain(String(set.args?.value));
   });
 
@@ -125,22 +126,24 @@ describe("tunnel id", () => {
     expect(store.getState()).toMatchObject({ adblock: false, vpn: true, vpnId: "" });
     const done = load_tunnel_id(store);
     await answer("secret.get", null);
-    expect(last("secret.set").args).toEqual({ key: TUNNEL_ID_KEY, value: ID });
-    last("secret.set").resolve(null);
     await done;
+    expect(last("secret.set").args).toEqual({ key: TUNNEL_ID_KEY, value: ID });
     expect(store.getState().vpnId).toBe(ID);
     expect(JSON.parse(localStorage.getItem("kiv-privacy")!)).toEqual({ state: { adblock: false, vpn: true }, version: 0 });
   });
 
-  test("without a protected store the id lives in memory, reported once", async () => {
+  test("without a protected store (refused, or never answering) the id lives in memory, reported once", async () => {
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
-    for (let i = 0; i < 2; i++) {
-      const store = create_privacy_store();
-      const done = load_tunnel_id(store);
-      await answer("secret.get", "secret service unavailable", true);
-      await done;
-      expect(store.getState().vpnId).toHaveLength(36);
-    }
+    const refused = create_privacy_store();
+    const first = load_tunnel_id(refused);
+    await answer("secret.get", "secret service unavailable", true);
+    await first;
+    const silent = create_privacy_store();
+    const second = load_tunnel_id(silent);
+    await vi.advanceTimersByTimeAsync(TUNNEL_ID_READ_TIMEOUT_MS);
+    await second;
+    for (const store of [refused, silent]) expect(store.getState().vpnId).toHaveLength(36);
+    expect(pending("secret.set")).toHaveLength(0);
     expect(warn).toHaveBeenCalledTimes(1);
     expect(String(warn.mock.calls[0][0])).toMatch(/^\[Kiv\] /);
     expect(localStorage.getItem("kiv-privacy") ?? "").not.toMatch(/[0-9a-f]{8}-/);

@@ -11,13 +11,38 @@ export const TUNNEL_SETTLE_MS = 1200;
 
 type PrivacyStore = typeof privacy_store;
 
+// A keyring that is locked or has no default collection may ask the user first, or, with nobody
+// to ask, never answer.
+export const TUNNEL_ID_READ_TIMEOUT_MS = 20000;
+
 let memory_only_reported = false;
+function memory_only(e: unknown) {
+  if (memory_only_reported) return;
+  memory_only_reported = true;
+  console.warn("[Kiv] protected store unavailable; the tunnel id is kept in memory for this run", e);
+}
+
+function within<T>(p: Promise<T>, ms: number): Promise<T> {
+  return new Promise<T>((resolve, reject) => {
+    const timer = setTimeout(() => reject("no answer from the protected store"), ms);
+    p.then(
+      (v) => {
+        clearTimeout(timer);
+        resolve(v);
+      },
+      (e: unknown) => {
+        clearTimeout(timer);
+        reject(e);
+      },
+    );
+  });
+}
 
 const loading = new WeakMap<PrivacyStore, Promise<void>>();
 
-// The tunnel id is read back from the protected store; the first start makes one and stores it at
-// once. Without a protected store the id lives in memory for this run only, never in clear in
-// local storage. Read once per store: a second reader must not make and store an id of its own.
+// The tunnel id is read back from the protected store; the first start makes one and stores it.
+// Without a protected store the id lives in memory for this run only, never in clear in local
+// storage. Read once per store: a second reader must not make and store an id of its own.
 export function load_tunnel_id(store: PrivacyStore = privacy_store): Promise<void> {
   let pending = loading.get(store);
   if (!pending) loading.set(store, (pending = read_tunnel_id(store)));
@@ -26,25 +51,23 @@ export function load_tunnel_id(store: PrivacyStore = privacy_store): Promise<voi
 
 async function read_tunnel_id(store: PrivacyStore): Promise<void> {
   const in_clear = take_id_in_clear();
-  let id: string | null = null;
+  let stored: string | null;
   try {
-    const stored = await protected_store.get(TUNNEL_ID_KEY);
-    if (is_tunnel_id(stored)) {
-      id = stored;
-    } else {
-      id = in_clear ?? random_uuid();
-      await protected_store.set(TUNNEL_ID_KEY, id);
-    }
-    // The record is written again without the copy in clear.
-    if (in_clear) store.persist();
+    stored = await within(protected_store.get(TUNNEL_ID_KEY), TUNNEL_ID_READ_TIMEOUT_MS);
   } catch (e) {
-    if (!memory_only_reported) {
-      memory_only_reported = true;
-      console.warn("[Kiv] protected store unavailable; the tunnel id is kept in memory for this run", e);
-    }
-    id ??= in_clear ?? random_uuid();
+    memory_only(e);
+    store.getState().setVpnId(in_clear ?? random_uuid());
+    return;
   }
+  if (is_tunnel_id(stored)) {
+    store.getState().setVpnId(stored);
+    return;
+  }
+  const id = in_clear ?? random_uuid();
+  // Setting it writes the record again, without any copy in clear. The tunnel doesn't wait for
+  // the protected store's write, which a keyring may hold until the user answers it.
   store.getState().setVpnId(id);
+  protected_store.set(TUNNEL_ID_KEY, id).catch(memory_only);
 }
 
 // One run of the tunnel synchronisation; the returned function cancels it, after which an answer

@@ -1,0 +1,227 @@
+// The interface's ad-blocking and tunnel switches in the real program. Both use the tunnel's
+// fixed port 10808, so run.sh runs this file alone.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import http from "node:http";
+import net from "node:net";
+import path from "node:path";
+import { copyFileSync, existsSync, mkdirSync, readFileSync, readdirSync, readlinkSync } from "node:fs";
+import { makeSession, startKiv, waitFor, sleep, e2eBinary, buildDir } from "./lib/kiv.mjs";
+
+const SOCKS_PORT = 10808;
+const TAB = "9d8c7b6a-5f4e-4d3c-8b2a-1f0e9d8c7b6a";
+const UI = "kiv-ui-popup";
+const fakeXray = path.join(buildDir, "tests/bridge/fake_xray");
+
+// The process owning the loopback socket whose local port is `port`, found through /proc.
+function socketOwnedBy(pid, port) {
+  const hex = port.toString(16).toUpperCase().padStart(4, "0");
+  const inodes = new Set();
+  for (const table of ["/proc/net/tcp", "/proc/net/tcp6"]) {
+    for (const line of readFileSync(table, "utf8").split("\n").slice(1)) {
+      const f = line.trim().split(/\s+/);
+      if (f[1]?.endsWith(`:${hex}`)) inodes.add(f[9]);
+    }
+  }
+  try {
+    return readdirSync(`/proc/${pid}/fd`).some((fd) => {
+      try {
+        const m = readlinkSync(`/proc/${pid}/fd/${fd}`).match(/^socket:\[(\d+)\]$/);
+        return m && inodes.has(m[1]);
+      } catch {
+        return false;
+      }
+    });
+  } catch {
+    return false;
+  }
+}
+
+// A loopback site that tells, for every request, whether it came through the tunnel's child.
+async function startSite() {
+  const requests = [];
+  const site = { requests, tunnelPid: 0 };
+  const server = http.createServer((req, res) => {
+    const via = site.tunnelPid !== 0 && socketOwnedBy(site.tunnelPid, req.socket.remotePort);
+    requests.push({ url: req.url, viaTunnel: via });
+    res.setHeader("content-type", "text/html; charset=utf-8");
+    res.setHeader("connection", "close");
+    res.end(`<!doctype html><title>${req.url}</title>${req.url}`);
+  });
+  await new Promise((r) => server.listen(0, "127.0.0.1", r));
+  site.url = (p) => `http://127.0.0.1:${server.address().port}${p}`;
+  site.hits = (p) => requests.filter((r) => r.url === p);
+  site.close = () => new Promise((r) => server.close(r));
+  return site;
+}
+
+// A SOCKS5 server on the tunnel's port that passes loopback through and refuses everything else,
+// remembering which hosts were asked for: nothing leaves the machine.
+async function startGuardSocks() {
+  const targets = [];
+  const server = net.createServer((sock) => {
+    let stage = 0;
+    let buf = Buffer.alloc(0);
+    const onData = (d) => {
+      buf = Buffer.concat([buf, d]);
+      if (stage === 0 && buf.length >= 2 && buf.length >= 2 + buf[1]) {
+        buf = buf.subarray(2 + buf[1]);
+        sock.write(Buffer.from([5, 0]));
+        stage = 1;
+      }
+      if (stage !== 1 || buf.length < 5) return;
+      let host, port;
+      if (buf[3] === 1 && buf.length >= 10) {
+        host = [...buf.subarray(4, 8)].join(".");
+        port = buf.readUInt16BE(8);
+      } else if (buf[3] === 3 && buf.length >= 7 + buf[4]) {
+        host = buf.subarray(5, 5 + buf[4]).toString();
+        port = buf.readUInt16BE(5 + buf[4]);
+      } else return;
+      stage = 2;
+      targets.push(host);
+      if (host !== "127.0.0.1") return sock.end(Buffer.from([5, 5, 0, 1, 0, 0, 0, 0, 0, 0]));
+      sock.off("data", onData);
+      const up = net.createConnection(port, "127.0.0.1", () => {
+        sock.write(Buffer.from([5, 0, 0, 1, 127, 0, 0, 1, 0, 0]));
+        sock.pipe(up).pipe(sock);
+      });
+      up.on("error", () => sock.destroy());
+    };
+    sock.on("data", onData);
+    sock.on("error", () => {});
+  });
+  await new Promise((resolve, reject) => {
+    server.once("error", reject);
+    server.listen(SOCKS_PORT, "127.0.0.1", resolve);
+  });
+  return { targets, close: () => new Promise((r) => server.close(r)) };
+}
+
+// Lays records into the interface's local storage and starts the interface again with them,
+// as the next start of the program would.
+async function restartInterface(kiv, records) {
+  // The running interface writes its privacy record once the tunnel id is known; records laid
+  // before that would be written over.
+  await waitFor(() => kiv.eval("return localStorage.getItem('kiv-privacy') !== null"), { what: "the interface to settle" });
+  await kiv.eval(`const r = ${JSON.stringify(records)};
+    for (const [k, v] of Object.entries(r)) localStorage.setItem(k, JSON.stringify({ state: v, version: 0 }));
+    window.__kivRestarting = true;
+    setTimeout(() => location.reload(), 0);
+    return true;`);
+  await waitFor(
+    () =>
+      kiv.eval(`return !window.__kivRestarting && document.readyState === 'complete' &&
+        !!document.querySelector('button[aria-label="Kiv VPN"]')`),
+    { what: "the interface to start again" },
+  );
+  // Its start-up effects have sent their commands by the next moment.
+  await sleep(300);
+}
+
+const adLines = (kiv) => kiv.stderrLines().filter((l) => l.includes("(ad host)"));
+
+test("the interface's ad-blocking switch reaches the navigation filter", async (t) => {
+  const session = await makeSession();
+  const site = await startSite();
+  const guard = await startGuardSocks();
+  const kiv = await startKiv(session);
+  t.after(async () => {
+    await kiv.stop();
+    await guard.close();
+    await site.close();
+    await session.close();
+  });
+  // A tunnelled tab, so that a host the filter lets through is asked of the guard, never of the
+  // network.
+  const args = { label: TAB, url: site.url("/guarded"), x: 0, y: 300, width: 600, height: 300, glass: false, adblock: true, proxy: true };
+
+  await restartInterface(kiv, { "kiv-privacy": { adblock: false, vpn: false } });
+  assert.deepEqual(await kiv.invoke("webview_create", args), { ok: true, value: null });
+  await waitFor(() => kiv.eval("return location.pathname === '/guarded' && document.readyState === 'complete'", TAB), {
+    what: "the tab's page",
+  });
+  await kiv.invoke("webview_navigate", { label: TAB, url: "http://ads.doubleclick.net/off" });
+  await waitFor(() => guard.targets.includes("ads.doubleclick.net"), { what: "the ad host to be let through" });
+  assert.deepEqual(adLines(kiv), []);
+
+  await restartInterface(kiv, { "kiv-privacy": { adblock: true, vpn: false } });
+  await kiv.invoke("webview_navigate", { label: TAB, url: "http://www.an.yandex.ru/on" });
+  await kiv.waitForStderr("[kiv] blocked navigation (ad host): www.an.yandex.ru");
+  await sleep(500);
+  assert.ok(!guard.targets.includes("www.an.yandex.ru"), "a blocked host is never asked for");
+});
+
+const alive = (pid) => {
+  try {
+    process.kill(pid, 0);
+    return !readFileSync(`/proc/${pid}/stat`, "utf8").includes(") Z ");
+  } catch {
+    return false;
+  }
+};
+
+test("the tunnel switch starts the tunnel, re-creates the tab through it, and ends it", { skip: !existsSync(fakeXray) && "no stand-in built" }, async (t) => {
+  const session = await makeSession();
+  const dir = path.join(session.root, "install");
+  mkdirSync(path.join(dir, "resources"), { recursive: true });
+  copyFileSync(e2eBinary, path.join(dir, "kiv-e2e"));
+  copyFileSync(fakeXray, path.join(dir, "resources/xray"));
+  const log = path.join(session.root, "xray.log");
+  const site = await startSite();
+  const kiv = await startKiv(session, { binary: path.join(dir, "kiv-e2e"), env: { KIV_FAKE_XRAY_LOG: log } });
+  t.after(async () => {
+    await kiv.stop();
+    await site.close();
+    await session.close();
+  });
+
+  const tab = { id: TAB, title: "page", url: site.url("/page"), folderId: null, pinned: false };
+  await restartInterface(kiv, {
+    "kiv-state": { tabs: [tab], folders: [], activeId: TAB, wallpaper: null, closed: [] },
+    "kiv-onboarding": { done: true },
+    "kiv-privacy": { adblock: true, vpn: false },
+  });
+  await waitFor(() => site.hits("/page").length >= 1, { what: "the tab's page, direct" });
+
+  // The switch in the tunnel pop-up; a new tab web view takes the focus, which closes the pop-up,
+  // so it is opened again whenever it is gone.
+  const popupText = async () => {
+    if (!(await kiv.webviews()).some((v) => v.label === UI)) {
+      await kiv.eval(`document.querySelector('button[aria-label="Kiv VPN"]').click(); return true`);
+      await waitFor(async () => (await kiv.webviews()).some((v) => v.label === UI), { what: "the tunnel pop-up" });
+    }
+    return waitFor(() => kiv.eval("return document.readyState === 'complete' && document.body.innerText", UI), {
+      what: "the pop-up's page",
+    });
+  };
+  const flip = async () => {
+    await popupText();
+    await kiv.eval(`document.querySelector('a[href="kiv-ui://vpn"]').click(); return true`, UI);
+  };
+
+  assert.match(await popupText(), /Turn on/);
+  await flip();
+  await kiv.waitForStderr("[kiv] vpn started (socks 127.0.0.1:10808)");
+  const child = JSON.parse(readFileSync(log, "utf8").trim().split("\n").pop());
+  assert.match(child.id, /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
+  site.tunnelPid = child.pid;
+  // The tunnel id is a credential: it never lands in the interface's record.
+  assert.doesNotMatch(await kiv.eval("return localStorage.getItem('kiv-privacy')"), new RegExp(child.id));
+
+  await waitFor(() => site.requests.some((r) => r.url === "/page" && r.viaTunnel), {
+    what: "the tab re-created through the tunnel",
+    timeout: 20000,
+  });
+  await waitFor(async () => /Protected/.test(await popupText()), { what: "Protected" });
+
+  const before = site.hits("/page").length;
+  const stops = () => kiv.stderrLines().filter((l) => l === "[kiv] vpn stopped").length;
+  const stopped = stops();
+  await flip();
+  await waitFor(() => stops() > stopped, { what: "vpn_stop" });
+  await waitFor(() => !alive(child.pid), { what: "the tunnel child to end", timeout: 5000 });
+  await waitFor(() => site.hits("/page").length > before, { what: "the tab re-created direct" });
+  assert.equal(site.hits("/page").at(-1).viaTunnel, false);
+  assert.match(await popupText(), /Turn on/);
+});
