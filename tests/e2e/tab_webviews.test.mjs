@@ -256,3 +256,18 @@ test("clear_browsing_data clears the tabs' data and keeps the interface's state"
   assert.equal(await inTab(kiv, TAB, "return document.cookie"), "");
   assert.equal(await kiv.eval("return localStorage.getItem('kiv-test-keep')"), "yes");
 });
+
+test("glass tabs let the window show through, other tabs paint opaque", async (t) => {
+  const { session, site, kiv } = await startProgram(t);
+  const { screenshot, execFileAsync: run } = await import("./lib/kiv.mjs");
+  // A page that paints nothing of its own, side by side in a glass and a plain tab.
+  assert.deepEqual(await kiv.invoke("webview_create", createArgs(TAB, site.url("/bare"), { x: 0, y: 100, width: 300, height: 300 })), ok);
+  assert.deepEqual(await kiv.invoke("webview_create", createArgs(TAB2, site.url("/bare"), { x: 400, y: 100, width: 300, height: 300, glass: true })), ok);
+  for (const label of [TAB, TAB2])
+    await waitFor(() => inTab(kiv, label, "return !document.getElementById('kiv-loading')"), { what: "the loading cover to go" });
+  await sleep(500);
+  const shot = await screenshot(kiv.proc.pid, path.join(session.root, "glass.png"));
+  const pixel = async (x, y) => (await run("convert", [shot, "-crop", `1x1+${x}+${y}`, "-format", "%[pixel:p{0,0}]", "info:"])).stdout.trim();
+  assert.match(await pixel(150, 250), /^s?rgba?\(255,255,255/);
+  assert.doesNotMatch(await pixel(550, 250), /^s?rgba?\(255,255,255/);
+});
