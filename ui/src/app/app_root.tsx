@@ -11,6 +11,7 @@ import { useThemeEngine } from "../theme/theme_engine";
 import { usePrivacySync } from "../privacy/privacy_sync";
 import { useDownloadEvents } from "../downloads/download_events";
 import { Toolbar } from "../toolbar/toolbar";
+import { Sidebar } from "../sidebar/sidebar";
 import { useVisitRecording } from "../search/visit_recording";
 
 // A CSS string for any wallpaper text: quotes, backslashes and line breaks can't end the url().
@@ -35,6 +36,7 @@ export function AppRoot() {
 
   const flags = useAppFlags();
   const wallpaper = useStore(tab_store, (s) => s.wallpaper);
+  const sidebarHidden = useStore(ui_store, (s) => s.sidebarHidden);
 
   useEffect(() => {
     ui_store.getState().setSuppressor("palette", flags.paletteOpen);
@@ -59,6 +61,7 @@ export function AppRoot() {
       <div className="shell-content">
         <TitleBar />
         <div className="flex min-h-0 flex-1">
+          <Sidebar hidden={sidebarHidden} onToggleAI={flags.toggleAi} />
           <div className="flex min-w-0 flex-1 flex-col">
             <Toolbar />
             <ContentArea />
