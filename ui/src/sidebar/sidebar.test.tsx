@@ -118,12 +118,17 @@ describe("folders", () => {
   test("new folder: Enter adds the trimmed name, blanks add none, Escape cancels", () => {
     open([tab("a")]);
     const field = () => screen.getByPlaceholderText("Folder name");
-    for (const [text, k] of [["  Work  ", "Enter"], ["   ", "Enter"], ["Later", "Escape"]]) {
+    for (const [text, k] of [["  Work  ", "Enter"], ["   ", "Enter"], ["Later", "Escape"], ["Home", "blur"]]) {
       fireEvent.click(screen.getByRole("button", { name: "New folder" }));
       fireEvent.change(field(), { target: { value: text } });
-      fireEvent.keyDown(field(), { key: k });
+      if (k === "blur") fireEvent.blur(field());
+      else fireEvent.keyDown(field(), { key: k });
+      expect(screen.queryByPlaceholderText("Folder name")).toBeNull();
     }
-    expect(state().folders.map((f) => [f.name, f.expanded, f.pinned])).toEqual([["Work", true, false]]);
+    expect(state().folders.map((f) => [f.name, f.expanded, f.pinned])).toEqual([
+      ["Work", true, false],
+      ["Home", true, false],
+    ]);
   });
 
   test("rename through the folder menu; blanks keep the old name; delete leaves tabs open outside", () => {
@@ -193,6 +198,19 @@ describe("tab menu", () => {
     fireEvent.click(screen.getByRole("menuitem", { name: "Close anyway (unpin first)" }));
     expect(ids()).toEqual(["a"]);
   });
+});
+
+test("a tile renamed through its menu gets its field beneath the tiles; clicks in it don't activate", () => {
+  open([tab("a"), tab("p", { pinned: true })]);
+  menu(row("p"));
+  fireEvent.click(screen.getByRole("menuitem", { name: "Rename" }));
+  const field = within(screen.getByTestId("tiles")).getByRole("textbox", { name: "Rename" });
+  expect((field as HTMLInputElement).value).toBe("T-p");
+  fireEvent.click(field);
+  expect(state().activeId).toBe("a");
+  fireEvent.change(field, { target: { value: "Mail" } });
+  fireEvent.keyDown(field, { key: "Enter" });
+  expect(row("p").getAttribute("data-tooltip")).toBe("Mail");
 });
 
 describe("drag and drop", () => {

@@ -1,6 +1,6 @@
 import { AnimatePresence, motion } from "framer-motion";
 import { FolderPlus, PanelLeft, Plus, Settings, Sparkles } from "lucide-react";
-import { useCallback, useMemo, useState, type MouseEvent, type ReactNode } from "react";
+import { useCallback, useMemo, useRef, useState, type MouseEvent, type ReactNode } from "react";
 import { useStore } from "zustand";
 import { SETTINGS_URL, tab_store, type Tab } from "../tabs/tab_store";
 import { ui_store } from "../shared/ui_store";
@@ -50,6 +50,11 @@ export function Sidebar({ hidden, onToggleAI }: SidebarProps) {
   const groups = useMemo(() => sidebar_groups(tabs, folders), [tabs, folders]);
 
   const [newFolder, setNewFolder] = useState<string | null>(null);
+  const newFolderOpen = useRef(false);
+  const showNewFolder = () => {
+    newFolderOpen.current = true;
+    setNewFolder("");
+  };
   const [folderEdit, setFolderEdit] = useState<Editing>(null);
   const [tabEdit, setTabEdit] = useState<Editing>(null);
   const [menu, setMenu] = useState<OpenMenu | null>(null);
@@ -82,6 +87,7 @@ export function Sidebar({ hidden, onToggleAI }: SidebarProps) {
   const row = (tab: Tab) => (
     <TabRow
       key={tab.id}
+      nested={tab.folderId !== null && groups.folderTabs.has(tab.folderId)}
       tab={tab}
       active={tab.id === activeId}
       rename={tabRename(tab)}
@@ -96,6 +102,9 @@ export function Sidebar({ hidden, onToggleAI }: SidebarProps) {
   );
 
   const submitNewFolder = () => {
+    // Enter hides the field, and a blur may follow as it goes: only the first submit counts.
+    if (!newFolderOpen.current) return;
+    newFolderOpen.current = false;
     const name = trimmed(newFolder ?? "");
     if (name !== null) tab_store.getState().addFolder(name);
     setNewFolder(null);
@@ -127,7 +136,7 @@ export function Sidebar({ hidden, onToggleAI }: SidebarProps) {
     >
       <div className="flex shrink-0 items-center gap-[0.25rem] px-[0.75rem] pb-[0.5rem] pt-[0.375rem]">
         <span className="flex-1 truncate text-[10px] uppercase tracking-[0.18em] text-[var(--text-dim)] opacity-80">{t("space")}</span>
-        <HeaderButton tooltip={t("new_folder")} onClick={() => setNewFolder("")}>
+        <HeaderButton tooltip={t("new_folder")} onClick={showNewFolder}>
           <FolderPlus size={17} strokeWidth={1.8} />
         </HeaderButton>
         <HeaderButton tooltip={t("toggle_sidebar")} onClick={() => ui_store.getState().toggleSidebar()}>
@@ -162,37 +171,34 @@ export function Sidebar({ hidden, onToggleAI }: SidebarProps) {
             ))}
             {renamingTile && (
               <div className="col-span-3 flex px-[0.5rem] py-[0.25rem]">
-                {(() => {
-                  const r = tabRename(renamingTile)!;
-                  return <RenameFieldFor r={r} label={t("rename")} />;
-                })()}
+                <RenameFieldFor r={tabRename(renamingTile)!} label={t("rename")} />
               </div>
             )}
           </div>
         )}
 
-        <AnimatePresence initial={false}>
-          {newFolder !== null && (
-            <motion.input
-              key="new-folder"
-              autoFocus
-              initial={{ height: 0 }}
-              animate={{ height: 32 }}
-              exit={{ height: 0 }}
-              aria-label={t("folder_placeholder")}
-              placeholder={t("folder_placeholder")}
-              value={newFolder}
-              onChange={(e) => setNewFolder(e.target.value)}
-              onKeyDown={(e) => {
-                e.stopPropagation();
-                if (e.key === "Enter") submitNewFolder();
-                else if (e.key === "Escape") setNewFolder(null);
-              }}
-              onBlur={submitNewFolder}
-              className="mb-[0.25rem] shrink-0 rounded-md border-0 bg-[var(--surface)] px-[0.75rem] text-[12px] text-[var(--text)] outline-none"
-            />
-          )}
-        </AnimatePresence>
+        {newFolder !== null && (
+          <motion.input
+            key="new-folder"
+            autoFocus
+            initial={{ height: 0 }}
+            animate={{ height: 32 }}
+            aria-label={t("folder_placeholder")}
+            placeholder={t("folder_placeholder")}
+            value={newFolder}
+            onChange={(e) => setNewFolder(e.target.value)}
+            onKeyDown={(e) => {
+              e.stopPropagation();
+              if (e.key === "Enter") submitNewFolder();
+              else if (e.key === "Escape") {
+                newFolderOpen.current = false;
+                setNewFolder(null);
+              }
+            }}
+            onBlur={submitNewFolder}
+            className="mb-[0.25rem] shrink-0 rounded-md border-0 bg-[var(--surface)] px-[0.75rem] text-[12px] text-[var(--text)] outline-none"
+          />
+        )}
 
         {groups.folders.map((folder, index) => (
           <FolderBlock

@@ -15,6 +15,8 @@ export interface RenameProps {
 
 export interface TabRowProps {
   tab: Tab;
+  // Rows inside a folder sit a little further in than the folder's own indent.
+  nested?: boolean;
   active: boolean;
   rename: RenameProps | null;
   closeLabel: string;
@@ -37,7 +39,7 @@ export function TabRow(props: TabRowProps) {
       animate={{ opacity: 1, x: 0, height: "auto" }}
       exit={{ opacity: 0, x: -6, height: 0 }}
       transition={{ duration: 0.15 }}
-      className="shrink-0 overflow-hidden"
+      className={"shrink-0 overflow-hidden" + (props.nested ? " ml-[0.25rem]" : "")}
     >
       <div
         role="tab"
