@@ -172,6 +172,12 @@ test("the tunnel switch starts the tunnel, re-creates the tab through it, and en
   const kiv = await startKiv(session, { binary: path.join(dir, "kiv-e2e"), env: { KIV_FAKE_XRAY_LOG: log } });
   t.after(async () => {
     await kiv.stop();
+    // A child left behind would hold the tunnel's port for every later test.
+    if (existsSync(log))
+      for (const line of readFileSync(log, "utf8").trim().split("\n").filter(Boolean)) {
+        const { pid } = JSON.parse(line);
+        if (alive(pid)) process.kill(pid, "SIGKILL");
+      }
     await site.close();
     await session.close();
   });
@@ -206,8 +212,11 @@ test("the tunnel switch starts the tunnel, re-creates the tab through it, and en
   const child = JSON.parse(readFileSync(log, "utf8").trim().split("\n").pop());
   assert.match(child.id, /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
   site.tunnelPid = child.pid;
-  // The tunnel id is a credential: it never lands in the interface's record.
+  // The tunnel id is a credential: it lives in the keyring, never in the interface's record.
   assert.doesNotMatch(await kiv.eval("return localStorage.getItem('kiv-privacy')"), new RegExp(child.id));
+  await waitFor(async () => (await kiv.invoke("secret.get", { key: "kiv-vpn-id" })).value === child.id, {
+    what: "the tunnel id in the keyring",
+  });
 
   await waitFor(() => site.requests.some((r) => r.url === "/page" && r.viaTunnel), {
     what: "the tab re-created through the tunnel",
@@ -224,4 +233,14 @@ test("the tunnel switch starts the tunnel, re-creates the tab through it, and en
   await waitFor(() => site.hits("/page").length > before, { what: "the tab re-created direct" });
   assert.equal(site.hits("/page").at(-1).viaTunnel, false);
   assert.match(await popupText(), /Turn on/);
+
+  // The next start with the switch stored on starts the tunnel at once, with the same id.
+  await restartInterface(kiv, { "kiv-privacy": { adblock: true, vpn: true } });
+  const starts = () => readFileSync(log, "utf8").trim().split("\n").map((l) => JSON.parse(l));
+  await waitFor(() => starts().length === 2, { what: "the tunnel started at start-up" });
+  assert.equal(starts()[1].id, child.id);
+  // Closing the window ends the tunnel child with it.
+  kiv.invoke("win_close").catch(() => {});
+  await kiv.exited;
+  await waitFor(() => !alive(starts()[1].pid), { what: "the second tunnel child to end", timeout: 5000 });
 });
