@@ -125,6 +125,8 @@ export function Sidebar({ hidden, onToggleAI }: SidebarProps) {
     <aside
       aria-label={t("space")}
       aria-hidden={hidden || undefined}
+      // Out of the keyboard's reach too while it takes no room.
+      inert={hidden}
       data-testid="sidebar"
       className="chrome sec-sidebar flex h-full shrink-0 flex-col overflow-hidden border-0 border-r border-solid border-[var(--border)]"
       style={{
