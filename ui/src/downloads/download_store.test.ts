@@ -33,7 +33,9 @@ describe("pairing finish events with their downloads", () => {
     // finish address, finish path → the rows afterwards (newest first)
     ["https://b.test/x", "/d/x", [["x", "done", "/d/x"], ["y", "active", "/d/y"]]],
     ["https://a.test/y", null, [["x", "active", "/d/x"], ["y", "done", "/d/y"]]],
-    // With two running, an unknown file and address belong to neither.
+    // Reported under the address it ended at: its file still names it.
+    ["https://cdn.test/x-final", "/d/x", [["x", "done", "/d/x"], ["y", "active", "/d/y"]]],
+    // An unknown file and address belong to neither.
     ["https://c.test/other", "/d/elsewhere", [["x", "active", "/d/x"], ["y", "active", "/d/y"]]],
     ["https://c.test/other", null, [["x", "active", "/d/x"], ["y", "active", "/d/y"]]],
   ])("finish of %s at %s", (url, path, after) => {
@@ -43,12 +45,13 @@ describe("pairing finish events with their downloads", () => {
     expect(rows()).toEqual(after);
   });
 
-  test("a lone download reported under another address at the end still completes", () => {
+  test("a finish of another file and address completes nothing, even with one download running", () => {
     start("https://a.test/go", "/d/file.bin", "file.bin");
-    finish("https://cdn.test/file.bin", "/d/file.bin");
-    expect(rows()).toEqual([["file.bin", "done", "/d/file.bin"]]);
+    finish("https://cdn.test/other.bin", "/d/other.bin");
+    finish("https://cdn.test/other.bin", null, false);
+    expect(rows()).toEqual([["file.bin", "active", "/d/file.bin"]]);
     start("https://a.test/go2", "", undefined);
-    finish("https://cdn.test/2", null, false);
+    finish("https://a.test/go2", null, false);
     expect(rows()[0]).toEqual(["file", "failed", ""]);
   });
 });

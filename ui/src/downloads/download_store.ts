@@ -26,20 +26,16 @@ export interface DownloadState {
 }
 
 // The active record a finish event belongs to. The destination path tells two downloads of one
-// address apart, so it decides first; then the address. Failing both, the one active download when
-// nothing says it is another file (the engine reported another address at the end). Never just any
-// active record: that row would get the other file's path, and Open would launch the wrong file.
+// address apart, so it decides first; then the address. Never just any active record: that row
+// would get the other file's path, and Open would launch a file other than the one named. (The
+// native side reports the address it saw at the start, so a download's finish always matches.)
 export function finished_record(items: DownloadRecord[], url: string, path: string | null): number {
   const active = (r: DownloadRecord) => r.status === "active";
   if (path) {
     const i = items.findIndex((r) => active(r) && r.path === path);
     if (i >= 0) return i;
   }
-  const i = items.findIndex((r) => active(r) && r.url === url);
-  if (i >= 0) return i;
-  const running = items.filter(active);
-  if (running.length === 1 && (!path || running[0].path === "")) return items.indexOf(running[0]);
-  return -1;
+  return items.findIndex((r) => active(r) && r.url === url);
 }
 
 function is_record(v: unknown): v is DownloadRecord {
