@@ -52,14 +52,20 @@ test("the window main shows the interface and the bridge answers", async (t) => 
   assert.equal(kiv.stdout, "");
 });
 
-test("the start-up URL is taken once", async (t) => {
+test("the start-up URL is taken once, by the interface, as a tab", async (t) => {
   const session = await makeSession();
   const kiv = await startKiv(session, { args: ["ftp://example.test/", "http://a.test/x", "https://b.test/"] });
   t.after(async () => {
     await kiv.stop();
     await session.close();
   });
-  assert.deepEqual(await kiv.invoke("take_startup_url"), { ok: true, value: "http://a.test/x" });
+  // The interface takes it when it mounts and opens it as the active tab.
+  await waitFor(
+    () => kiv.eval(`const r = JSON.parse(localStorage.getItem("kiv-state") || "null");
+      const s = r && r.state;
+      return !!s && s.tabs.some((t) => t.url === "http://a.test/x" && t.id === s.activeId);`),
+    { what: "the start-up URL as the active tab", timeout: 30000 },
+  );
   assert.deepEqual(await kiv.invoke("take_startup_url"), { ok: true, value: null });
 });
 
