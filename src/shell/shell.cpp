@@ -1,5 +1,9 @@
 #include "shell/shell.hpp"
 
+#include <glib-unix.h>
+
+#include <csignal>
+
 #include "shell/args.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/main_window.hpp"
@@ -234,7 +238,21 @@ std::expected<int, std::string> Shell::run(int argc, char** argv) {
     m_app = gtk_application_new(m_config.identifier.c_str(), flags);
     g_signal_connect(m_app, "startup", G_CALLBACK(on_startup), this);
     g_signal_connect(m_app, "command-line", G_CALLBACK(on_command_line), this);
+    // A session that ends the program (logout, a service manager, kill) gets the same
+    // orderly close as the close button, so the tunnel child never outlives us.
+    auto on_signal = +[](gpointer self) -> gboolean {
+        auto* shell = static_cast<Shell*>(self);
+        if (shell->m_main && shell->m_main->close())
+            return G_SOURCE_CONTINUE;
+        shell->quit();
+        return G_SOURCE_CONTINUE;
+    };
+    guint signals[] = {g_unix_signal_add(SIGTERM, on_signal, this),
+                       g_unix_signal_add(SIGINT, on_signal, this),
+                       g_unix_signal_add(SIGHUP, on_signal, this)};
     int status = g_application_run(G_APPLICATION(m_app), argc, argv);
+    for (guint id : signals)
+        g_source_remove(id);
     if (!m_setup_error.empty())
         return std::unexpected(m_setup_error);
     return status;

@@ -18,6 +18,19 @@ function install(root) {
   return exe;
 }
 
+// The interface stops the tunnel at start while its switch is off (once per effect run);
+// wait until those stops have settled before starting one.
+async function settled(kiv) {
+  await kiv.waitForStderr("[kiv] vpn stopped", { timeout: 30000 }).catch(() => {});
+  let last = -1;
+  await waitFor(async () => {
+    const n = kiv.stderrLines().filter((l) => l === "[kiv] vpn stopped").length;
+    const stable = n === last;
+    last = n;
+    return stable;
+  }, { interval: 2000, timeout: 30000, what: "the interface's start-up stops" });
+}
+
 const portOpen = () =>
   new Promise((resolve) => {
     const s = net.createConnection({ host: "127.0.0.1", port: 10808 });
@@ -46,8 +59,7 @@ test("closing the window ends the tunnel child", { skip: !existsSync(fakeXray) &
     await session.close();
   });
   assert.equal(await portOpen(), false, "port 10808 must be free before the test");
-  // The interface stops the tunnel at start (its switch is off); let that settle first.
-  await kiv.waitForStderr("[kiv] vpn stopped", { timeout: 30000 }).catch(() => {});
+  await settled(kiv);
 
   const started = await kiv.invoke("vpn_start", { uuid: "0f8fad5b-d9cb-469f-a165-70867728950e" });
   assert.deepEqual(started, { ok: true, value: null });
@@ -65,4 +77,21 @@ test("closing the window ends the tunnel child", { skip: !existsSync(fakeXray) &
   assert.equal(exit.code, 0);
   await waitFor(() => !alive(child.pid), { what: "the tunnel child to end", timeout: 5000 });
   assert.equal(await portOpen(), false);
+});
+
+test("a program ended by SIGTERM ends the tunnel child too", { skip: !existsSync(fakeXray) && "no stand-in built" }, async (t) => {
+  const session = await makeSession();
+  const log = path.join(session.root, "xray.log");
+  const kiv = await startKiv(session, { binary: install(session.root), env: { KIV_FAKE_XRAY_LOG: log } });
+  t.after(async () => {
+    await kiv.stop();
+    await session.close();
+  });
+  await settled(kiv);
+  assert.deepEqual(await kiv.invoke("vpn_start", { uuid: "0f8fad5b-d9cb-469f-a165-70867728950e" }), { ok: true, value: null });
+  const child = JSON.parse(readFileSync(log, "utf8").trim().split("\n").pop());
+  kiv.proc.kill("SIGTERM");
+  const exit = await kiv.exited;
+  assert.equal(exit.code, 0);
+  await waitFor(() => !alive(child.pid), { what: "the tunnel child to end", timeout: 5000 });
 });
