@@ -5,13 +5,12 @@ import assert from "node:assert/strict";
 import http from "node:http";
 import net from "node:net";
 import path from "node:path";
-import { copyFileSync, existsSync, mkdirSync, readFileSync, readdirSync, readlinkSync } from "node:fs";
-import { makeSession, startKiv, waitFor, sleep, e2eBinary, buildDir } from "./lib/kiv.mjs";
+import { existsSync, readFileSync, readdirSync, readlinkSync } from "node:fs";
+import { makeSession, startKiv, waitFor, sleep } from "./lib/kiv.mjs";
+import { SOCKS_PORT, alive, fakeXray, installWithFakeXray, startGuardSocks } from "./lib/tunnel.mjs";
 
-const SOCKS_PORT = 10808;
 const TAB = "9d8c7b6a-5f4e-4d3c-8b2a-1f0e9d8c7b6a";
 const UI = "kiv-ui-popup";
-const fakeXray = path.join(buildDir, "tests/bridge/fake_xray");
 
 // The process owning the loopback socket whose local port is `port`, found through /proc.
 function socketOwnedBy(pid, port) {
@@ -55,48 +54,6 @@ async function startSite() {
   return site;
 }
 
-// A SOCKS5 server on the tunnel's port that passes loopback through and refuses everything else,
-// remembering which hosts were asked for: nothing leaves the machine.
-async function startGuardSocks() {
-  const targets = [];
-  const server = net.createServer((sock) => {
-    let stage = 0;
-    let buf = Buffer.alloc(0);
-    const onData = (d) => {
-      buf = Buffer.concat([buf, d]);
-      if (stage === 0 && buf.length >= 2 && buf.length >= 2 + buf[1]) {
-        buf = buf.subarray(2 + buf[1]);
-        sock.write(Buffer.from([5, 0]));
-        stage = 1;
-      }
-      if (stage !== 1 || buf.length < 5) return;
-      let host, port;
-      if (buf[3] === 1 && buf.length >= 10) {
-        host = [...buf.subarray(4, 8)].join(".");
-        port = buf.readUInt16BE(8);
-      } else if (buf[3] === 3 && buf.length >= 7 + buf[4]) {
-        host = buf.subarray(5, 5 + buf[4]).toString();
-        port = buf.readUInt16BE(5 + buf[4]);
-      } else return;
-      stage = 2;
-      targets.push(host);
-      if (host !== "127.0.0.1") return sock.end(Buffer.from([5, 5, 0, 1, 0, 0, 0, 0, 0, 0]));
-      sock.off("data", onData);
-      const up = net.createConnection(port, "127.0.0.1", () => {
-        sock.write(Buffer.from([5, 0, 0, 1, 127, 0, 0, 1, 0, 0]));
-        sock.pipe(up).pipe(sock);
-      });
-      up.on("error", () => sock.destroy());
-    };
-    sock.on("data", onData);
-    sock.on("error", () => {});
-  });
-  await new Promise((resolve, reject) => {
-    server.once("error", reject);
-    server.listen(SOCKS_PORT, "127.0.0.1", resolve);
-  });
-  return { targets, close: () => new Promise((r) => server.close(r)) };
-}
 
 // Lays records into the interface's local storage and starts the interface again with them,
 // as the next start of the program would.
@@ -115,8 +72,9 @@ async function restartInterface(kiv, records) {
         !!document.querySelector('button[aria-label="Kiv VPN"]')`),
     { what: "the interface to start again" },
   );
-  // Its start-up effects have sent their commands by the next moment.
-  await sleep(300);
+  // Its start-up effects send their commands right after mounting; on a loaded machine the
+  // commands can take a moment to arrive.
+  await sleep(1500);
 }
 
 const adLines = (kiv) => kiv.stderrLines().filter((l) => l.includes("(ad host)"));
@@ -152,24 +110,13 @@ test("the interface's ad-blocking switch reaches the navigation filter", async (
   assert.ok(!guard.targets.includes("www.an.yandex.ru"), "a blocked host is never asked for");
 });
 
-const alive = (pid) => {
-  try {
-    process.kill(pid, 0);
-    return !readFileSync(`/proc/${pid}/stat`, "utf8").includes(") Z ");
-  } catch {
-    return false;
-  }
-};
 
 test("the tunnel switch starts the tunnel, re-creates the tab through it, and ends it", { skip: !existsSync(fakeXray) && "no stand-in built" }, async (t) => {
   const session = await makeSession();
-  const dir = path.join(session.root, "install");
-  mkdirSync(path.join(dir, "resources"), { recursive: true });
-  copyFileSync(e2eBinary, path.join(dir, "kiv-e2e"));
-  copyFileSync(fakeXray, path.join(dir, "resources/xray"));
+  const binary = installWithFakeXray(session.root);
   const log = path.join(session.root, "xray.log");
   const site = await startSite();
-  const kiv = await startKiv(session, { binary: path.join(dir, "kiv-e2e"), env: { KIV_FAKE_XRAY_LOG: log } });
+  const kiv = await startKiv(session, { binary, env: { KIV_FAKE_XRAY_LOG: log } });
   t.after(async () => {
     await kiv.stop();
     // A child left behind would hold the tunnel's port for every later test.

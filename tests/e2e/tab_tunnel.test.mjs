@@ -7,57 +7,8 @@ import net from "node:net";
 import { spawn } from "node:child_process";
 import { waitFor, sleep } from "./lib/kiv.mjs";
 import { TAB, TAB2, createArgs, inTab, ok, startProgram, startSite } from "./lib/tabs.mjs";
+import { SOCKS_PORT, startGuardSocks } from "./lib/tunnel.mjs";
 
-const SOCKS_PORT = 10808;
-
-// A SOCKS5 server that remembers where every CONNECT request was meant to go, carries
-// those for 127.0.0.1 and refuses all others: nothing leaves the machine.
-async function startGuardSocks() {
-  const targets = [];
-  const server = net.createServer((sock) => {
-    let stage = 0;
-    let buf = Buffer.alloc(0);
-    const onData = (d) => {
-      buf = Buffer.concat([buf, d]);
-      if (stage === 0 && buf.length >= 2 && buf.length >= 2 + buf[1]) {
-        buf = buf.subarray(2 + buf[1]);
-        sock.write(Buffer.from([5, 0]));
-        stage = 1;
-      }
-      if (stage !== 1 || buf.length < 5) return;
-      let host, port;
-      if (buf[3] === 1 && buf.length >= 10) {
-        host = [...buf.subarray(4, 8)].join(".");
-        port = buf.readUInt16BE(8);
-      } else if (buf[3] === 3 && buf.length >= 7 + buf[4]) {
-        host = buf.subarray(5, 5 + buf[4]).toString();
-        port = buf.readUInt16BE(5 + buf[4]);
-      } else return;
-      stage = 2;
-      targets.push(host);
-      if (host !== "127.0.0.1") return sock.end(Buffer.from([5, 5, 0, 1, 0, 0, 0, 0, 0, 0]));
-      sock.off("data", onData);
-      const up = net.createConnection(port, "127.0.0.1", () => {
-        sock.write(Buffer.from([5, 0, 0, 1, 127, 0, 0, 1, 0, 0]));
-        sock.pipe(up).pipe(sock);
-      });
-      up.on("error", () => sock.destroy());
-    };
-    sock.on("data", onData);
-    sock.on("error", () => {});
-  });
-  await new Promise((resolve, reject) => {
-    server.once("error", reject);
-    server.listen(SOCKS_PORT, "127.0.0.1", resolve);
-  });
-  return {
-    targets,
-    close: () => {
-      server.closeAllConnections?.();
-      return new Promise((r) => server.close(r));
-    },
-  };
-}
 
 test("tunnelled tabs go through the SOCKS5 proxy on port 10808, direct tabs never do", async (t) => {
   const { site, kiv } = await startProgram(t);

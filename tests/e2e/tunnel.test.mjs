@@ -1,22 +1,11 @@
 // Uses the tunnel's fixed port 10808: run.sh runs this file alone.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { copyFileSync, mkdirSync, readFileSync, existsSync } from "node:fs";
+import { readFileSync, existsSync } from "node:fs";
 import net from "node:net";
 import path from "node:path";
-import { makeSession, startKiv, waitFor, e2eBinary, buildDir } from "./lib/kiv.mjs";
-
-const fakeXray = path.join(buildDir, "tests/bridge/fake_xray");
-
-// The program as installed: the executable with the stand-in for Xray in resources/.
-function install(root) {
-  const dir = path.join(root, "install");
-  mkdirSync(path.join(dir, "resources"), { recursive: true });
-  const exe = path.join(dir, "kiv-e2e");
-  copyFileSync(e2eBinary, exe);
-  copyFileSync(fakeXray, path.join(dir, "resources/xray"));
-  return exe;
-}
+import { makeSession, startKiv, waitFor } from "./lib/kiv.mjs";
+import { alive, fakeXray, installWithFakeXray } from "./lib/tunnel.mjs";
 
 // The interface stops the tunnel at start while its switch is off (once per effect run);
 // wait until those stops have settled before starting one.
@@ -41,19 +30,11 @@ const portOpen = () =>
     s.on("error", () => resolve(false));
   });
 
-const alive = (pid) => {
-  try {
-    process.kill(pid, 0);
-    return !readFileSync(`/proc/${pid}/stat`, "utf8").includes(") Z ");
-  } catch {
-    return false;
-  }
-};
 
 test("closing the window ends the tunnel child", { skip: !existsSync(fakeXray) && "no stand-in built" }, async (t) => {
   const session = await makeSession();
   const log = path.join(session.root, "xray.log");
-  const kiv = await startKiv(session, { binary: install(session.root), env: { KIV_FAKE_XRAY_LOG: log } });
+  const kiv = await startKiv(session, { binary: installWithFakeXray(session.root), env: { KIV_FAKE_XRAY_LOG: log } });
   t.after(async () => {
     await kiv.stop();
     await session.close();
@@ -82,7 +63,7 @@ test("closing the window ends the tunnel child", { skip: !existsSync(fakeXray) &
 test("a program ended by SIGTERM ends the tunnel child too", { skip: !existsSync(fakeXray) && "no stand-in built" }, async (t) => {
   const session = await makeSession();
   const log = path.join(session.root, "xray.log");
-  const kiv = await startKiv(session, { binary: install(session.root), env: { KIV_FAKE_XRAY_LOG: log } });
+  const kiv = await startKiv(session, { binary: installWithFakeXray(session.root), env: { KIV_FAKE_XRAY_LOG: log } });
   t.after(async () => {
     await kiv.stop();
     await session.close();
