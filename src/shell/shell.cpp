@@ -121,28 +121,33 @@ void answer(Call& call, std::expected<void, std::string> r) {
         call.reply.reject(r.error());
 }
 
+// An event name and the interface's id for one of its listeners.
+std::expected<std::pair<std::string, long long>, std::string> read_listener(const Call& call) {
+    auto event = arg<std::string>(call, "event");
+    if (!event)
+        return std::unexpected(event.error());
+    auto handler = arg<double>(call, "handler");
+    if (!handler)
+        return std::unexpected(handler.error());
+    return std::pair{*event, static_cast<long long>(*handler)};
+}
+
 } // namespace
 
 void Shell::install_event_commands() {
     add_command("event.listen", [this](Call call) {
-        auto event = arg<std::string>(call, "event");
-        if (!event)
-            return call.reply.reject(event.error());
-        auto handler = arg<double>(call, "handler");
-        if (!handler)
-            return call.reply.reject(handler.error());
-        m_listeners[*event].insert(static_cast<long long>(*handler));
-        call.reply.resolve(*handler);
+        auto listener = read_listener(call);
+        if (!listener)
+            return call.reply.reject(listener.error());
+        m_listeners[listener->first].insert(listener->second);
+        call.reply.resolve(listener->second);
     });
     add_command("event.unlisten", [this](Call call) {
-        auto event = arg<std::string>(call, "event");
-        if (!event)
-            return call.reply.reject(event.error());
-        auto handler = arg<double>(call, "handler");
-        if (!handler)
-            return call.reply.reject(handler.error());
-        if (auto it = m_listeners.find(*event); it != m_listeners.end())
-            it->second.erase(static_cast<long long>(*handler));
+        auto listener = read_listener(call);
+        if (!listener)
+            return call.reply.reject(listener.error());
+        if (auto it = m_listeners.find(listener->first); it != m_listeners.end())
+            it->second.erase(listener->second);
         call.reply.resolve();
     });
     auto emit_command = [this](Call call) {
