@@ -13,6 +13,7 @@ import { useDownloadEvents } from "../downloads/download_events";
 import { Toolbar } from "../toolbar/toolbar";
 import { Sidebar } from "../sidebar/sidebar";
 import { useVisitRecording } from "../search/visit_recording";
+import { create_command_dispatcher, useCommandEvents, useShortcutKeys } from "../commands/command_dispatcher";
 
 // A CSS string for any wallpaper text: quotes, backslashes and line breaks can't end the url().
 export function css_url(value: string): string {
@@ -26,7 +27,11 @@ function useAppFlags() {
   const toggleAi = useCallback(() => setAiOpen((v) => !v), []);
   const closeAi = useCallback(() => setAiOpen(false), []);
   const closePalette = useCallback(() => setPaletteOpen(false), []);
-  return { aiOpen, setAiOpen, toggleAi, closeAi, paletteOpen, setPaletteOpen, closePalette };
+  // One dispatcher for the root's whole life: its listeners are never registered twice.
+  const [dispatch] = useState(() =>
+    create_command_dispatcher({ toggleAi, togglePalette: () => setPaletteOpen((v) => !v) }),
+  );
+  return { aiOpen, setAiOpen, toggleAi, closeAi, paletteOpen, setPaletteOpen, closePalette, dispatch };
 }
 
 export function AppRoot() {
@@ -44,11 +49,13 @@ export function AppRoot() {
   usePageLoadEvents();
   useThemeEngine();
   useVisitRecording();
+  useCommandEvents(flags.dispatch);
   usePrivacySync();
   useStartupUrl();
   useOpenUrlEvents();
   useUpdateCheck();
   useDownloadEvents();
+  useShortcutKeys(flags.dispatch);
 
   const video = wallpaper?.startsWith("data:video") ? wallpaper : null;
   const style: CSSProperties | undefined =

@@ -1,0 +1,173 @@
+import { useEffect } from "react";
+import { invoke, listen_for_effect } from "../bridge/ipc";
+import { native_bridge } from "../bridge/native_bridge";
+import { bookmark_store } from "../search/bookmark_store";
+import { is_web_url } from "../shared/ids";
+import { ui_store } from "../shared/ui_store";
+import { SETTINGS_URL, tab_store, type Tab } from "../tabs/tab_store";
+import { zoom_store } from "../tabs/zoom_store";
+
+export type CommandDispatcher = (id: string) => void;
+
+export interface DispatcherFlags {
+  toggleAi(): void;
+  togglePalette(): void;
+}
+
+export const OMNIBOX_FOCUS_DELAY_MS = 60;
+
+// A freshly created or clicked page web view holds the keyboard focus; this hands it back to the
+// interface's own web view. Nobody waits for it, and a refusal changes nothing.
+function focus_main_window() {
+  invoke("window.set_focus", { label: "main" }).catch(() => {});
+}
+
+function set_zoom(label: string, factor: number) {
+  native_bridge.setZoom(label, factor).catch(() => {});
+}
+
+// The active tab when it shows a web page; page-bound commands do nothing on internal pages.
+function active_web_tab(): Tab | null {
+  const { tabs, activeId } = tab_store.getState();
+  const tab = tabs.find((t) => t.id === activeId);
+  return tab && is_web_url(tab.url) ? tab : null;
+}
+
+function activate_at(index: number) {
+  const { tabs, setActive } = tab_store.getState();
+  const tab = tabs[index];
+  if (tab) setActive(tab.id);
+}
+
+function step_tab(direction: 1 | -1) {
+  const { tabs, activeId } = tab_store.getState();
+  const n = tabs.length;
+  if (n < 2) return;
+  const i = tabs.findIndex((t) => t.id === activeId);
+  activate_at(i < 0 ? 0 : (i + direction + n) % n);
+}
+
+// One stable function: every call reads the stores afresh, so long-lived listeners may keep it.
+export function create_command_dispatcher(flags: DispatcherFlags): CommandDispatcher {
+  return (id) => {
+    try {
+      const web = active_web_tab();
+      const tabs = tab_store.getState();
+      switch (id) {
+        case "new-tab":
+          return tabs.addTab();
+        case "close-tab":
+          if (tabs.tabs.some((t) => t.id === tabs.activeId)) tabs.closeTab(tabs.activeId);
+          return;
+        case "reopen-tab":
+          return tabs.reopenClosed();
+        case "next-tab":
+          return step_tab(1);
+        case "prev-tab":
+          return step_tab(-1);
+        case "settings":
+          return tabs.openOrFocus(SETTINGS_URL);
+        case "sidebar":
+          return ui_store.getState().toggleSidebar();
+        case "ai":
+          focus_main_window();
+          return flags.toggleAi();
+        case "palette":
+          focus_main_window();
+          return flags.togglePalette();
+        case "focus-omnibox":
+          focus_main_window();
+          setTimeout(() => document.getElementById("kiv-omnibox")?.focus(), OMNIBOX_FOCUS_DELAY_MS);
+          return;
+        case "find":
+          if (!web) return;
+          focus_main_window();
+          return ui_store.getState().setFindOpen(true);
+        case "bookmark":
+          if (web) bookmark_store.getState().toggle(web.url, web.title || web.url);
+          return;
+        case "zoom-in":
+        case "zoom-out":
+          // The factor goes out even at the end of the steps, so a view that drifted is corrected.
+          if (web) set_zoom(web.id, zoom_store.getState().step(web.id, id === "zoom-in" ? 1 : -1));
+          return;
+        case "zoom-reset":
+          if (!web) return;
+          zoom_store.getState().reset(web.id);
+          return set_zoom(web.id, 1);
+      }
+      const digit = /^tab-([1-9])$/.exec(id);
+      if (digit) {
+        const n = Number(digit[1]);
+        const count = tabs.tabs.length;
+        if (n === 9) activate_at(count - 1);
+        else if (n <= count) activate_at(n - 1);
+      }
+    } catch (e) {
+      console.error(`[Kiv] command ${id} failed`, e);
+    }
+  };
+}
+
+// Key combinations by physical key, so they hold under any layout (a Cyrillic one included).
+const PLAIN: Readonly<Record<string, string>> = {
+  KeyT: "new-tab",
+  KeyW: "close-tab",
+  KeyJ: "ai",
+  KeyL: "focus-omnibox",
+  KeyK: "palette",
+  KeyB: "sidebar",
+  KeyF: "find",
+  KeyD: "bookmark",
+  Comma: "settings",
+  Equal: "zoom-in",
+  NumpadAdd: "zoom-in",
+  Minus: "zoom-out",
+  NumpadSubtract: "zoom-out",
+  Digit0: "zoom-reset",
+  Numpad0: "zoom-reset",
+};
+
+export interface ShortcutKey {
+  code: string;
+  ctrlKey: boolean;
+  metaKey: boolean;
+  altKey: boolean;
+  shiftKey: boolean;
+}
+
+export function shortcut_for(e: ShortcutKey): string | null {
+  if (!(e.ctrlKey || e.metaKey) || e.altKey) return null;
+  if (e.code === "Tab") return e.shiftKey ? "prev-tab" : "next-tab";
+  if (e.shiftKey) return e.code === "KeyT" ? "reopen-tab" : null;
+  const digit = /^Digit([1-9])$/.exec(e.code);
+  if (digit) return `tab-${digit[1]}`;
+  return Object.hasOwn(PLAIN, e.code) ? PLAIN[e.code] : null;
+}
+
+// Commands raised by the key bridge inside pages; the sending view is ignored, commands act on the
+// active tab.
+export function useCommandEvents(dispatch: CommandDispatcher) {
+  useEffect(
+    () =>
+      listen_for_effect<{ cmd?: unknown }>("kiv-cmd", (payload) => {
+        const cmd = payload && typeof payload === "object" ? payload.cmd : undefined;
+        if (typeof cmd === "string" && cmd !== "") dispatch(cmd);
+      }),
+    [dispatch],
+  );
+}
+
+// Runs whatever has the focus, text fields included; only the found combinations lose their default.
+export function useShortcutKeys(dispatch: CommandDispatcher) {
+  useEffect(() => {
+    const on_key = (e: KeyboardEvent) => {
+      const cmd = shortcut_for(e);
+      if (!cmd) return;
+      e.preventDefault();
+      dispatch(cmd);
+    };
+    window.addEventListener("keydown", on_key);
+    return () => window.removeEventListener("keydown", on_key);
+  }, [dispatch]);
+}
