@@ -1,0 +1,219 @@
+import { motion, type HTMLMotionProps } from "framer-motion";
+import { Image, Palette, Trash2 } from "lucide-react";
+import { useRef, type ChangeEvent, type CSSProperties, type ReactNode } from "react";
+import { useStore } from "zustand";
+import { SETTINGS_URL, tab_store } from "../tabs/tab_store";
+import { useUiText } from "../texts/ui_text";
+import { NewtabDemoCard } from "./newtab_demo_card";
+import { newtab_changelog, newtab_features, newtab_glows } from "./newtab_content";
+
+const EASE = [0.16, 1, 0.3, 1] as const;
+
+// Reads the picked file whole; a file that fails to read leaves the wallpaper as it was.
+export function read_wallpaper(file: File, apply: (dataUrl: string) => void) {
+  const reader = new FileReader();
+  reader.onload = () => {
+    if (typeof reader.result === "string") apply(reader.result);
+  };
+  reader.onerror = () => console.warn("[Kiv] wallpaper file could not be read");
+  reader.readAsDataURL(file);
+}
+
+type Look = "primary" | "secondary" | "quiet";
+const LOOKS: Record<Look, CSSProperties> = {
+  primary: {
+    background: "var(--btn-bg)",
+    color: "var(--btn-fg)",
+    fontWeight: 500,
+    padding: "0 1.25rem",
+  },
+  secondary: {
+    background: "var(--surface)",
+    border: "1px solid var(--border)",
+    color: "var(--text)",
+    fontWeight: 500,
+    padding: "0 1.25rem",
+    backdropFilter: "blur(12px)",
+    WebkitBackdropFilter: "blur(12px)",
+  },
+  quiet: { background: "transparent", color: "var(--text)", opacity: 0.6, padding: "0 1rem" },
+};
+
+function PageButton({ look, icon, children, ...rest }: { look: Look; icon: ReactNode; children: ReactNode } & Omit<HTMLMotionProps<"button">, "children">) {
+  return (
+    <motion.button
+      type="button"
+      className={`flex cursor-pointer items-center gap-2 rounded-full${look === "primary" ? " shadow-md" : ""}`}
+      style={{ height: "2.5rem", fontSize: 13, ...LOOKS[look] }}
+      whileHover={{ y: -1 }}
+      whileTap={{ scale: 0.97 }}
+      {...rest}
+    >
+      {icon}
+      {children}
+    </motion.button>
+  );
+}
+
+function SectionLabel({ children }: { children: ReactNode }) {
+  return (
+    <div className="uppercase" style={{ fontSize: 10.5, letterSpacing: "0.22em", color: "var(--text-dim)", marginBottom: "1.25rem" }}>
+      {children}
+    </div>
+  );
+}
+
+function Glows() {
+  return (
+    <div className="pointer-events-none absolute inset-0" aria-hidden>
+      {newtab_glows.map((g, i) => (
+        <motion.div
+          key={i}
+          className="absolute rounded-full"
+          style={{
+            width: g.size,
+            height: g.size,
+            left: g.left,
+            top: g.top,
+            background: "radial-gradient(circle, var(--accent) 0%, transparent 70%)",
+            filter: "blur(60px)",
+          }}
+          initial={{ opacity: 0 }}
+          animate={{ opacity: 0.35, x: [0, 22, -10, 0], y: [0, -16, 14, 0] }}
+          transition={{
+            opacity: { duration: 1.5, delay: g.delay },
+            x: { duration: 14 + i, repeat: Infinity, ease: "easeInOut" },
+            y: { duration: 12 + 1.5 * i, repeat: Infinity, ease: "easeInOut" },
+          }}
+        />
+      ))}
+    </div>
+  );
+}
+
+// The interface's own start page: greeting, wallpaper and theme shortcuts, a short demo, what's new.
+export function NewtabPage() {
+  const t = useUiText();
+  const wallpaper = useStore(tab_store, (s) => s.wallpaper);
+  const picker = useRef<HTMLInputElement>(null);
+
+  const onPick = (e: ChangeEvent<HTMLInputElement>) => {
+    const file = e.target.files?.[0];
+    // Clearing lets the same file be picked again after a removal.
+    e.target.value = "";
+    if (file) read_wallpaper(file, (url) => tab_store.getState().setWallpaper(url));
+  };
+
+  return (
+    <div data-testid="newtab-page" className="absolute inset-0 overflow-hidden rounded-lg">
+      <Glows />
+      <div className="absolute inset-0 overflow-y-auto">
+        <div className="mx-auto" style={{ maxWidth: 820, padding: "6rem 3.5rem 4rem" }}>
+          <motion.h1
+            style={{ fontSize: 68, lineHeight: 1.02, fontWeight: 600, letterSpacing: "-0.025em", color: "var(--text)" }}
+            initial={{ opacity: 0, y: 12, filter: "blur(8px)" }}
+            animate={{ opacity: 1, y: 0, filter: "blur(0px)" }}
+            transition={{ duration: 0.8, delay: 0.1, ease: EASE }}
+          >
+            {t("welcome_title")}
+          </motion.h1>
+          <motion.p
+            style={{ marginTop: "1.5rem", fontSize: 15.5, lineHeight: 1.65, maxWidth: 560, color: "var(--text)" }}
+            initial={{ opacity: 0, y: 10, filter: "blur(6px)" }}
+            animate={{ opacity: 0.88, y: 0, filter: "blur(0px)" }}
+            transition={{ duration: 0.7, delay: 0.4 }}
+          >
+            {t("welcome_subtitle")}
+          </motion.p>
+          <motion.div
+            data-testid="newtab-buttons"
+            className="flex flex-wrap gap-2"
+            style={{ marginTop: "2.25rem" }}
+            initial={{ opacity: 0, y: 10 }}
+            animate={{ opacity: 1, y: 0 }}
+            transition={{ duration: 0.5, delay: 0.65 }}
+          >
+            <PageButton look="primary" icon={<Image size={14} />} onClick={() => picker.current?.click()}>
+              {t(wallpaper ? "change_wallpaper" : "set_wallpaper")}
+            </PageButton>
+            <PageButton look="secondary" icon={<Palette size={14} />} onClick={() => tab_store.getState().openOrFocus(SETTINGS_URL)}>
+              {t("choose_theme")}
+            </PageButton>
+            {wallpaper && (
+              <PageButton look="quiet" icon={<Trash2 size={13} />} onClick={() => tab_store.getState().setWallpaper(null)}>
+                {t("remove")}
+              </PageButton>
+            )}
+            <input
+              ref={picker}
+              data-testid="newtab-wallpaper-input"
+              type="file"
+              accept="image/*,video/*"
+              hidden
+              onChange={onPick}
+            />
+          </motion.div>
+          <motion.div
+            style={{ marginTop: "3.5rem" }}
+            initial={{ opacity: 0, y: 24 }}
+            animate={{ opacity: 1, y: 0 }}
+            transition={{ duration: 0.8, delay: 0.85, ease: EASE }}
+          >
+            <NewtabDemoCard />
+          </motion.div>
+          <section style={{ marginTop: "5rem" }}>
+            <SectionLabel>{t("what_kiv_does")}</SectionLabel>
+            <div className="grid grid-cols-2" style={{ columnGap: "2.5rem", rowGap: "2rem" }}>
+              {newtab_features.map((f, i) => (
+                <motion.div
+                  key={f.title}
+                  data-testid="newtab-feature"
+                  initial={{ opacity: 0, y: 12 }}
+                  animate={{ opacity: 1, y: 0 }}
+                  transition={{ duration: 0.45, delay: 1.1 + 0.08 * i, ease: EASE }}
+                >
+                  <div style={{ fontSize: 15, fontWeight: 500, color: "var(--text)" }}>{t(f.title)}</div>
+                  <div style={{ marginTop: "0.375rem", fontSize: 13, lineHeight: 1.6, color: "var(--text)", opacity: 0.72 }}>
+                    {t(f.desc)}
+                  </div>
+                </motion.div>
+              ))}
+            </div>
+          </section>
+          <motion.section
+            style={{ marginTop: "5rem", marginBottom: "2rem" }}
+            initial={{ opacity: 0, y: 16 }}
+            animate={{ opacity: 1, y: 0 }}
+            transition={{ duration: 0.6, delay: 1.5 }}
+          >
+            <SectionLabel>{t("whats_new")}</SectionLabel>
+            <div className="flex flex-col" style={{ gap: "1.75rem" }}>
+              {newtab_changelog.map((entry) => (
+                <div key={entry.version} data-testid="newtab-release" className="flex" style={{ gap: "1.5rem" }}>
+                  <div className="shrink-0" style={{ width: "5rem" }}>
+                    <div style={{ fontSize: 12.5, fontWeight: 500, color: "var(--text)" }}>{entry.version}</div>
+                    <div style={{ fontSize: 11, color: "var(--text-dim)" }}>{t(entry.date)}</div>
+                  </div>
+                  <ul
+                    style={{
+                      borderLeft: "1px solid var(--border)",
+                      paddingLeft: "1.25rem",
+                      fontSize: 13,
+                      lineHeight: 1.55,
+                      color: "var(--text)",
+                      opacity: 0.82,
+                    }}
+                  >
+                    {entry.items.map((item) => (
+                      <li key={item}>{item}</li>
+                    ))}
+                  </ul>
+                </div>
+              ))}
+            </div>
+          </motion.section>
+        </div>
+      </div>
+    </div>
+  );
+}
