@@ -72,6 +72,24 @@ describe("wallpaper and theme buttons", () => {
     expect(tab_store.getState().wallpaper).toBe(before);
   });
 
+  test("a wallpaper local storage refuses leaves the old one and says why", async () => {
+    render(<NewtabPage />);
+    pick(new File([new Uint8Array([1])], "a.png", { type: "image/png" }));
+    await waitFor(() => expect(buttons()[0]).toBe("Change wallpaper"));
+    const kept = tab_store.getState().wallpaper;
+    const real = Storage.prototype.setItem;
+    const full = vi.spyOn(Storage.prototype, "setItem").mockImplementation(function (this: Storage, k: string, v: string) {
+      if (v.includes("data:image/jpeg")) throw new DOMException("full", "QuotaExceededError");
+      real.call(this, k, v);
+    });
+    pick(new File([new Uint8Array([2])], "b.jpg", { type: "image/jpeg" }));
+    await waitFor(() => expect(screen.getByRole("alert").textContent).toMatch(/too large/));
+    expect(tab_store.getState().wallpaper).toBe(kept);
+    full.mockRestore();
+    fireEvent.click(screen.getByRole("button", { name: "Remove" }));
+    expect(screen.queryByRole("alert")).toBeNull();
+  });
+
   test("the theme button activates an open settings tab instead of opening a second", () => {
     render(<NewtabPage />);
     const theme = screen.getByRole("button", { name: "Choose theme" });

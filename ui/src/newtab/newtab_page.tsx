@@ -1,9 +1,11 @@
 import { motion, type HTMLMotionProps } from "framer-motion";
 import { Image, Palette, Trash2 } from "lucide-react";
-import { useRef, type ChangeEvent, type CSSProperties, type ReactNode } from "react";
+import { useRef, useState, type ChangeEvent, type CSSProperties, type ReactNode } from "react";
 import { useStore } from "zustand";
 import { SETTINGS_URL, tab_store } from "../tabs/tab_store";
 import { useUiText } from "../texts/ui_text";
+import { wallpaper_refusal_text } from "../texts/wallpaper_refusal";
+import { locale_store } from "../texts/locale_store";
 import { NewtabDemoCard } from "./newtab_demo_card";
 import { newtab_changelog, newtab_features, newtab_glows } from "./newtab_content";
 
@@ -95,13 +97,16 @@ function Glows() {
 export function NewtabPage() {
   const t = useUiText();
   const wallpaper = useStore(tab_store, (s) => s.wallpaper);
+  const locale = useStore(locale_store, (s) => s.locale);
   const picker = useRef<HTMLInputElement>(null);
+  // Local storage can refuse a large file; the old wallpaper then stays and the user is told why.
+  const [refused, setRefused] = useState(false);
 
   const onPick = (e: ChangeEvent<HTMLInputElement>) => {
     const file = e.target.files?.[0];
     // Clearing lets the same file be picked again after a removal.
     e.target.value = "";
-    if (file) read_wallpaper(file, (url) => tab_store.getState().setWallpaper(url));
+    if (file) read_wallpaper(file, (url) => setRefused(!tab_store.getState().setWallpaper(url)));
   };
 
   return (
@@ -140,7 +145,14 @@ export function NewtabPage() {
               {t("choose_theme")}
             </PageButton>
             {wallpaper && (
-              <PageButton look="quiet" icon={<Trash2 size={13} />} onClick={() => tab_store.getState().setWallpaper(null)}>
+              <PageButton
+                look="quiet"
+                icon={<Trash2 size={13} />}
+                onClick={() => {
+                  tab_store.getState().setWallpaper(null);
+                  setRefused(false);
+                }}
+              >
                 {t("remove")}
               </PageButton>
             )}
@@ -153,6 +165,11 @@ export function NewtabPage() {
               onChange={onPick}
             />
           </motion.div>
+          {refused && (
+            <p role="alert" style={{ marginTop: "0.75rem", fontSize: 12.5, color: "var(--text-dim)" }}>
+              {wallpaper_refusal_text(locale)}
+            </p>
+          )}
           <motion.div
             style={{ marginTop: "3.5rem" }}
             initial={{ opacity: 0, y: 24 }}
