@@ -13,6 +13,7 @@ import { useDownloadEvents } from "../downloads/download_events";
 import { Toolbar } from "../toolbar/toolbar";
 import { Sidebar } from "../sidebar/sidebar";
 import { useVisitRecording } from "../search/visit_recording";
+import { CommandPalette } from "../palette/command_palette";
 import { create_command_dispatcher, useCommandEvents, useShortcutKeys } from "../commands/command_dispatcher";
 
 // A CSS string for any wallpaper text: quotes, backslashes and line breaks can't end the url().
@@ -75,6 +76,7 @@ export function AppRoot() {
           </div>
         </div>
       </div>
+      <CommandPalette open={flags.paletteOpen} onClose={flags.closePalette} onToggleAI={flags.toggleAi} />
       <TooltipLayer />
     </div>
   );

@@ -1,0 +1,99 @@
+import { cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
+import { bookmark_store } from "../search/bookmark_store";
+import { history_store } from "../search/history_store";
+import { new_tab, tab_store, type Tab } from "../tabs/tab_store";
+import { text_for } from "../texts/ui_text";
+import { CommandPalette } from "./command_palette";
+import { palette_entries, short_url, type PaletteActions, type PaletteInputs } from "./palette_entries";
+
+const t = (key: string) => text_for("en", key);
+const noop: PaletteActions = {
+  addTab: vi.fn(),
+  openSettings: vi.fn(),
+  toggleAi: vi.fn(),
+  closeTab: vi.fn(),
+  reopenClosed: vi.fn(),
+  setActive: vi.fn(),
+  setTheme: vi.fn(),
+};
+const tab = (id: string, url: string, title: string): Tab => ({ id, url, title, folderId: null, pinned: false });
+const inputs = (over: Partial<PaletteInputs> = {}): PaletteInputs => ({
+  query: "",
+  tabs: [],
+  activeId: "",
+  closed: [],
+  bookmarks: [],
+  history: [],
+  ...over,
+});
+const ids = (over: Partial<PaletteInputs>) => palette_entries(inputs(over), t, noop).map((e) => e.id);
+
+describe("palette_entries", () => {
+  test("a fresh new tab is not listed, the same tab after navigating is; reopen needs a closed tab", () => {
+    const fresh = tab("n", "kiv://newtab", "New Tab");
+    expect(ids({ tabs: [fresh] })).toEqual(["a:newtab", "a:settings", "a:ai", "a:close", "th:dark", "th:light", "th:glass"]);
+    const moved = ids({
+      tabs: [tab("n", "kiv://newtab", "Renamed"), tab("w", "https://a.test/", "")],
+      closed: [{ url: "https://b.test/", title: "B", folderId: null, closedAt: 1 }],
+    });
+    expect(moved).toContain("a:reopen");
+    expect(moved.filter((id) => id.startsWith("t:"))).toEqual(["t:n", "t:w"]);
+  });
+
+  test("the query filters every section by label or hint, case-insensitively and untrimmed", () => {
+    const over = {
+      tabs: [tab("w", "https://Docs.test/x", "Reading")],
+      bookmarks: [{ id: "b1", url: "https://docs.test/b", title: "Manual", addedAt: 1 }],
+      history: [{ url: "https://other.test/", title: "Docs elsewhere", visitedAt: 1, visits: 1 } as never],
+    };
+    expect(ids({ ...over, query: "DOCS" })).toEqual(["t:w", "b:b1", "h:https://other.test/"]);
+    expect(ids({ ...over, query: "dark" })).toEqual(["th:dark"]);
+    expect(ids({ ...over, query: " elsewhere" })).toEqual(["h:https://other.test/"]);
+    expect(ids({ ...over, query: "elsewhere " })).toEqual([]);
+  });
+
+  test("shortened URLs drop only a lower-case scheme and keep 40 characters", () => {
+    expect(short_url("https://a.test/" + "x".repeat(50))).toBe("a.test/" + "x".repeat(33));
+    expect(short_url("HTTP://a.test/")).toBe("HTTP://a.test/");
+  });
+});
+
+describe("command_palette", () => {
+  beforeEach(() => {
+    localStorage.clear();
+    const tabs = ["https://a.test/", "https://ab.test/", "https://abc.test/"].map((u) => new_tab(u));
+    tab_store.setState({ tabs, activeId: tabs[0].id, closed: [] });
+    bookmark_store.setState({ bookmarks: [] });
+    history_store.setState({ entries: [] });
+  });
+  afterEach(cleanup);
+
+  test("typing resets the selection; Enter runs the selected entry and closes", () => {
+    const onClose = vi.fn();
+    render(<CommandPalette open onClose={onClose} onToggleAI={vi.fn()} />);
+    const box = screen.getByPlaceholderText(t("cmd_palette_placeholder"));
+    fireEvent.change(box, { target: { value: "test" } });
+    fireEvent.keyDown(box, { key: "ArrowDown" });
+    fireEvent.keyDown(box, { key: "ArrowDown" });
+    fireEvent.change(box, { target: { value: "test/" } });
+    const rows = screen.getAllByRole("button");
+    expect(rows.map((r) => r.getAttribute("aria-selected"))).toEqual(["true", "false", "false"]);
+    for (let i = 0; i < 5; i++) fireEvent.keyDown(box, { key: "ArrowDown" });
+    fireEvent.keyDown(box, { key: "Enter" });
+    expect(tab_store.getState().activeId).toBe(tab_store.getState().tabs[2].id);
+    expect(onClose).toHaveBeenCalledTimes(1);
+  });
+
+  test("no match shows No results and Enter keeps it open; Escape closes", () => {
+    const onClose = vi.fn();
+    render(<CommandPalette open onClose={onClose} onToggleAI={vi.fn()} />);
+    const box = screen.getByPlaceholderText(t("cmd_palette_placeholder"));
+    fireEvent.change(box, { target: { value: "zzz-nothing" } });
+    expect(screen.getByText("No results")).toBeTruthy();
+    fireEvent.keyDown(box, { key: "Enter" });
+    expect(onClose).not.toHaveBeenCalled();
+    fireEvent.keyDown(box, { key: "Escape" });
+    expect(onClose).toHaveBeenCalledTimes(1);
+  });
+});
