@@ -14,6 +14,7 @@ import { Toolbar } from "../toolbar/toolbar";
 import { Sidebar } from "../sidebar/sidebar";
 import { useVisitRecording } from "../search/visit_recording";
 import { CommandPalette } from "../palette/command_palette";
+import { ChromeMenu } from "../commands/chrome_menu";
 import { create_command_dispatcher, useCommandEvents, useShortcutKeys } from "../commands/command_dispatcher";
 
 // A CSS string for any wallpaper text: quotes, backslashes and line breaks can't end the url().
@@ -78,6 +79,7 @@ export function AppRoot() {
       </div>
       <CommandPalette open={flags.paletteOpen} onClose={flags.closePalette} onToggleAI={flags.toggleAi} />
       <TooltipLayer />
+      <ChromeMenu />
     </div>
   );
 }
