@@ -1,10 +1,17 @@
+import { renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
-import { install_fake_ipc } from "../test/fake_ipc";
+import { flush, install_fake_ipc } from "../test/fake_ipc";
 import { bookmark_store } from "../search/bookmark_store";
 import { ui_store } from "../shared/ui_store";
 import { new_tab, tab_store } from "../tabs/tab_store";
 import { zoom_store } from "../tabs/zoom_store";
-import { create_command_dispatcher, shortcut_for, type ShortcutKey } from "./command_dispatcher";
+import {
+  create_command_dispatcher,
+  shortcut_for,
+  useCommandEvents,
+  useShortcutKeys,
+  type ShortcutKey,
+} from "./command_dispatcher";
 
 let ipc: ReturnType<typeof install_fake_ipc>;
 const flags = { toggleAi: vi.fn(), togglePalette: vi.fn() };
@@ -156,5 +163,28 @@ describe("command_dispatcher", () => {
   test("sidebar toggles", () => {
     dispatch("sidebar");
     expect(ui_store.getState().sidebarHidden).toBe(true);
+  });
+});
+
+describe("command feeds", () => {
+  test("kiv-cmd payloads and found shortcuts reach the dispatcher; other keys keep their default", async () => {
+    const seen = vi.fn();
+    const { unmount } = renderHook(() => {
+      useCommandEvents(seen);
+      useShortcutKeys(seen);
+    });
+    await flush();
+    ipc.fire("kiv-cmd", { cmd: "next-tab", label: "some-view" });
+    ipc.fire("kiv-cmd", { cmd: "" });
+    ipc.fire("kiv-cmd", "garbage");
+    const ru_w = new KeyboardEvent("keydown", { code: "KeyW", key: "ц", ctrlKey: true, cancelable: true, bubbles: true });
+    const copy = new KeyboardEvent("keydown", { code: "KeyC", key: "c", ctrlKey: true, cancelable: true });
+    document.body.dispatchEvent(ru_w);
+    window.dispatchEvent(copy);
+    expect(seen.mock.calls).toEqual([["next-tab"], ["close-tab"]]);
+    expect([ru_w.defaultPrevented, copy.defaultPrevented]).toEqual([true, false]);
+    unmount();
+    await flush();
+    expect(ipc.listeners("kiv-cmd")).toBe(0);
   });
 });
