@@ -85,7 +85,7 @@ describe("command_palette", () => {
     expect(onClose).toHaveBeenCalledTimes(1);
   });
 
-  test("no match shows No results and Enter keeps it open; Escape closes", () => {
+  test("no match shows No results and Enter keeps it open; Escape and the backdrop close it", () => {
     const onClose = vi.fn();
     render(<CommandPalette open onClose={onClose} onToggleAI={vi.fn()} />);
     const box = screen.getByPlaceholderText(t("cmd_palette_placeholder"));
@@ -93,7 +93,11 @@ describe("command_palette", () => {
     expect(screen.getByText("No results")).toBeTruthy();
     fireEvent.keyDown(box, { key: "Enter" });
     expect(onClose).not.toHaveBeenCalled();
+    fireEvent.click(box);
+    expect(onClose).not.toHaveBeenCalled();
     fireEvent.keyDown(box, { key: "Escape" });
     expect(onClose).toHaveBeenCalledTimes(1);
+    fireEvent.click(screen.getByRole("dialog").parentElement!);
+    expect(onClose).toHaveBeenCalledTimes(2);
   });
 });

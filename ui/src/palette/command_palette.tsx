@@ -93,9 +93,7 @@ function PalettePanel({ onClose, onToggleAI }: Omit<CommandPaletteProps, "open">
       animate={{ opacity: 1 }}
       exit={{ opacity: 0 }}
       transition={{ duration: 0.12 }}
-      onMouseDown={(e) => {
-        if (e.target === e.currentTarget) onClose();
-      }}
+      onClick={onClose}
     >
       <motion.div
         role="dialog"
@@ -107,7 +105,7 @@ function PalettePanel({ onClose, onToggleAI }: Omit<CommandPaletteProps, "open">
         animate={{ y: 0, scale: 1, opacity: 1 }}
         exit={{ y: -10, scale: 0.96, opacity: 0 }}
         transition={{ duration: 0.18, ease: [0.16, 1, 0.3, 1] }}
-        onMouseDown={(e) => e.stopPropagation()}
+        onClick={(e) => e.stopPropagation()}
       >
         <input
           ref={input}
