@@ -661,6 +661,8 @@ TEST_F(PageScripts, GlassRepaintsOpaqueSurfacesOnce) {
 
     const std::string all_styles =
         "[...document.querySelectorAll('*')].map(e => e.getAttribute('style'))";
+    // The loading cover removes itself on its own schedule; compare the page without it.
+    EXPECT_TRUE(page.wait_for("!document.getElementById('kiv-loading')"));
     auto before = page.eval(all_styles);
     page.eval(std::string(kiv::webviews::glass_script) + "; 0");
     spin_for(200ms);
