@@ -63,14 +63,16 @@ std::expected<PublicKey, std::string> parse_key_line(std::string_view line) {
 } // namespace
 
 std::string key_id_text(const KeyId& id) {
-    // minisign shows the id as a little-endian 64-bit number.
+    // minisign shows the id as a little-endian 64-bit number in hexadecimal
+    // without leading zeros, so the id in our messages reads as the one it printed.
     static constexpr char digits[] = "0123456789ABCDEF";
     std::string out;
     for (auto it = id.rbegin(); it != id.rend(); ++it) {
         out += digits[*it >> 4];
         out += digits[*it & 0xF];
     }
-    return out;
+    const auto first = out.find_first_not_of('0');
+    return first == std::string::npos ? "0" : out.substr(first);
 }
 
 std::expected<PublicKey, std::string> parse_public_key_text(std::string_view text) {

@@ -142,6 +142,12 @@ TEST_F(Minisign, PublicKeyForms) {
     EXPECT_EQ(from_line->key_id, from_text->key_id);
     // The id in the comment line is the one minisign printed.
     EXPECT_NE(trusted->pubkey_text().find(mini::key_id_text(from_text->key_id)), std::string::npos);
+    // minisign prints the number without leading zeros; a random key has one
+    // now and then.
+    EXPECT_EQ(mini::key_id_text({0x21, 0x43, 0x65, 0x07, 0, 0, 0, 0}), "7654321");
+    EXPECT_EQ(mini::key_id_text({0xEF, 0xCD, 0xAB, 0x89, 0x67, 0x45, 0x23, 0x01}),
+              "123456789ABCDEF");
+    EXPECT_EQ(mini::key_id_text({}), "0");
 
     EXPECT_FALSE(mini::parse_public_key_base64(""));
     EXPECT_FALSE(mini::parse_public_key_base64("!!!"));
