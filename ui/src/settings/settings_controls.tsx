@@ -1,0 +1,133 @@
+import { motion } from "framer-motion";
+import type { ReactNode } from "react";
+
+// The small controls every settings tab shares. Each takes its value and reports a change;
+// the caller owns the store write, so a control never holds state of its own.
+
+export function SettingsSwitch({ on, accent, onClick, label }: { on: boolean; accent: string; onClick: () => void; label?: string }) {
+  return (
+    <button
+      type="button"
+      role="switch"
+      aria-checked={on}
+      aria-label={label}
+      onClick={onClick}
+      className="relative shrink-0 cursor-pointer rounded-full transition-colors"
+      style={{ width: "2.75rem", height: "1.5rem", background: on ? accent : "var(--surface-active)" }}
+    >
+      <motion.span
+        className="absolute block rounded-full bg-white shadow-sm"
+        style={{ width: "1.25rem", height: "1.25rem", top: "0.125rem", left: "0.125rem" }}
+        initial={false}
+        animate={{ x: on ? 20 : 0 }}
+        transition={{ type: "spring", stiffness: 500, damping: 30 }}
+      />
+    </button>
+  );
+}
+
+export function SettingsSwitchRow({
+  title,
+  description,
+  on,
+  accent,
+  onClick,
+  badge,
+  gap = "1rem",
+}: {
+  title: ReactNode;
+  description: ReactNode;
+  on: boolean;
+  accent: string;
+  onClick: () => void;
+  badge?: ReactNode;
+  gap?: string;
+}) {
+  return (
+    <div className="flex items-center justify-between" style={{ gap }}>
+      <div className="min-w-0">
+        <div className="flex items-center" style={{ fontSize: 13, fontWeight: 500, color: "var(--text)" }}>
+          {title}
+          {badge}
+        </div>
+        <div style={{ fontSize: 11.5, lineHeight: 1.5, color: "var(--text-dim)", marginTop: "0.125rem" }}>{description}</div>
+      </div>
+      <SettingsSwitch on={on} accent={accent} onClick={onClick} label={typeof title === "string" ? title : undefined} />
+    </div>
+  );
+}
+
+export function SettingsGroupLabel({ text }: { text: ReactNode }) {
+  return (
+    <div className="uppercase" style={{ fontSize: 11, letterSpacing: "0.16em", color: "var(--text-dim)", marginBottom: "0.625rem" }}>
+      {text}
+    </div>
+  );
+}
+
+export function SettingsSlider({
+  label,
+  value,
+  min,
+  max,
+  unit,
+  accent,
+  onChange,
+}: {
+  label: string;
+  value: number;
+  min: number;
+  max: number;
+  unit: string;
+  accent: string;
+  onChange: (value: number) => void;
+}) {
+  return (
+    <label className="block">
+      <div className="flex items-center justify-between" style={{ marginBottom: "0.5rem" }}>
+        <span style={{ fontSize: 12.5, color: "var(--text)" }}>{label}</span>
+        <span style={{ fontSize: 11.5, color: "var(--text-dim)", fontVariantNumeric: "tabular-nums" }}>
+          {value}
+          {unit}
+        </span>
+      </div>
+      <input
+        type="range"
+        className="kiv-range w-full"
+        min={min}
+        max={max}
+        step={1}
+        value={value}
+        aria-label={label}
+        style={{ accentColor: accent }}
+        onChange={(e) => onChange(Number(e.currentTarget.value))}
+      />
+    </label>
+  );
+}
+
+export function SettingsColorField({ label, color, onChange }: { label: string; color: string; onChange: (color: string) => void }) {
+  return (
+    <label
+      className="flex cursor-pointer items-center rounded-lg"
+      style={{ padding: "0.625rem", border: "1px solid var(--border)", background: "var(--surface)", gap: "0.75rem" }}
+    >
+      <input
+        type="color"
+        className="shrink-0 cursor-pointer rounded-md border-0 p-0"
+        style={{ width: "2.25rem", height: "2.25rem" }}
+        value={color}
+        aria-label={label}
+        onChange={(e) => onChange(e.currentTarget.value)}
+      />
+      <span className="min-w-0">
+        <span className="block" style={{ fontSize: 12, fontWeight: 500, color: "var(--text)" }}>
+          {label}
+        </span>
+        <span className="block font-mono" style={{ fontSize: 11, color: "var(--text-dim)" }}>
+          {color.toUpperCase()}
+        </span>
+      </span>
+    </label>
+  );
+}
