@@ -3,7 +3,7 @@ import { useStore } from "zustand";
 import { native_bridge } from "../bridge/native_bridge";
 import { random_uuid } from "../shared/ids";
 import { privacy_store, is_tunnel_id, take_id_in_clear } from "./privacy_store";
-import { protected_store } from "./protected_store";
+import { memory_only_notice, PROTECTED_READ_TIMEOUT_MS, protected_store, read_protected } from "./protected_store";
 
 export const TUNNEL_ID_KEY = "kiv-vpn-id";
 // Tabs switch to the tunnel this long after it reported ready.
@@ -11,32 +11,9 @@ export const TUNNEL_SETTLE_MS = 1200;
 
 type PrivacyStore = typeof privacy_store;
 
-// A keyring that is locked or has no default collection may ask the user first, or, with nobody
-// to ask, never answer.
-export const TUNNEL_ID_READ_TIMEOUT_MS = 20000;
+export const TUNNEL_ID_READ_TIMEOUT_MS = PROTECTED_READ_TIMEOUT_MS;
 
-let memory_only_reported = false;
-function memory_only(e: unknown) {
-  if (memory_only_reported) return;
-  memory_only_reported = true;
-  console.warn("[Kiv] protected store unavailable; the tunnel id is kept in memory for this run", e);
-}
-
-function within<T>(p: Promise<T>, ms: number): Promise<T> {
-  return new Promise<T>((resolve, reject) => {
-    const timer = setTimeout(() => reject("no answer from the protected store"), ms);
-    p.then(
-      (v) => {
-        clearTimeout(timer);
-        resolve(v);
-      },
-      (e: unknown) => {
-        clearTimeout(timer);
-        reject(e);
-      },
-    );
-  });
-}
+const memory_only = memory_only_notice("the tunnel id is");
 
 const loading = new WeakMap<PrivacyStore, Promise<void>>();
 
@@ -53,7 +30,7 @@ async function read_tunnel_id(store: PrivacyStore): Promise<void> {
   const in_clear = take_id_in_clear();
   let stored: string | null;
   try {
-    stored = await within(protected_store.get(TUNNEL_ID_KEY), TUNNEL_ID_READ_TIMEOUT_MS);
+    stored = await read_protected(TUNNEL_ID_KEY);
   } catch (e) {
     memory_only(e);
     store.getState().setVpnId(in_clear ?? random_uuid());

@@ -1,0 +1,91 @@
+import { memory_only_notice, protected_store, read_protected } from "../privacy/protected_store";
+import { persisted_store } from "../shared/persisted_store";
+import { ai_providers, provider_by_id } from "./ai_providers";
+
+export interface AiState {
+  provider: string;
+  model: string;
+  // The user's keys by provider id. Held in the protected store, never in the local-storage record;
+  // empty until they have been read back at start.
+  apiKeys: Record<string, string>;
+  useShared: boolean;
+  sharedEndpoint: string;
+  setProvider(id: string): void;
+  setModel(model: string): void;
+  setApiKey(provider: string, key: string): void;
+  setUseShared(on: boolean): void;
+  setSharedEndpoint(url: string): void;
+}
+
+export const AI_KEY_PREFIX = "kiv-ai-key-";
+export const ai_key_name = (provider: string) => AI_KEY_PREFIX + provider;
+
+// The protected store's writes of one key, one at a time and in order; while one runs, only the
+// newest of the keys typed meanwhile is written after it.
+function key_writer(memory_only: (e: unknown) => void) {
+  const running = new Set<string>();
+  const next = new Map<string, string>();
+  const write = (provider: string, key: string) => {
+    running.add(provider);
+    const name = ai_key_name(provider);
+    const done = key === "" ? protected_store.delete(name) : protected_store.set(name, key);
+    done.catch(memory_only).finally(() => {
+      running.delete(provider);
+      const newer = next.get(provider);
+      if (newer === undefined) return;
+      next.delete(provider);
+      write(provider, newer);
+    });
+  };
+  return (provider: string, key: string) => {
+    if (running.has(provider)) next.set(provider, key);
+    else write(provider, key);
+  };
+}
+
+export function create_ai_store() {
+  const memory_only = memory_only_notice("AI keys are");
+  const write_key = key_writer(memory_only);
+  // Keys the user has set in this run; a late read-back must not replace them.
+  const set_here = new Set<string>();
+  const store = persisted_store<AiState>(
+    (set, get) => ({
+      provider: "groq",
+      model: "llama-3.3-70b-versatile",
+      apiKeys: {},
+      useShared: true,
+      sharedEndpoint: "",
+      setProvider: (provider) => {
+        const known = provider_by_id(provider);
+        set(known ? { provider, model: known.defaultModel } : { provider });
+      },
+      setModel: (model) => set({ model }),
+      setApiKey: (provider, key) => {
+        set_here.add(provider);
+        set({ apiKeys: { ...get().apiKeys, [provider]: key } });
+        write_key(provider, key);
+      },
+      setUseShared: (useShared) => set({ useShared }),
+      setSharedEndpoint: (sharedEndpoint) => set({ sharedEndpoint }),
+    }),
+    { key: "kiv-ai", fields: ["provider", "model", "useShared", "sharedEndpoint"] },
+  );
+
+  const loaded = Promise.all(
+    ai_providers.map(async ({ id }) => {
+      let key: string | null;
+      try {
+        key = await read_protected(ai_key_name(id));
+      } catch (e) {
+        memory_only(e);
+        return;
+      }
+      if (!key || set_here.has(id)) return;
+      // Straight into the state: reading a key back is no action, and the record has no keys anyway.
+      store.setState({ apiKeys: { ...store.getState().apiKeys, [id]: key } });
+    }),
+  ).then(() => undefined);
+  return Object.assign(store, { loaded });
+}
+
+export const ai_store = create_ai_store();
