@@ -1,0 +1,173 @@
+import { beforeEach, describe, expect, test, vi } from "vitest";
+import { http_fetch } from "../shared/http_fetch";
+import { ai_chat, type ChatRequest, type RequestMessage } from "./ai_chat";
+
+vi.mock("../shared/http_fetch", () => ({ http_fetch: vi.fn() }));
+const fetch_mock = vi.mocked(http_fetch);
+
+const messages: RequestMessage[] = [
+  { role: "system", content: "Be brief." },
+  { role: "user", content: "Hi" },
+  { role: "assistant", content: "Hello" },
+  { role: "user", content: "Again" },
+];
+const without_system = messages.slice(1);
+
+function answer(status: number, body: unknown) {
+  fetch_mock.mockResolvedValueOnce(new Response(typeof body === "string" ? body : JSON.stringify(body), { status }));
+}
+function sent() {
+  const [url, init] = fetch_mock.mock.calls.at(-1)!;
+  return {
+    url: String(url),
+    method: init?.method,
+    headers: init?.headers,
+    body: JSON.parse(String(init?.body)) as Record<string, unknown>,
+    raw: String(init?.body),
+  };
+}
+const req = (over: Partial<ChatRequest>): ChatRequest => ({
+  provider: "groq",
+  apiKey: "k-1",
+  model: "m-1",
+  messages,
+  sharedEndpoint: null,
+  ...over,
+});
+const openai_reply = { choices: [{ message: { role: "assistant", content: "from choices" } }] };
+
+beforeEach(() => fetch_mock.mockReset());
+
+describe("ai_chat routes", () => {
+  const openai_body = { model: "m-1", messages: messages, temperature: 0.7, max_tokens: 1024 };
+  test.each([
+    {
+      name: "shared endpoint, no key needed, the provider's model",
+      r: req({ provider: "anthropic", apiKey: "", sharedEndpoint: "https://ai.test/chat" }),
+      url: "https://ai.test/chat",
+      headers: [["Content-Type", "application/json"]],
+      keys: ["model", "messages", "temperature", "max_tokens"],
+      body: openai_body,
+    },
+    {
+      name: "groq",
+      r: req({}),
+      url: "https://api.groq.com/openai/v1/chat/completions",
+      headers: [["Content-Type", "application/json"], ["Authorization", "Bearer k-1"]],
+      keys: ["model", "messages", "temperature", "max_tokens"],
+      body: openai_body,
+    },
+    {
+      name: "openai",
+      r: req({ provider: "openai" }),
+      url: "https://api.openai.com/v1/chat/completions",
+      headers: [["Content-Type", "application/json"], ["Authorization", "Bearer k-1"]],
+      keys: ["model", "messages", "temperature", "max_tokens"],
+      body: openai_body,
+    },
+    {
+      name: "openrouter",
+      r: req({ provider: "openrouter" }),
+      url: "https://openrouter.ai/api/v1/chat/completions",
+      headers: [["Content-Type", "application/json"], ["Authorization", "Bearer k-1"]],
+      keys: ["model", "messages", "temperature", "max_tokens"],
+      body: openai_body,
+    },
+    {
+      name: "anthropic: system lifted out, no temperature",
+      r: req({ provider: "anthropic" }),
+      url: "https://api.anthropic.com/v1/messages",
+      headers: [["Content-Type", "application/json"], ["x-api-key", "k-1"], ["anthropic-version", "2023-06-01"]],
+      keys: ["model", "max_tokens", "system", "messages"],
+      body: { model: "m-1", max_tokens: 1024, system: "Be brief.", messages: without_system },
+    },
+    {
+      name: "anthropic without a system message leaves the key out",
+      r: req({ provider: "anthropic", messages: without_system }),
+      url: "https://api.anthropic.com/v1/messages",
+      headers: [["Content-Type", "application/json"], ["x-api-key", "k-1"], ["anthropic-version", "2023-06-01"]],
+      keys: ["model", "max_tokens", "messages"],
+      body: { model: "m-1", max_tokens: 1024, messages: without_system },
+    },
+  ])("$name", async ({ r, url, headers, keys, body }) => {
+    answer(200, r.provider === "anthropic" && !r.sharedEndpoint ? { content: [{ text: "ok" }] } : openai_reply);
+    await ai_chat(r);
+    const s = sent();
+    expect(s).toMatchObject({ url, method: "POST", headers });
+    expect(Object.keys(s.body)).toEqual(keys);
+    expect(s.body).toEqual(body);
+  });
+
+  test("messages go out as role and content only", async () => {
+    answer(200, openai_reply);
+    const extra = [{ role: "user", content: "x", id: "1", at: 2 }] as RequestMessage[];
+    await ai_chat(req({ messages: extra }));
+    expect(sent().raw).toContain('"messages":[{"role":"user","content":"x"}]');
+  });
+
+  test("without a key and without a shared endpoint nothing is sent", async () => {
+    for (const sharedEndpoint of [null, undefined, ""]) {
+      await expect(ai_chat(req({ provider: "openai", apiKey: "", sharedEndpoint }))).rejects.toThrow(
+        new Error("No API key configured for openai"),
+      );
+    }
+    expect(fetch_mock).not.toHaveBeenCalled();
+  });
+});
+
+describe("ai_chat replies", () => {
+  const shared = { sharedEndpoint: "https://ai.test/chat" };
+  test.each([
+    { route: {}, body: openai_reply, text: "from choices" },
+    { route: {}, body: { choices: [{ message: { content: "" } }] }, text: "" },
+    { route: {}, body: { choices: [{ message: { content: null } }] }, text: "(empty response)" },
+    { route: {}, body: { choices: [] }, text: "(empty response)" },
+    { route: {}, body: { content: [{ text: "wrong shape" }] }, text: "(empty response)" },
+    { route: {}, body: null, text: "(empty response)" },
+    { route: { provider: "anthropic" }, body: { content: [{ type: "text", text: "from content" }] }, text: "from content" },
+    { route: { provider: "anthropic" }, body: { content: [{ text: "" }] }, text: "" },
+    { route: { provider: "anthropic" }, body: openai_reply, text: "(empty response)" },
+    { route: shared, body: openai_reply, text: "from choices" },
+    { route: shared, body: { content: [{ text: "from content" }] }, text: "from content" },
+    { route: shared, body: { choices: [{ message: { content: "" } }], content: [{ text: "x" }] }, text: "" },
+    { route: shared, body: { choices: [{ message: {} }] }, text: "(empty response)" },
+  ])("reply %# → $text", async ({ route, body, text }) => {
+    answer(200, body);
+    await expect(ai_chat(req(route))).resolves.toBe(text);
+  });
+
+  const long = "é".repeat(299) + "😀" + "tail";
+  test.each([
+    { route: { provider: "openai" }, status: 401, body: "bad key", error: "openai 401: bad key" },
+    { route: { provider: "openrouter" }, status: 500, body: long, error: `openrouter 500: ${"é".repeat(299)}😀` },
+    { route: { provider: "anthropic" }, status: 429, body: "slow down", error: "anthropic 429: slow down" },
+    { route: shared, status: 502, body: "", error: "Kiv AI 502: " },
+    { route: shared, status: 300, body: "{}", error: "Kiv AI 300: {}" },
+  ])("status $status → $error", async ({ route, status, body, error }) => {
+    answer(status, body);
+    await expect(ai_chat(req(route))).rejects.toThrow(new Error(error));
+  });
+
+  test("299 still counts as success", async () => {
+    answer(299, openai_reply);
+    await expect(ai_chat(req({}))).resolves.toBe("from choices");
+  });
+
+  test("a body that is not JSON fails with the JSON reader's message", async () => {
+    answer(200, "<html>oops</html>");
+    let expected = "";
+    try {
+      JSON.parse("<html>oops</html>");
+    } catch (e) {
+      expected = (e as Error).message;
+    }
+    await expect(ai_chat(req({}))).rejects.toThrow(expected);
+  });
+
+  test("a refused request fails with the shell's text as it comes", async () => {
+    fetch_mock.mockRejectedValueOnce("request refused: https://elsewhere.test/ is not on the HTTP allow-list");
+    await expect(ai_chat(req(shared))).rejects.toBe(
+      "request refused: https://elsewhere.test/ is not on the HTTP allow-list",
+    );
+  });
+});
