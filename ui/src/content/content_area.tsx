@@ -2,12 +2,14 @@ import { useStore } from "zustand";
 import { is_web_url } from "../shared/ids";
 import { ui_store } from "../shared/ui_store";
 import { NewtabPage } from "../newtab/newtab_page";
-import { NEW_TAB_URL, tab_store } from "../tabs/tab_store";
+import { SettingsPage } from "../settings/settings_page";
+import { NEW_TAB_URL, SETTINGS_URL, tab_store } from "../tabs/tab_store";
 import { WebviewHost } from "./webview_host";
 
 export function ContentArea() {
   const suppressed = useStore(ui_store, (s) => s.suppressed);
   const activeUrl = useStore(tab_store, (s) => s.tabs.find((t) => t.id === s.activeId)?.url);
+  const activeId = useStore(tab_store, (s) => s.activeId);
   const page = activeUrl !== undefined && is_web_url(activeUrl);
   // With no tab to show, the start page stands in, so the window is never blank.
   const newtab = activeUrl === undefined || activeUrl === NEW_TAB_URL;
@@ -20,6 +22,8 @@ export function ContentArea() {
     >
       <WebviewHost />
       {newtab && <NewtabPage />}
+      {/* Keyed by tab: another tab showing the page too starts it afresh, as any return to it does. */}
+      {activeUrl === SETTINGS_URL && <SettingsPage key={activeId} />}
       {/* The parked page would leave a hole; a frosted surface stands in for it. */}
       {suppressed && page && <div className="chrome sec-content rounded-lg pointer-events-none absolute inset-0" />}
     </div>

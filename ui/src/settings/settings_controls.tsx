@@ -1,5 +1,5 @@
 import { motion } from "framer-motion";
-import type { ReactNode } from "react";
+import type { CSSProperties, ReactNode } from "react";
 
 // The small controls every settings tab shares. Each takes its value and reports a change;
 // the caller owns the store write, so a control never holds state of its own.
@@ -26,20 +26,17 @@ export function SettingsSwitch({ on, accent, onClick, label }: { on: boolean; ac
   );
 }
 
-export function SettingsSwitchRow({
+// Title over description at the left, the control at the right.
+export function SettingsCardRow({
   title,
   description,
-  on,
-  accent,
-  onClick,
+  children,
   badge,
   gap = "1rem",
 }: {
   title: ReactNode;
   description: ReactNode;
-  on: boolean;
-  accent: string;
-  onClick: () => void;
+  children: ReactNode;
   badge?: ReactNode;
   gap?: string;
 }) {
@@ -52,8 +49,32 @@ export function SettingsSwitchRow({
         </div>
         <div style={{ fontSize: 11.5, lineHeight: 1.5, color: "var(--text-dim)", marginTop: "0.125rem" }}>{description}</div>
       </div>
-      <SettingsSwitch on={on} accent={accent} onClick={onClick} label={typeof title === "string" ? title : undefined} />
+      {children}
     </div>
+  );
+}
+
+export function SettingsSwitchRow({
+  title,
+  description,
+  on,
+  accent,
+  onClick,
+  badge,
+  gap,
+}: {
+  title: ReactNode;
+  description: ReactNode;
+  on: boolean;
+  accent: string;
+  onClick: () => void;
+  badge?: ReactNode;
+  gap?: string;
+}) {
+  return (
+    <SettingsCardRow title={title} description={description} badge={badge} gap={gap}>
+      <SettingsSwitch on={on} accent={accent} onClick={onClick} label={typeof title === "string" ? title : undefined} />
+    </SettingsCardRow>
   );
 }
 
@@ -129,5 +150,67 @@ export function SettingsColorField({ label, color, onChange }: { label: string; 
         </span>
       </span>
     </label>
+  );
+}
+
+// Chips, pills and tab buttons share one look: the selected one on the accent's soft tint with an
+// accent border, the rest on the surface.
+export function SettingsChip({
+  selected,
+  accent,
+  onClick,
+  children,
+  height = "2rem",
+  padX = "0.75rem",
+  fontSize = 12,
+  dimWhenOff = false,
+  lift = false,
+  press = 0.97,
+  style,
+  ...rest
+}: {
+  selected: boolean;
+  accent: string;
+  onClick: () => void;
+  children: ReactNode;
+  height?: string;
+  padX?: string;
+  fontSize?: number;
+  dimWhenOff?: boolean;
+  lift?: boolean;
+  press?: number;
+  style?: CSSProperties;
+  "data-tooltip"?: string;
+  "data-testid"?: string;
+}) {
+  return (
+    <motion.button
+      type="button"
+      aria-pressed={selected}
+      onClick={onClick}
+      className="shrink-0 cursor-pointer rounded-full whitespace-nowrap"
+      style={{
+        height,
+        padding: `0 ${padX}`,
+        fontSize,
+        background: selected ? "var(--accent-soft)" : "var(--surface)",
+        border: `1px solid ${selected ? accent : "var(--border)"}`,
+        color: selected || !dimWhenOff ? "var(--text)" : "var(--text-dim)",
+        ...style,
+      }}
+      whileHover={lift ? { y: -1 } : undefined}
+      whileTap={{ scale: press }}
+      {...rest}
+    >
+      {children}
+    </motion.button>
+  );
+}
+
+export function SettingsCard({ children, padding = "1.25rem", className = "" }: { children: ReactNode; padding?: string; className?: string }) {
+  return (
+    <div className={`rounded-xl ${className}`} style={{ background: "var(--surface)", border: "1px solid var(--border)", padding }}>
+      {children}
+    </div>
   );
 }

@@ -1,0 +1,61 @@
+import { useStore } from "zustand";
+import { privacy_store } from "../privacy/privacy_store";
+import { locale_store } from "../texts/locale_store";
+import { useUiText } from "../texts/ui_text";
+import { SettingsCard, SettingsSwitchRow } from "./settings_controls";
+import { SettingsSection } from "./settings_section";
+import { pick_ru } from "./settings_tabs";
+
+const TUNNEL = {
+  title: ["Built-in VPN", "Встроенный VPN"],
+  busy: ["starting…", "включаю…"],
+  description: [
+    "Site traffic tunnels through Cloudflare, disguised as ordinary HTTPS. No login, no setup.",
+    "Трафик сайтов идёт через зашифрованный туннель — для DPI выглядит как обычный HTTPS. Без входа и настроек.",
+  ],
+} as const;
+
+// Starting and stopping the tunnel follow from the store; the switch only says what the user wants.
+export function PrivacyTab({ accent }: { accent: string }) {
+  const t = useUiText();
+  const locale = useStore(locale_store, (s) => s.locale);
+  const adblock = useStore(privacy_store, (s) => s.adblock);
+  const vpn = useStore(privacy_store, (s) => s.vpn);
+  const vpnBusy = useStore(privacy_store, (s) => s.vpnBusy);
+  const tr = (pair: readonly [string, string]) => pick_ru(locale, pair[0], pair[1]);
+  return (
+    <SettingsSection title={t("privacy")} delay={0.1}>
+      <SettingsCard padding="1rem 1.25rem">
+        <SettingsSwitchRow
+          title={t("adblock")}
+          description={t("adblock_desc")}
+          on={adblock}
+          accent={accent}
+          onClick={() => privacy_store.getState().setAdblock(!adblock)}
+        />
+      </SettingsCard>
+      <div style={{ marginTop: "0.75rem" }}>
+        <SettingsCard>
+          <SettingsSwitchRow
+            title={tr(TUNNEL.title)}
+            description={tr(TUNNEL.description)}
+            on={vpn}
+            accent={accent}
+            onClick={() => privacy_store.getState().setVpn(!vpn)}
+            badge={
+              vpnBusy && (
+                <span
+                  data-testid="vpn-busy-badge"
+                  className="rounded-full uppercase"
+                  style={{ marginLeft: "0.5rem", padding: "0.125rem 0.5rem", fontSize: 9, fontWeight: 600, color: "#15120e", background: "var(--accent)" }}
+                >
+                  {tr(TUNNEL.busy)}
+                </span>
+              )
+            }
+          />
+        </SettingsCard>
+      </div>
+    </SettingsSection>
+  );
+}

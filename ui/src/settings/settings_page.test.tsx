@@ -1,0 +1,135 @@
+import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
+import { MotionGlobalConfig } from "framer-motion";
+import { afterEach, beforeAll, beforeEach, describe, expect, test, vi } from "vitest";
+import { ContentArea } from "../content/content_area";
+import { privacy_store } from "../privacy/privacy_store";
+import { search_store } from "../search/search_store";
+import { SETTINGS_URL, tab_store, type Tab } from "../tabs/tab_store";
+import { locale_store } from "../texts/locale_store";
+import { flush, install_fake_ipc } from "../test/fake_ipc";
+import { customize_store } from "../theme/customize_store";
+import { theme_defaults, theme_store } from "../theme/theme_store";
+import { CLEAR_DONE_MS } from "./clear_data_button";
+import { SettingsPage } from "./settings_page";
+
+const tab = (id: string, url: string): Tab => ({ id, title: id, url, folderId: null, pinned: false });
+const openTab = (id: string) => fireEvent.click(screen.getByTestId(`settings-tab-${id}`));
+const switchNamed = (name: string) => screen.getByRole("switch", { name });
+const button = (name: string) => screen.getByRole("button", { name });
+
+let fake: ReturnType<typeof install_fake_ipc>;
+beforeAll(() => {
+  MotionGlobalConfig.skipAnimations = true;
+});
+beforeEach(() => {
+  fake = install_fake_ipc(() => null);
+  locale_store.setState({ locale: "en", autoTranslate: false, translateTo: "ru" });
+  theme_store.setState({ ...theme_defaults });
+  customize_store.getState().reset();
+  privacy_store.setState({ adblock: true, vpn: false, vpnBusy: false });
+  search_store.setState({ engineId: "duckduckgo" });
+  tab_store.setState({ tabs: [tab("s", SETTINGS_URL), tab("w", "https://a.kiv.test/")], folders: [], activeId: "s", closed: [], wallpaper: null });
+});
+afterEach(() => {
+  cleanup();
+  fake.uninstall();
+  localStorage.clear();
+  vi.useRealTimers();
+});
+
+describe("every control writes its store at once", () => {
+  test.each([
+    ["general", () => button("Русский"), () => locale_store.getState().locale, "ru"],
+    ["privacy", () => switchNamed("Block ads & trackers"), () => privacy_store.getState().adblock, false],
+    ["privacy", () => switchNamed("Built-in VPN"), () => privacy_store.getState().vpn, true],
+    ["search", () => button("Google"), () => search_store.getState().engineId, "google"],
+    ["search", () => button("Яндекс"), () => search_store.getState().engineId, "yandex"],
+    ["translation", () => switchNamed("Auto-translate pages"), () => locale_store.getState().autoTranslate, true],
+    ["translation", () => button("Deutsch"), () => locale_store.getState().translateTo, "de"],
+    ["appearance", () => screen.getByTestId("theme-card-light"), () => theme_store.getState().theme, "light"],
+    ["appearance", () => button("Lilac"), () => theme_store.getState().accent, "#a98ed6"],
+    ["appearance", () => switchNamed("Glass web pages"), () => theme_store.getState().glassSites, false],
+    ["appearance", () => switchNamed("Reduce motion"), () => customize_store.getState().reduceMotion, true],
+    ["appearance", () => switchNamed("Performance mode"), () => customize_store.getState().performanceMode, true],
+    ["appearance", () => switchNamed("Accent gradient"), () => customize_store.getState().accentGradient, true],
+    ["appearance", () => button("Outline"), () => customize_store.getState().buttonStyle, "outline"],
+    ["appearance", () => button("Georgia"), () => customize_store.getState().fontFamily, "Georgia, serif"],
+  ] as const)("%s tab: the control writes %#", (tabId, control, read, expected) => {
+    render(<SettingsPage />);
+    openTab(tabId);
+    fireEvent.click(control());
+    expect(read()).toBe(expected);
+  });
+
+  test.each([
+    ["Glass opacity", "10", () => customize_store.getState().glassOpacity, 0.1],
+    ["Corner radius", "20", () => customize_store.getState().radius, 20],
+    ["Letter spacing", "-10", () => customize_store.getState().letterSpacing, -10],
+    ["Font weight", "700", () => customize_store.getState().fontWeight, 700],
+  ] as const)("the %s slider moved to %s is stored as %#", (label, value, read, expected) => {
+    render(<SettingsPage />);
+    const panel = screen.getByTestId("block-editor").parentElement!;
+    const input = within(panel).getAllByLabelText(label)[0];
+    fireEvent.change(input, { target: { value } });
+    expect(read()).toBe(expected);
+  });
+
+  test("the selected chips follow the stores", () => {
+    locale_store.setState({ translateTo: "fr" });
+    render(<SettingsPage />);
+    openTab("translation");
+    expect(button("Français").getAttribute("aria-pressed")).toBe("true");
+    expect(screen.getAllByRole("button", { pressed: true }).map((b) => b.textContent)).toEqual(["Translation", "Français"]);
+  });
+
+  test("a target outside the list selects no chip", () => {
+    locale_store.setState({ translateTo: "pt" });
+    render(<SettingsPage />);
+    openTab("translation");
+    expect(screen.getAllByRole("button", { pressed: true }).map((b) => b.textContent)).toEqual(["Translation"]);
+  });
+});
+
+describe("page frame", () => {
+  const labels = () => screen.getAllByTestId(/^settings-tab-/).map((b) => b.textContent);
+
+  test("the tab row reads in the interface language, Kiv AI in both", () => {
+    render(<SettingsPage />);
+    expect(labels()).toEqual(["General", "Appearance", "Privacy", "Translation", "Search", "Kiv AI", "System"]);
+    act(() => locale_store.getState().setLocale("ru"));
+    expect(labels()).toEqual(["Общее", "Внешний вид", "Приватность", "Перевод", "Поиск", "Kiv AI", "Система"]);
+    openTab("search");
+    expect(screen.getByText("Поисковик")).toBeTruthy();
+    openTab("privacy");
+    expect(screen.getByText("Встроенный VPN")).toBeTruthy();
+    openTab("system");
+    expect(screen.getByText("Очистить кэш и данные сайтов")).toBeTruthy();
+    expect(screen.getByTestId("clear-data-button").textContent).toBe("Очистить");
+  });
+
+  test("languages other than ru get the English pairs", () => {
+    locale_store.setState({ locale: "de" });
+    render(<SettingsPage />);
+    expect(labels()[0]).toBe("General");
+  });
+
+  test("the page opens on appearance; its choices survive tab switches and start afresh when shown again", () => {
+    const pressed = (id: string) => screen.getByTestId(id).getAttribute("aria-pressed");
+    render(<ContentArea />);
+    expect(pressed("settings-tab-appearance")).toBe("true");
+    expect(pressed("block-pill-sidebar")).toBe("true");
+    fireEvent.click(screen.getByTestId("block-pill-tab"));
+    openTab("privacy");
+    act(() => tab_store.getState().openOrFocus(SETTINGS_URL));
+    expect(pressed("settings-tab-privacy")).toBe("true");
+    openTab("appearance");
+    expect(pressed("block-pill-tab")).toBe("true");
+    openTab("system");
+
+    act(() => tab_store.setState({ activeId: "w" }));
+    expect(screen.queryByTestId("settings-page")).toBeNull();
+    act(() => tab_store.getState().openOrFocus(SETTINGS_URL));
+    expect(pressed("settings-tab-appearance")).toBe("true");
+    expect(pressed("block-pill-sidebar")).toBe("true");
+  });
+});

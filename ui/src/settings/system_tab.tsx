@@ -1,0 +1,63 @@
+import { motion } from "framer-motion";
+import { useStore } from "zustand";
+import { locale_store } from "../texts/locale_store";
+import { useUiText } from "../texts/ui_text";
+import { ClearDataButton, type ClearState } from "./clear_data_button";
+import { register_and_open_default_apps } from "./default_browser";
+import { SettingsCard, SettingsCardRow } from "./settings_controls";
+import { SettingsSection } from "./settings_section";
+import { pick_ru } from "./settings_tabs";
+
+export const KIV_VERSION = "0.2.0";
+
+export function SystemTab({ accent, clearState, onClear }: { accent: string; clearState: ClearState; onClear: () => void }) {
+  const t = useUiText();
+  const locale = useStore(locale_store, (s) => s.locale);
+  return (
+    <>
+      <SettingsSection title={t("system")} delay={0.19}>
+        <SettingsCard>
+          <SettingsCardRow title={t("default_browser")} description={t("default_browser_desc")}>
+            <motion.button
+              type="button"
+              className="shrink-0 cursor-pointer rounded-full shadow-md"
+              style={{ height: "2.25rem", padding: "0 1rem", fontSize: 12.5, fontWeight: 500, background: "var(--btn-bg)", color: "var(--btn-fg)" }}
+              whileHover={{ y: -1 }}
+              whileTap={{ scale: 0.96 }}
+              onClick={() => void register_and_open_default_apps()}
+            >
+              {t("set_default")}
+            </motion.button>
+          </SettingsCardRow>
+        </SettingsCard>
+        <div style={{ marginTop: "0.75rem" }}>
+          <SettingsCard>
+            <SettingsCardRow
+              title={pick_ru(locale, "Clear cache & site data", "Очистить кэш и данные сайтов")}
+              description={pick_ru(
+                locale,
+                "Wipes cache, cookies and localStorage for all sites.",
+                "Удаляет кэш, куки и localStorage всех сайтов. Вкладки перезагрузятся.",
+              )}
+            >
+              <ClearDataButton state={clearState} onClick={onClear} locale={locale} accent={accent} />
+            </SettingsCardRow>
+          </SettingsCard>
+        </div>
+      </SettingsSection>
+      <SettingsSection title={t("about")} delay={0.2}>
+        <SettingsCard>
+          <div className="flex items-center" style={{ gap: "0.75rem" }}>
+            <div className="flex shrink-0 items-center justify-center rounded-full" style={{ width: "2.25rem", height: "2.25rem", background: accent }}>
+              <div className="rounded-full" style={{ width: "0.375rem", height: "0.375rem", background: "rgba(0,0,0,0.7)" }} />
+            </div>
+            <div>
+              <div style={{ fontSize: 14, fontWeight: 500, color: "var(--text)" }}>Kiv · {KIV_VERSION}</div>
+              <div style={{ fontSize: 11.5, color: "var(--text-dim)" }}>{t("about_subtitle")}</div>
+            </div>
+          </div>
+        </SettingsCard>
+      </SettingsSection>
+    </>
+  );
+}
