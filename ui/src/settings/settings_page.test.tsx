@@ -133,3 +133,70 @@ describe("page frame", () => {
     expect(pressed("block-pill-sidebar")).toBe("true");
   });
 });
+
+describe("system tab", () => {
+  const clearButton = () => screen.getByTestId("clear-data-button");
+  const clearCalls = () => fake.calls.filter((c) => c.cmd === "clear_browsing_data");
+
+  test.each([
+    ["succeeds", (c: (typeof fake.calls)[number]) => c.resolve(null)],
+    ["fails", (c: (typeof fake.calls)[number]) => c.reject("no webview to clear")],
+  ])("the clear-data button goes idle → busy → done → idle when the command %s", async (_, settle) => {
+    fake.uninstall();
+    fake = install_fake_ipc();
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    render(<SettingsPage />);
+    openTab("system");
+    expect(clearButton().textContent).toBe("Clear");
+    fireEvent.click(clearButton());
+    fireEvent.click(clearButton());
+    expect(clearButton().textContent).toBe("Clearing…");
+    expect(clearCalls()).toHaveLength(1);
+
+    await act(async () => settle(clearCalls()[0]));
+    expect(clearButton().textContent).toBe("Done ✓");
+    act(() => vi.advanceTimersByTime(CLEAR_DONE_MS - 1));
+    expect(clearButton().dataset.state).toBe("done");
+    act(() => vi.advanceTimersByTime(1));
+    expect(clearButton().textContent).toBe("Clear");
+  });
+
+  test("a click while done clears again, and the state outlives switching tabs", async () => {
+    fake.uninstall();
+    fake = install_fake_ipc();
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    render(<SettingsPage />);
+    openTab("system");
+    fireEvent.click(clearButton());
+    openTab("general");
+    openTab("system");
+    expect(clearButton().dataset.state).toBe("busy");
+    await act(async () => clearCalls()[0].resolve(null));
+    fireEvent.click(clearButton());
+    expect(clearCalls()).toHaveLength(2);
+    expect(clearButton().dataset.state).toBe("busy");
+    // The old done timer must not cut the second run short.
+    act(() => vi.advanceTimersByTime(CLEAR_DONE_MS));
+    expect(clearButton().dataset.state).toBe("busy");
+  });
+
+  test.each([
+    ["registration fails", "register_browser", ["register_browser"]],
+    ["opening the system screen fails", "open_default_apps_settings", ["register_browser", "open_default_apps_settings"]],
+    ["both succeed", "", ["register_browser", "open_default_apps_settings"]],
+  ])("the default-browser button when %s", async (_, failing, sent) => {
+    fake.uninstall();
+    fake = install_fake_ipc((cmd) => {
+      if (cmd === failing) throw `${cmd} refused`;
+      return null;
+    });
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
+    render(<SettingsPage />);
+    openTab("system");
+    fireEvent.click(button("Open settings"));
+    await act(flush);
+    expect(fake.calls.map((c) => c.cmd)).toEqual(sent);
+    expect(error).toHaveBeenCalledTimes(failing ? 1 : 0);
+  });
+});
