@@ -5,6 +5,7 @@ import type { BlockId } from "../theme/customize_store";
 import { theme_store } from "../theme/theme_store";
 import { locale_store } from "../texts/locale_store";
 import { useUiText } from "../texts/ui_text";
+import { AiTab } from "./ai_tab";
 import { AppearanceTab } from "./appearance_tab";
 import { useClearData } from "./clear_data_button";
 import { GeneralTab } from "./general_tab";
@@ -61,6 +62,7 @@ export function SettingsPage() {
         {tab === "privacy" && <PrivacyTab accent={accent} />}
         {tab === "translation" && <TranslationTab accent={accent} />}
         {tab === "search" && <SearchTab accent={accent} />}
+        {tab === "ai" && <AiTab accent={accent} />}
         {tab === "system" && <SystemTab accent={accent} clearState={clearState} onClear={clear} />}
       </div>
     </div>
