@@ -100,7 +100,7 @@ describe("ai_chat routes", () => {
 
   test("messages go out as role and content only", async () => {
     answer(200, openai_reply);
-    const extra = [{ role: "user", content: "x", id: "1", at: 2 }] as RequestMessage[];
+    const extra: RequestMessage[] = [Object.assign({ role: "user" as const, content: "x" }, { id: "1", at: 2 })];
     await ai_chat(req({ messages: extra }));
     expect(sent().raw).toContain('"messages":[{"role":"user","content":"x"}]');
   });

@@ -1,0 +1,192 @@
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
+import { install_fake_ipc, type PendingCall } from "../test/fake_ipc";
+import { tab_store, type Tab } from "../tabs/tab_store";
+import { ui_text } from "../texts/ui_text";
+import { ai_store } from "./ai_store";
+import { AiPanel } from "./ai_panel";
+
+const tab = (id: string, url: string): Tab => ({ id, url, title: url, folderId: null, pinned: false });
+const SHARED = "https://ai.test/chat";
+
+let fake: ReturnType<typeof install_fake_ipc>;
+const fetches = () => fake.calls.filter((c) => c.cmd === "http.fetch");
+const utf8_base64 = (text: string) => btoa(String.fromCharCode(...new TextEncoder().encode(text)));
+const decode = (b64: unknown) => new TextDecoder().decode(Uint8Array.from(atob(String(b64)), (c) => c.charCodeAt(0)));
+const body_of = (c: PendingCall) =>
+  JSON.parse(decode(c.args?.body)) as { model: string; messages: { role: string; content: string }[] };
+const settle = () => act(() => vi.advanceTimersByTimeAsync(0));
+async function reply(c: PendingCall, status: number, body: unknown) {
+  c.resolve({ status, statusText: "", url: String(c.args?.url), headers: [], body: utf8_base64(JSON.stringify(body)) });
+  await settle();
+}
+const openai_reply = (content: string) => ({ choices: [{ message: { content } }] });
+
+const field = () => screen.getByPlaceholderText(ui_text("ai_placeholder")) as HTMLInputElement;
+const send_button = () => document.querySelector<HTMLButtonElement>("button[data-ai-send]")!;
+const bubbles = () => [...document.querySelectorAll("[data-role]")].map((b) => [b.getAttribute("data-role"), b.textContent]);
+const error_text = () => screen.queryByRole("alert")?.textContent ?? null;
+const type = (text: string) => act(() => void fireEvent.change(field(), { target: { value: text } }));
+const enter = (shiftKey = false) => act(() => void fireEvent.keyDown(field(), { key: "Enter", shiftKey }));
+const click = (el: Element) => act(() => void fireEvent.click(el));
+const quick = (key: string) => click(screen.getByText(ui_text(key)));
+
+type Settings = Partial<ReturnType<typeof ai_store.getState>>;
+function settings(over: Settings) {
+  ai_store.setState({ provider: "groq", model: "llama-3.3-70b-versatile", apiKeys: {}, useShared: true, sharedEndpoint: "", ...over });
+}
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  fake = install_fake_ipc();
+  settings({});
+  tab_store.setState({ tabs: [tab("a", "https://Example.test/page?q=1")], activeId: "a" });
+});
+afterEach(() => {
+  cleanup();
+  fake.uninstall();
+  localStorage.clear();
+  vi.useRealTimers();
+});
+
+describe("readiness", () => {
+  test("first start: setup card above the quick actions; a quick action only says there is no key", async () => {
+    render(<AiPanel open onClose={() => {}} />);
+    const card = screen.getByText(ui_text("ai_setup_needed")).closest("button")!;
+    expect(card.textContent).toContain(ui_text("ai_setup_hint"));
+    await quick("summarize_page");
+    expect(error_text()).toBe(ui_text("ai_no_key"));
+    expect(bubbles()).toEqual([]);
+    await type("hello");
+    await enter();
+    expect(field().value).toBe("hello");
+    expect(bubbles()).toEqual([]);
+    expect(fetches()).toHaveLength(0);
+    await click(card);
+    expect(tab_store.getState().tabs.at(-1)?.url).toBe("kiv://settings");
+  });
+
+  test.each<{ name: string; over: Settings; url: string; auth: boolean }>([
+    { name: "shared endpoint in use: no key sent", over: { sharedEndpoint: SHARED }, url: SHARED, auth: false },
+    {
+      name: "shared switch on but no endpoint: the provider's key",
+      over: { apiKeys: { groq: "gsk" } },
+      url: "https://api.groq.com/openai/v1/chat/completions",
+      auth: true,
+    },
+    {
+      name: "shared switch off: the endpoint is ignored",
+      over: { useShared: false, sharedEndpoint: SHARED, provider: "openai", model: "gpt-4o", apiKeys: { openai: "sk" } },
+      url: "https://api.openai.com/v1/chat/completions",
+      auth: true,
+    },
+  ])("$name", async ({ over, url, auth }) => {
+    settings(over);
+    render(<AiPanel open onClose={() => {}} />);
+    expect(screen.queryByText(ui_text("ai_setup_needed"))).toBeNull();
+    await type("hi");
+    await enter();
+    const [call] = fetches();
+    expect(call.args?.url).toBe(url);
+    const headers = (call.args?.headers as [string, string][]).map(([n]) => n);
+    expect(headers.includes("authorization")).toBe(auth);
+    expect(body_of(call).model).toBe(ai_store.getState().model);
+  });
+});
+
+describe("sending", () => {
+  beforeEach(() => settings({ sharedEndpoint: SHARED }));
+
+  test("white space alone and Shift+Enter send nothing and set no error", async () => {
+    render(<AiPanel open onClose={() => {}} />);
+    await type("   \t ");
+    expect(send_button().disabled).toBe(true);
+    await enter();
+    await type("hi");
+    expect(send_button().disabled).toBe(false);
+    await enter(true);
+    expect(fetches()).toHaveLength(0);
+    expect(error_text()).toBeNull();
+    expect(field().value).toBe("hi");
+  });
+
+  test.each([
+    {
+      url: "https://Example.test/page?q=1",
+      prompt: "Summarize the page at https://Example.test/page?q=1 concisely.",
+      system:
+        "You are Kiv, a concise, helpful AI assistant living in a private browser sidebar. " +
+        "The user is currently viewing: https://Example.test/page?q=1 Answer in the user's language. Be direct, no fluff.",
+    },
+    {
+      url: "kiv://newtab",
+      prompt: "Summarize the page at the current site concisely.",
+      system:
+        "You are Kiv, a concise, helpful AI assistant living in a private browser sidebar.  " +
+        "Answer in the user's language. Be direct, no fluff.",
+    },
+  ])("a quick action on $url sends its prompt and empties the input", async ({ url, prompt, system }) => {
+    tab_store.setState({ tabs: [tab("a", url)], activeId: "a" });
+    render(<AiPanel open onClose={() => {}} />);
+    await type("draft");
+    await quick("summarize_page");
+    expect(field().value).toBe("");
+    expect(bubbles()).toEqual([["user", prompt]]);
+    expect(body_of(fetches()[0]).messages).toEqual([
+      { role: "system", content: system },
+      { role: "user", content: prompt },
+    ]);
+  });
+
+  test("the reply is appended; the next send carries the whole conversation", async () => {
+    render(<AiPanel open onClose={() => {}} />);
+    await type("  first  ");
+    await enter();
+    expect(screen.getByRole("status").textContent).toBe(ui_text("ai_thinking"));
+    expect(field().disabled).toBe(true);
+    await reply(fetches()[0], 200, openai_reply("<b>one</b>\nline"));
+    expect(screen.queryByRole("status")).toBeNull();
+    // Plain text: markup from the service is shown, not interpreted.
+    expect(bubbles()).toEqual([["user", "first"], ["assistant", "<b>one</b>\nline"]]);
+    expect(document.querySelector("[data-role] b")).toBeNull();
+    await type("second");
+    await click(send_button());
+    expect(body_of(fetches()[1]).messages.slice(1)).toEqual([
+      { role: "user", content: "first" },
+      { role: "assistant", content: "<b>one</b>\nline" },
+      { role: "user", content: "second" },
+    ]);
+  });
+
+  test("a failure keeps the unanswered message and shows the error until the next send", async () => {
+    render(<AiPanel open onClose={() => {}} />);
+    await type("hi");
+    await enter();
+    await reply(fetches()[0], 503, "down");
+    expect(error_text()).toBe('Kiv AI 503: "down"');
+    expect(bubbles()).toEqual([["user", "hi"]]);
+    expect(field().value).toBe("");
+    await type("again");
+    await enter();
+    expect(error_text()).toBeNull();
+    fake.calls.at(-1)!.reject("request refused: https://ai.test/chat is not on the HTTP allow-list");
+    await settle();
+    expect(error_text()).toBe("request refused: https://ai.test/chat is not on the HTTP allow-list");
+  });
+
+  test("Clear during a running request empties at once; the reply then stands alone", async () => {
+    const { rerender } = render(<AiPanel open onClose={() => {}} />);
+    await type("one");
+    await enter();
+    await reply(fetches()[0], 200, openai_reply("r1"));
+    await type("two");
+    await enter();
+    await click(screen.getByRole("button", { name: ui_text("clear") }));
+    expect(bubbles()).toEqual([]);
+    // Closed meanwhile: the request goes on and its reply is kept.
+    rerender(<AiPanel open={false} onClose={() => {}} />);
+    await reply(fetches()[1], 200, openai_reply("r2"));
+    rerender(<AiPanel open onClose={() => {}} />);
+    expect(bubbles()).toEqual([["assistant", "r2"]]);
+  });
+});
