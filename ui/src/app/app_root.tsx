@@ -11,6 +11,7 @@ import { useThemeEngine } from "../theme/theme_engine";
 import { usePrivacySync } from "../privacy/privacy_sync";
 import { useDownloadEvents } from "../downloads/download_events";
 import { Toolbar } from "../toolbar/toolbar";
+import { AiPanel } from "../ai/ai_panel";
 import { Sidebar } from "../sidebar/sidebar";
 import { useVisitRecording } from "../search/visit_recording";
 import { CommandPalette } from "../palette/command_palette";
@@ -72,9 +73,10 @@ export function AppRoot() {
         <div className="flex min-h-0 flex-1">
           <Sidebar hidden={sidebarHidden} onToggleAI={flags.toggleAi} />
           <div className="flex min-w-0 flex-1 flex-col">
-            <Toolbar />
+            <Toolbar onToggleAI={flags.toggleAi} />
             <ContentArea />
           </div>
+          <AiPanel open={flags.aiOpen} onClose={flags.closeAi} />
         </div>
       </div>
       <CommandPalette open={flags.paletteOpen} onClose={flags.closePalette} onToggleAI={flags.toggleAi} />
