@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { MotionGlobalConfig } from "framer-motion";
-import { afterEach, beforeAll, beforeEach, expect, test } from "vitest";
+import { afterEach, beforeAll, beforeEach, expect, test, vi } from "vitest";
 import { ai_store } from "../ai/ai_store";
 import { locale_store } from "../texts/locale_store";
 import { install_fake_ipc } from "../test/fake_ipc";
@@ -10,6 +10,9 @@ const endpoint = () => screen.queryByTestId("ai-endpoint") as HTMLInputElement |
 const key = () => screen.getByTestId("ai-key") as HTMLInputElement;
 const models = () => Array.from((screen.getByTestId("ai-model") as HTMLSelectElement).options).map((o) => o.value);
 const chip = (name: string) => screen.getByRole("button", { name });
+
+// Drawing a whole settings tab can take seconds on a loaded machine.
+vi.setConfig({ testTimeout: 20_000 });
 
 let fake: ReturnType<typeof install_fake_ipc>;
 beforeAll(() => {

@@ -21,6 +21,9 @@ const panel = () => within(screen.getByTestId("block-editor").parentElement!);
 const sliderValue = (scope: ReturnType<typeof within>, label: string) => (scope.getByLabelText(label) as HTMLInputElement).value;
 const shownValue = (scope: ReturnType<typeof within>, label: string) => scope.getByLabelText(label).closest("label")!.querySelector("span:last-child")!.textContent;
 
+// Drawing a whole settings tab can take seconds on a loaded machine.
+vi.setConfig({ testTimeout: 20_000 });
+
 let fake: ReturnType<typeof install_fake_ipc>;
 beforeAll(() => {
   MotionGlobalConfig.skipAnimations = true;

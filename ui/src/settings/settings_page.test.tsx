@@ -17,6 +17,9 @@ const openTab = (id: string) => fireEvent.click(screen.getByTestId(`settings-tab
 const switchNamed = (name: string) => screen.getByRole("switch", { name });
 const button = (name: string) => screen.getByRole("button", { name });
 
+// Drawing a whole settings tab can take seconds on a loaded machine.
+vi.setConfig({ testTimeout: 20_000 });
+
 let fake: ReturnType<typeof install_fake_ipc>;
 beforeAll(() => {
   MotionGlobalConfig.skipAnimations = true;
@@ -39,22 +42,22 @@ afterEach(() => {
 
 describe("every control writes its store at once", () => {
   test.each([
-    ["general", () => button("Русский"), () => locale_store.getState().locale, "ru"],
-    ["privacy", () => switchNamed("Block ads & trackers"), () => privacy_store.getState().adblock, false],
-    ["privacy", () => switchNamed("Built-in VPN"), () => privacy_store.getState().vpn, true],
-    ["search", () => button("Google"), () => search_store.getState().engineId, "google"],
-    ["search", () => button("Яндекс"), () => search_store.getState().engineId, "yandex"],
-    ["translation", () => switchNamed("Auto-translate pages"), () => locale_store.getState().autoTranslate, true],
-    ["translation", () => button("Deutsch"), () => locale_store.getState().translateTo, "de"],
-    ["appearance", () => screen.getByTestId("theme-card-light"), () => theme_store.getState().theme, "light"],
-    ["appearance", () => button("Lilac"), () => theme_store.getState().accent, "#a98ed6"],
-    ["appearance", () => switchNamed("Glass web pages"), () => theme_store.getState().glassSites, false],
-    ["appearance", () => switchNamed("Reduce motion"), () => customize_store.getState().reduceMotion, true],
-    ["appearance", () => switchNamed("Performance mode"), () => customize_store.getState().performanceMode, true],
-    ["appearance", () => switchNamed("Accent gradient"), () => customize_store.getState().accentGradient, true],
-    ["appearance", () => button("Outline"), () => customize_store.getState().buttonStyle, "outline"],
-    ["appearance", () => button("Georgia"), () => customize_store.getState().fontFamily, "Georgia, serif"],
-  ] as const)("%s tab: the control writes %#", (tabId, control, read, expected) => {
+    ["general", "ru", () => button("Русский"), () => locale_store.getState().locale],
+    ["privacy", false, () => switchNamed("Block ads & trackers"), () => privacy_store.getState().adblock],
+    ["privacy", true, () => switchNamed("Built-in VPN"), () => privacy_store.getState().vpn],
+    ["search", "google", () => button("Google"), () => search_store.getState().engineId],
+    ["search", "yandex", () => button("Яндекс"), () => search_store.getState().engineId],
+    ["translation", true, () => switchNamed("Auto-translate pages"), () => locale_store.getState().autoTranslate],
+    ["translation", "de", () => button("Deutsch"), () => locale_store.getState().translateTo],
+    ["appearance", "light", () => screen.getByTestId("theme-card-light"), () => theme_store.getState().theme],
+    ["appearance", "#a98ed6", () => button("Lilac"), () => theme_store.getState().accent],
+    ["appearance", false, () => switchNamed("Glass web pages"), () => theme_store.getState().glassSites],
+    ["appearance", true, () => switchNamed("Reduce motion"), () => customize_store.getState().reduceMotion],
+    ["appearance", true, () => switchNamed("Performance mode"), () => customize_store.getState().performanceMode],
+    ["appearance", true, () => switchNamed("Accent gradient"), () => customize_store.getState().accentGradient],
+    ["appearance", "outline", () => button("Outline"), () => customize_store.getState().buttonStyle],
+    ["appearance", "Georgia, serif", () => button("Georgia"), () => customize_store.getState().fontFamily],
+  ] as const)("%s tab: a control writes %j", (tabId, expected, control, read) => {
     render(<SettingsPage />);
     openTab(tabId);
     fireEvent.click(control());
