@@ -162,6 +162,7 @@ export function AiPanel({ open, onClose }: AiPanelProps) {
       {open && (
         <motion.aside
           key="ai-panel"
+          data-testid="ai-panel"
           aria-label={t("kiv_ai")}
           className="chrome flex h-full w-[340px] shrink-0 flex-col border-l border-[var(--border)]"
           initial={{ x: 340, opacity: 0 }}
@@ -178,7 +179,7 @@ export function AiPanel({ open, onClose }: AiPanelProps) {
                 <Trash2 size={13} />
               </HeaderButton>
             )}
-            <HeaderButton tooltip={t("settings")} onClick={go_settings}>
+            <HeaderButton tooltip={t("settings")} onClick={go_settings} testId="ai-settings">
               <Settings size={13} />
             </HeaderButton>
             <HeaderButton label={t("close")} onClick={onClose}>
@@ -293,15 +294,18 @@ function HeaderButton({
   onClick,
   tooltip,
   label,
+  testId,
 }: {
   children: ReactNode;
   onClick(): void;
   tooltip?: string;
   label?: string;
+  testId?: string;
 }) {
   return (
     <button
       type="button"
+      data-testid={testId}
       aria-label={label ?? tooltip}
       data-tooltip={tooltip}
       onClick={onClick}

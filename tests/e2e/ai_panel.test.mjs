@@ -1,0 +1,134 @@
+// The AI panel in the real program: a message typed into it reaches a shared chat endpoint (a
+// loopback HTTPS server under an allow-listed name) through the shell's HTTP fetch and its reply
+// shows; an API key typed in settings lands in the keyring, never in local storage, and is read
+// back from there at the next start.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import path from "node:path";
+import { buildDir, makeSession, onboardingDoneScript, startKiv, waitFor } from "./lib/kiv.mjs";
+import { loopbackServer, testCertificate } from "./lib/loopback_https.mjs";
+
+const binary = path.join(buildDir, "kiv-e2e-plugins");
+const ENDPOINT = "https://ai.test/v1/chat";
+const REPLY = "Hello from the loopback <b>not bold</b>";
+const KEY = "sk-e2e-7f3a9c";
+const PANEL = '[data-testid="ai-panel"]';
+
+// The AI record laid down before the interface reads it: the shared endpoint in use, and a
+// provider whose model the request must carry.
+const aiRecord = JSON.stringify({
+  state: { provider: "openai", model: "gpt-4o", useShared: true, sharedEndpoint: ENDPOINT },
+  version: 0,
+});
+const prelude = `${onboardingDoneScript}
+try { if (localStorage.getItem("kiv-ai") === null) localStorage.setItem("kiv-ai", ${JSON.stringify(aiRecord)}); } catch {}`;
+
+// Clicks an element of the interface; waits for it to be there first.
+async function click(kiv, selector) {
+  await waitFor(
+    () =>
+      kiv.eval(`const e = document.querySelector(${JSON.stringify(selector)});
+        if (!e) return false;
+        e.click();
+        return true;`),
+    { what: `the element ${selector}` },
+  );
+}
+
+// Types into a React-controlled field as an input event would, through the native value setter.
+async function fill(kiv, selector, text) {
+  await waitFor(
+    () =>
+      kiv.eval(`const e = document.querySelector(${JSON.stringify(selector)});
+        if (!e || e.disabled) return false;
+        Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(e, ${JSON.stringify(text)});
+        e.dispatchEvent(new Event("input", { bubbles: true }));
+        return true;`),
+    { what: `the field ${selector}` },
+  );
+}
+
+async function allLocalStorage(kiv) {
+  return kiv.eval("return Object.keys(localStorage).map((k) => k + '=' + localStorage.getItem(k)).join('\\n')");
+}
+
+test("the panel asks the shared endpoint; a key set in settings lives in the keyring", async (t) => {
+  const certificate = await testCertificate(t);
+  const requests = [];
+  const server = await loopbackServer(t, certificate, (req, res, body) => {
+    requests.push({ url: req.url, headers: req.headers, body: JSON.parse(body) });
+    res.writeHead(200, { "content-type": "application/json" }).end(
+      JSON.stringify({ choices: [{ message: { role: "assistant", content: REPLY } }] }),
+    );
+  });
+  const session = await makeSession();
+  const env = {
+    KIV_HTTP_ALLOW_HOSTS: "ai.test",
+    KIV_TEST_TLS_CA_FILE: certificate.cert,
+    KIV_TEST_CONNECT_TO: `127.0.0.1:${server.port}`,
+    KIV_TEST_UI_PRELUDE: prelude,
+  };
+  let kiv = await startKiv(session, { binary, env });
+  t.after(async () => {
+    await kiv.stop();
+    await session.close();
+  });
+
+  assert.equal(await kiv.eval(`return document.querySelector('${PANEL}') === null`), true);
+  await click(kiv, '[data-tooltip$="(Ctrl+J)"]');
+  await fill(kiv, `${PANEL} input`, "  Hello Kiv  ");
+  await kiv.eval(`document.querySelector('${PANEL} input').dispatchEvent(
+    new KeyboardEvent("keydown", { key: "Enter", code: "Enter", bubbles: true, cancelable: true }));
+    return true;`);
+
+  await waitFor(() => requests.length === 1, { what: "the request at the shared endpoint" });
+  const [request] = requests;
+  assert.equal(request.url, "/v1/chat");
+  assert.equal(request.headers.host, "ai.test");
+  assert.equal(request.headers["content-type"], "application/json");
+  assert.equal(request.headers.authorization, undefined);
+  assert.deepEqual(Object.keys(request.body), ["model", "messages", "temperature", "max_tokens"]);
+  assert.equal(request.body.model, "gpt-4o");
+  assert.deepEqual(
+    request.body.messages.map((m) => m.role),
+    ["system", "user"],
+  );
+  assert.match(request.body.messages[0].content, /^You are Kiv, /);
+  assert.equal(request.body.messages[1].content, "Hello Kiv");
+
+  const bubbles = await waitFor(
+    async () => {
+      const b = await kiv.eval(
+        `return [...document.querySelectorAll('${PANEL} [data-role]')].map((e) => [e.dataset.role, e.textContent])`,
+      );
+      return b.length === 2 ? b : null;
+    },
+    { what: "the reply bubble" },
+  );
+  assert.deepEqual(bubbles, [
+    ["user", "Hello Kiv"],
+    ["assistant", REPLY],
+  ]);
+  assert.equal(await kiv.eval(`return document.querySelector('${PANEL} [data-role] b') === null`), true);
+
+  // The settings button of the panel, then the AI tab's key field, as a user goes there.
+  await click(kiv, '[data-testid="ai-settings"]');
+  await click(kiv, '[data-testid="settings-tab-ai"]');
+  await fill(kiv, '[data-testid="ai-key"]', KEY);
+  await waitFor(async () => (await kiv.invoke("secret.get", { key: "kiv-ai-key-openai" })).value === KEY, {
+    what: "the key in the keyring",
+  });
+  assert.doesNotMatch(await allLocalStorage(kiv), new RegExp(KEY));
+
+  // Read back from the keyring at the next start.
+  await kiv.stop();
+  kiv = await startKiv(session, { binary, env });
+  await waitFor(
+    async () => {
+      await kiv.eval(`const b = document.querySelector('[data-testid="settings-tab-ai"]'); if (b) b.click(); return true;`);
+      return (await kiv.eval(`return document.querySelector('[data-testid="ai-key"]')?.value ?? null`)) === KEY;
+    },
+    { what: "the key read back into the settings field" },
+  );
+  assert.doesNotMatch(await allLocalStorage(kiv), new RegExp(KEY));
+});
