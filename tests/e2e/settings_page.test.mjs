@@ -1,0 +1,57 @@
+// The settings page in the real program: an internal page with no page web view, whose switches
+// reach the native side and whose clear-data button gets its answer.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { makeSession, startKiv, waitFor } from "./lib/kiv.mjs";
+
+const PROBE = "5e0c1a2b-3d4e-4f60-8a7b-9c0d1e2f3a4b";
+const labels = async (kiv) => (await kiv.webviews()).map((v) => v.label).sort();
+const click = (kiv, selector) =>
+  kiv.eval(`const el = document.querySelector(${JSON.stringify(selector)});
+    if (!el) return false;
+    el.click();
+    return true;`);
+const blocked = (kiv, host) => kiv.stderrLines().filter((l) => l === `[kiv] blocked navigation (ad host): ${host}`);
+
+test("kiv://settings opens without a page web view; its ad-blocking switch and clear button reach the native side", async (t) => {
+  const session = await makeSession();
+  const kiv = await startKiv(session);
+  t.after(async () => {
+    await kiv.stop();
+    await session.close();
+  });
+  await waitFor(() => click(kiv, 'button[aria-label="Settings"]'), { what: "the sidebar's settings button" });
+  await waitFor(() => kiv.eval("return !!document.querySelector('[data-testid=settings-page]')"), { what: "the settings page" });
+  assert.equal(await kiv.eval("return document.querySelector('[data-testid=settings-tab-appearance]').getAttribute('aria-pressed')"), "true");
+  const before = await labels(kiv);
+
+  // A tunnelled probe tab: whatever the filter lets through goes to the tunnel's port on loopback,
+  // never out to the network.
+  const args = { label: PROBE, url: "http://127.0.0.1:9/probe", x: 0, y: 600, width: 200, height: 100, glass: false, adblock: true, proxy: true };
+  assert.deepEqual(await kiv.invoke("webview_create", args), { ok: true, value: null });
+
+  assert.ok(await click(kiv, "[data-testid=settings-tab-privacy]"));
+  const adSwitch = 'button[role=switch][aria-label="Block ads & trackers"]';
+  await waitFor(() => click(kiv, adSwitch), { what: "the ad-blocking switch" });
+  assert.equal(await kiv.eval(`return document.querySelector('${adSwitch}').getAttribute('aria-checked')`), "false");
+  await kiv.invoke("webview_navigate", { label: PROBE, url: "http://ads.doubleclick.net/off" });
+
+  assert.ok(await click(kiv, adSwitch));
+  await kiv.invoke("webview_navigate", { label: PROBE, url: "http://www.an.yandex.ru/on" });
+  // Lines come in order: once the second verdict is out, the first one would be there too.
+  await kiv.waitForStderr("[kiv] blocked navigation (ad host): www.an.yandex.ru");
+  assert.deepEqual(blocked(kiv, "ads.doubleclick.net"), [], "with the switch off the ad host is let through");
+
+  assert.ok(await click(kiv, "[data-testid=settings-tab-system]"));
+  await waitFor(() => click(kiv, "[data-testid=clear-data-button]"), { what: "the clear-data button" });
+  await waitFor(() => kiv.eval("return document.querySelector('[data-testid=clear-data-button]').dataset.state === 'done'"), {
+    what: "the clear-data button to show done",
+  });
+  await waitFor(() => kiv.eval("return document.querySelector('[data-testid=clear-data-button]').dataset.state === 'idle'"), {
+    what: "the clear-data button to return to idle",
+  });
+
+  // The page itself never got a web view of its own, before the probe or after.
+  assert.deepEqual((await labels(kiv)).filter((l) => l !== PROBE), before);
+  assert.ok(!(await kiv.webviews()).some((v) => JSON.stringify(v).includes("kiv://settings")));
+});
