@@ -48,6 +48,10 @@ async function fill(kiv, selector, text) {
   );
 }
 
+const pageArea = (kiv) =>
+  kiv.eval(`const r = document.querySelector("[data-kiv-webview-host]").getBoundingClientRect();
+    return { x: Math.round(r.left), width: Math.round(r.width) };`);
+
 async function allLocalStorage(kiv) {
   return kiv.eval("return Object.keys(localStorage).map((k) => k + '=' + localStorage.getItem(k)).join('\\n')");
 }
@@ -75,7 +79,18 @@ test("the panel asks the shared endpoint; a key set in settings lives in the key
   });
 
   assert.equal(await kiv.eval(`return document.querySelector('${PANEL}') === null`), true);
+  const before = await pageArea(kiv);
   await click(kiv, '[data-tooltip$="(Ctrl+J)"]');
+  // At the right end of the window, its width taken from the page area, once it has slid in.
+  await waitFor(
+    async () => {
+      const panel = await kiv.eval(`const r = document.querySelector('${PANEL}')?.getBoundingClientRect();
+        return r ? { width: Math.round(r.width), right: Math.round(r.right), inner: innerWidth } : null;`);
+      const area = await pageArea(kiv);
+      return panel?.width === 340 && panel.right === panel.inner && area.width === before.width - 340;
+    },
+    { what: "the panel beside the page area" },
+  );
   await fill(kiv, `${PANEL} input`, "  Hello Kiv  ");
   await kiv.eval(`document.querySelector('${PANEL} input').dispatchEvent(
     new KeyboardEvent("keydown", { key: "Enter", code: "Enter", bubbles: true, cancelable: true }));
