@@ -40,44 +40,47 @@ beforeEach(() => fetch_mock.mockReset());
 
 describe("ai_chat routes", () => {
   const openai_body = { model: "m-1", messages: messages, temperature: 0.7, max_tokens: 1024 };
+  const openai_keys = ["model", "messages", "temperature", "max_tokens"];
+  const bearer = [["Content-Type", "application/json"], ["Authorization", "Bearer k-1"]];
+  const anthropic_headers = [["Content-Type", "application/json"], ["x-api-key", "k-1"], ["anthropic-version", "2023-06-01"]];
   test.each([
     {
       name: "shared endpoint, no key needed, the provider's model",
       r: req({ provider: "anthropic", apiKey: "", sharedEndpoint: "https://ai.test/chat" }),
       url: "https://ai.test/chat",
       headers: [["Content-Type", "application/json"]],
-      keys: ["model", "messages", "temperature", "max_tokens"],
+      keys: openai_keys,
       body: openai_body,
     },
     {
       name: "groq",
       r: req({}),
       url: "https://api.groq.com/openai/v1/chat/completions",
-      headers: [["Content-Type", "application/json"], ["Authorization", "Bearer k-1"]],
-      keys: ["model", "messages", "temperature", "max_tokens"],
+      headers: bearer,
+      keys: openai_keys,
       body: openai_body,
     },
     {
       name: "openai",
       r: req({ provider: "openai" }),
       url: "https://api.openai.com/v1/chat/completions",
-      headers: [["Content-Type", "application/json"], ["Authorization", "Bearer k-1"]],
-      keys: ["model", "messages", "temperature", "max_tokens"],
+      headers: bearer,
+      keys: openai_keys,
       body: openai_body,
     },
     {
       name: "openrouter",
       r: req({ provider: "openrouter" }),
       url: "https://openrouter.ai/api/v1/chat/completions",
-      headers: [["Content-Type", "application/json"], ["Authorization", "Bearer k-1"]],
-      keys: ["model", "messages", "temperature", "max_tokens"],
+      headers: bearer,
+      keys: openai_keys,
       body: openai_body,
     },
     {
       name: "anthropic: system lifted out, no temperature",
       r: req({ provider: "anthropic" }),
       url: "https://api.anthropic.com/v1/messages",
-      headers: [["Content-Type", "application/json"], ["x-api-key", "k-1"], ["anthropic-version", "2023-06-01"]],
+      headers: anthropic_headers,
       keys: ["model", "max_tokens", "system", "messages"],
       body: { model: "m-1", max_tokens: 1024, system: "Be brief.", messages: without_system },
     },
@@ -85,7 +88,7 @@ describe("ai_chat routes", () => {
       name: "anthropic without a system message leaves the key out",
       r: req({ provider: "anthropic", messages: without_system }),
       url: "https://api.anthropic.com/v1/messages",
-      headers: [["Content-Type", "application/json"], ["x-api-key", "k-1"], ["anthropic-version", "2023-06-01"]],
+      headers: anthropic_headers,
       keys: ["model", "max_tokens", "messages"],
       body: { model: "m-1", max_tokens: 1024, messages: without_system },
     },
