@@ -1,4 +1,4 @@
-import { Key } from "lucide-react";
+import { ChevronDown, Key } from "lucide-react";
 import type { CSSProperties } from "react";
 import { useStore } from "zustand";
 import { ai_providers, provider_by_id } from "../ai/ai_providers";
@@ -80,20 +80,24 @@ export function AiTab({ accent }: { accent: string }) {
           </div>
           <div>
             <BlockLabel text={t("ai_model")} />
-            <select
-              data-testid="ai-model"
-              aria-label={t("ai_model")}
-              className="w-full cursor-pointer rounded-md outline-none"
-              style={FIELD}
-              value={ai.model}
-              onChange={(e) => ai_store.getState().setModel(e.currentTarget.value)}
-            >
-              {model_options(ai.provider, ai.model).map((m) => (
-                <option key={m} value={m} style={{ background: "var(--shell-bg)" }}>
-                  {m}
-                </option>
-              ))}
-            </select>
+            {/* Drawn by the page, not the engine, so the list matches the fields around it. */}
+            <div className="relative">
+              <select
+                data-testid="ai-model"
+                aria-label={t("ai_model")}
+                className="w-full cursor-pointer appearance-none rounded-md outline-none"
+                style={{ ...FIELD, paddingRight: "2rem" }}
+                value={ai.model}
+                onChange={(e) => ai_store.getState().setModel(e.currentTarget.value)}
+              >
+                {model_options(ai.provider, ai.model).map((m) => (
+                  <option key={m} value={m} style={{ background: "var(--shell-bg)" }}>
+                    {m}
+                  </option>
+                ))}
+              </select>
+              <ChevronDown size={13} color="var(--text-dim)" className="pointer-events-none absolute top-1/2 -translate-y-1/2" style={{ right: "0.75rem" }} />
+            </div>
           </div>
           <div>
             <BlockLabel text={t("ai_api_key")} />

@@ -6,7 +6,7 @@ import type { BlockId } from "../theme/customize_store";
 import { theme_store } from "../theme/theme_store";
 import { useUiText } from "../texts/ui_text";
 import { CustomizationPanel } from "./customization_panel";
-import { SettingsCard, SettingsColorField, SettingsGroupLabel, SettingsSwitchRow } from "./settings_controls";
+import { ColorInput, SettingsCard, SettingsColorField, SettingsGroupLabel, SettingsSwitchRow } from "./settings_controls";
 import { SettingsSection } from "./settings_section";
 import { ThemeCards } from "./theme_cards";
 import { WallpaperChooser } from "./wallpaper_chooser";
@@ -63,14 +63,7 @@ function AccentSwatches({ accent }: { accent: string }) {
         );
       })}
       <label className="flex items-center" style={{ gap: "0.5rem", marginLeft: "0.5rem" }}>
-        <input
-          type="color"
-          data-testid="accent-input"
-          className="cursor-pointer rounded-full border-0 p-0"
-          style={{ width: "2.25rem", height: "2.25rem" }}
-          value={accent}
-          onChange={(e) => theme_store.getState().setAccent(e.currentTarget.value)}
-        />
+        <ColorInput value={accent} size="2.25rem" testId="accent-input" onChange={(v) => theme_store.getState().setAccent(v)} />
         <span style={{ fontSize: 11.5, color: "var(--text-dim)" }}>{t("custom_label")}</span>
       </label>
     </div>

@@ -2,7 +2,7 @@ import { useStore } from "zustand";
 import { customize_store, styled_blocks, type BlockId, type BlockStyle } from "../theme/customize_store";
 import { locale_store } from "../texts/locale_store";
 import { useUiText } from "../texts/ui_text";
-import { SettingsChip, SettingsGroupLabel, SettingsSlider } from "./settings_controls";
+import { ColorInput, SettingsChip, SettingsGroupLabel, SettingsSlider } from "./settings_controls";
 import { pick_ru } from "./settings_tabs";
 
 type SliderKey = { [K in keyof BlockStyle]: BlockStyle[K] extends number ? K : never }[keyof BlockStyle];
@@ -83,14 +83,7 @@ export function BlockEditor({ accent, block, onBlock }: { accent: string; block:
             <div key={f.key} className="flex items-center justify-between" style={{ gap: "0.75rem" }}>
               <span style={{ fontSize: 12.5, color: "var(--text)" }}>{label}</span>
               <span className="flex items-center" style={{ gap: "0.5rem" }}>
-                <input
-                  type="color"
-                  aria-label={label}
-                  className="cursor-pointer rounded-full border-0 p-0"
-                  style={{ width: "2rem", height: "2rem" }}
-                  value={value || EMPTY_BLOCK_COLOR}
-                  onChange={(e) => setSection({ [f.key]: e.currentTarget.value })}
-                />
+                <ColorInput value={value || EMPTY_BLOCK_COLOR} size="2rem" label={label} onChange={(v) => setSection({ [f.key]: v })} />
                 {value && (
                   <button
                     type="button"

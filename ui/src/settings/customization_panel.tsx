@@ -3,7 +3,7 @@ import { customize_store, type BlockId, type CustomizeSettings } from "../theme/
 import { ui_fonts } from "../theme/ui_fonts";
 import { useUiText } from "../texts/ui_text";
 import { BlockEditor } from "./block_editor";
-import { SettingsCard, SettingsChip, SettingsGroupLabel, SettingsSlider, SettingsSwitch } from "./settings_controls";
+import { ColorInput, SettingsCard, SettingsChip, SettingsGroupLabel, SettingsSlider, SettingsSwitch } from "./settings_controls";
 
 type NumberSetting = { [K in keyof CustomizeSettings]: CustomizeSettings[K] extends number ? K : never }[keyof CustomizeSettings];
 
@@ -113,15 +113,7 @@ export function CustomizationPanel({ accent, block, onBlock }: { accent: string;
             <SettingsSwitch on={c.accentGradient} accent={accent} label={t("accent_gradient")} onClick={() => set({ accentGradient: !c.accentGradient })} />
             {c.accentGradient && (
               <>
-                <input
-                  type="color"
-                  data-testid="accent2-input"
-                  aria-label="accent2"
-                  className="shrink-0 cursor-pointer rounded-full border-0 p-0"
-                  style={{ width: "2rem", height: "2rem" }}
-                  value={c.accent2}
-                  onChange={(e) => set({ accent2: e.currentTarget.value })}
-                />
+                <ColorInput value={c.accent2} size="2rem" label="accent2" testId="accent2-input" onChange={(v) => set({ accent2: v })} />
                 <div
                   data-testid="accent-gradient-strip"
                   className="flex-1 rounded-full"

@@ -133,14 +133,7 @@ export function SettingsColorField({ label, color, onChange }: { label: string; 
       className="flex cursor-pointer items-center rounded-lg"
       style={{ padding: "0.625rem", border: "1px solid var(--border)", background: "var(--surface)", gap: "0.75rem" }}
     >
-      <input
-        type="color"
-        className="shrink-0 cursor-pointer rounded-md border-0 p-0"
-        style={{ width: "2.25rem", height: "2.25rem" }}
-        value={color}
-        aria-label={label}
-        onChange={(e) => onChange(e.currentTarget.value)}
-      />
+      <ColorInput value={color} onChange={onChange} size="2.25rem" round={false} label={label} />
       <span className="min-w-0">
         <span className="block" style={{ fontSize: 12, fontWeight: 500, color: "var(--text)" }}>
           {label}
@@ -212,5 +205,38 @@ export function SettingsCard({ children, padding = "1.25rem", className = "" }: 
     <div className={`rounded-xl ${className}`} style={{ background: "var(--surface)", border: "1px solid var(--border)", padding }}>
       {children}
     </div>
+  );
+}
+
+// The engine draws a colour input as a framed square; the swatch itself takes the rounding.
+const SWATCH =
+  "shrink-0 cursor-pointer appearance-none border-0 bg-transparent p-0 [&::-webkit-color-swatch-wrapper]:p-0 [&::-webkit-color-swatch]:border-0";
+
+export function ColorInput({
+  value,
+  onChange,
+  size,
+  round = true,
+  label,
+  testId,
+}: {
+  value: string;
+  onChange: (color: string) => void;
+  size: string;
+  round?: boolean;
+  label?: string;
+  testId?: string;
+}) {
+  const shape = round ? "rounded-full [&::-webkit-color-swatch]:rounded-full" : "rounded-md [&::-webkit-color-swatch]:rounded-md";
+  return (
+    <input
+      type="color"
+      data-testid={testId}
+      aria-label={label}
+      className={`${SWATCH} ${shape}`}
+      style={{ width: size, height: size }}
+      value={value}
+      onChange={(e) => onChange(e.currentTarget.value)}
+    />
   );
 }
