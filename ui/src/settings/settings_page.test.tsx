@@ -110,6 +110,19 @@ describe("page frame", () => {
     expect(screen.getByTestId("clear-data-button").textContent).toBe("Очистить");
   });
 
+  test("the tunnel row carries a badge while the tunnel is starting", () => {
+    render(<SettingsPage />);
+    openTab("privacy");
+    expect(screen.queryByTestId("vpn-busy-badge")).toBeNull();
+    act(() => privacy_store.setState({ vpn: true, vpnBusy: true }));
+    expect(screen.getByTestId("vpn-busy-badge").textContent).toBe("starting…");
+    expect(switchNamed("Built-in VPN").getAttribute("aria-checked")).toBe("true");
+    act(() => locale_store.getState().setLocale("ru"));
+    expect(screen.getByTestId("vpn-busy-badge").textContent).toBe("включаю…");
+    act(() => privacy_store.setState({ vpnBusy: false }));
+    expect(screen.queryByTestId("vpn-busy-badge")).toBeNull();
+  });
+
   test("languages other than ru get the English pairs", () => {
     locale_store.setState({ locale: "de" });
     render(<SettingsPage />);
