@@ -43,6 +43,9 @@ test("kiv://settings opens without a page web view; its ad-blocking switch and c
   assert.deepEqual(blocked(kiv, "ads.doubleclick.net"), [], "with the switch off the ad host is let through");
 
   assert.ok(await click(kiv, "[data-testid=settings-tab-system]"));
+  const record = () => kiv.eval("return localStorage.getItem('kiv-privacy')");
+  const kept = await record();
+  assert.match(kept, /"adblock":true/);
   await waitFor(() => click(kiv, "[data-testid=clear-data-button]"), { what: "the clear-data button" });
   await waitFor(() => kiv.eval("return document.querySelector('[data-testid=clear-data-button]').dataset.state === 'done'"), {
     what: "the clear-data button to show done",
@@ -50,6 +53,8 @@ test("kiv://settings opens without a page web view; its ad-blocking switch and c
   await waitFor(() => kiv.eval("return document.querySelector('[data-testid=clear-data-button]').dataset.state === 'idle'"), {
     what: "the clear-data button to return to idle",
   });
+  // Site data goes; the interface's own settings are not site data.
+  assert.equal(await record(), kept);
 
   // The page itself never got a web view of its own, before the probe or after.
   assert.deepEqual((await labels(kiv)).filter((l) => l !== PROBE), before);
