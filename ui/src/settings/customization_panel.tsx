@@ -1,3 +1,4 @@
+import type { ReactNode } from "react";
 import { useStore } from "zustand";
 import { customize_store, type BlockId, type CustomizeSettings } from "../theme/customize_store";
 import { ui_fonts } from "../theme/ui_fonts";
@@ -54,7 +55,7 @@ const BUTTON_STYLES = [
 
 const set = (patch: Partial<CustomizeSettings>) => customize_store.getState().set(patch);
 
-function Pills({ children }: { children: React.ReactNode }) {
+function Pills({ children }: { children: ReactNode }) {
   return (
     <div className="flex flex-wrap" style={{ gap: "0.5rem" }}>
       {children}

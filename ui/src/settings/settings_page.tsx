@@ -39,7 +39,7 @@ export function SettingsPage() {
           <h1 style={{ fontSize: 42, fontWeight: 600, letterSpacing: "-0.025em", color: "var(--text)", lineHeight: 1.1 }}>{t("settings_title")}</h1>
           <p style={{ fontSize: 13, color: "var(--text-dim)", marginTop: "0.5rem" }}>{t("settings_subtitle")}</p>
         </motion.header>
-        <div role="tablist" className="flex flex-wrap" style={{ gap: "0.5rem", marginBottom: "2.25rem" }}>
+        <div className="flex flex-wrap" style={{ gap: "0.5rem", marginBottom: "2.25rem" }}>
           {settings_tabs.map((s) => (
             <SettingsChip
               key={s.id}
