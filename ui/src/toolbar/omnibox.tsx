@@ -83,7 +83,6 @@ export function Omnibox({ view }: { view: ToolbarView }) {
       feed.dispose();
       if (blurTimer.current !== null) clearTimeout(blurTimer.current);
       ui_store.getState().setSuppressor("omnibox", false);
-      ui_store.getState().setSuppressor("chrome-popup", false);
     },
     [feed],
   );

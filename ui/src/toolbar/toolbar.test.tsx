@@ -236,6 +236,16 @@ describe("toolbar buttons", () => {
     expect(document.querySelector("[data-kiv-security]")!.getAttribute("data-kiv-security")).toBe("lock");
   });
 
+  test("the page's buttons, then downloads, tunnel and AI; the AI button toggles the panel", async () => {
+    const onToggleAI = vi.fn();
+    open([PAGE]);
+    render(<Toolbar onToggleAI={onToggleAI} />);
+    const tips = [...document.querySelectorAll("button[data-tooltip]")].map((b) => b.getAttribute("data-tooltip"));
+    expect(tips).toEqual(["Copy URL", "Bookmark this page", "Translate page", "Downloads", "Kiv VPN", "Kiv AI (Ctrl+J)"]);
+    fireEvent.click(screen.getByRole("button", { name: "Kiv AI (Ctrl+J)" }));
+    expect(onToggleAI).toHaveBeenCalledTimes(1);
+  });
+
   test("a tab change closes the find bar", async () => {
     open([NEWTAB, PAGE]);
     render(<Toolbar />);
