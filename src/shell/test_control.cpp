@@ -152,6 +152,11 @@ void install_test_control(Shell& shell) {
     const char* path = g_getenv("KIV_TEST_CONTROL");
     if (!path || !*path)
         return;
+    // Lets the harness prepare the interface's page before its own script runs (its stored
+    // state, say), exactly as that state would be after earlier sessions.
+    const char* prelude = g_getenv("KIV_TEST_UI_PRELUDE");
+    if (prelude && *prelude)
+        shell.add_interface_script(prelude);
     g_unlink(path);
     GSocketService* service = g_socket_service_new();
     GSocketAddress* address = g_unix_socket_address_new(path);

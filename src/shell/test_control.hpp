@@ -8,6 +8,8 @@ namespace kiv::shell {
 // from end-to-end tests: {"id", "op": "eval", "webview", "js"} runs js as the body of an
 // async function in that web view and answers its JSON value; {"op": "webviews"} lists
 // the web views with their rectangles; {"op": "window"} describes the window `main`.
+// $KIV_TEST_UI_PRELUDE, when set, is a script run at document start in the interface web
+// view before the interface's own.
 void install_test_control(Shell& shell);
 
 } // namespace kiv::shell

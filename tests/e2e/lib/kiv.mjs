@@ -146,11 +146,20 @@ class Control {
   }
 }
 
-// Starts the program. Resolves once its test control answers.
-export async function startKiv(session, { args = [], env = {}, binary = e2eBinary } = {}) {
+// The onboarding record as the interface writes it once the user has finished or skipped it,
+// laid down before the interface's script reads it. A record already there is left alone.
+export const onboardingDoneScript = `try {
+  if (localStorage.getItem("kiv-onboarding") === null)
+    localStorage.setItem("kiv-onboarding", JSON.stringify({ state: { done: true }, version: 0 }));
+} catch {}`;
+
+// Starts the program. Resolves once its test control answers. The first-run onboarding covers
+// the whole window, so it counts as done unless a test asks to meet it (onboarding: true).
+export async function startKiv(session, { args = [], env = {}, binary = e2eBinary, onboarding = false } = {}) {
   const socketPath = path.join(session.root, `control-${Date.now()}-${Math.random()}.sock`);
+  const prelude = onboarding ? {} : { KIV_TEST_UI_PRELUDE: onboardingDoneScript };
   const proc = spawn(binary, args, {
-    env: { ...session.env, KIV_TEST_CONTROL: socketPath, ...env },
+    env: { ...session.env, KIV_TEST_CONTROL: socketPath, ...prelude, ...env },
     stdio: ["ignore", "pipe", "pipe"],
   });
   const kiv = {

@@ -4,6 +4,7 @@ import { AppRoot } from "./app_root";
 import { tab_store } from "../tabs/tab_store";
 import { ui_store } from "../shared/ui_store";
 import { flush, install_fake_ipc } from "../test/fake_ipc";
+import { onboarding_store } from "../onboarding/onboarding_store";
 
 const initial = tab_store.getState();
 let fake: ReturnType<typeof install_fake_ipc>;
@@ -11,6 +12,8 @@ let answers: Record<string, () => unknown>;
 
 beforeEach(() => {
   tab_store.setState(initial, true);
+  // A first start covers everything with the onboarding; these tests are about what lies under it.
+  onboarding_store.setState({ done: true });
   answers = {};
   fake = install_fake_ipc((cmd) => (answers[cmd] ? answers[cmd]() : null));
 });
@@ -133,5 +136,33 @@ describe("update check", () => {
       ["updater.download_and_install", { version: "1.0.6", rid: 3 }],
       ["process.restart", undefined],
     ]);
+  });
+});
+
+describe("onboarding", () => {
+  test("covers the first start with its suppressor on from the first render and goes at once when done", () => {
+    onboarding_store.setState({ done: false });
+    ui_store.getState().setSuppressor("omnibox", true);
+    const { container } = render(<AppRoot />);
+    expect(ui_store.getState()).toMatchObject({ suppressors: ["onboarding"], suppressed: true });
+    expect(container.querySelector("[data-kiv-onboarding]")).not.toBeNull();
+    act(() => fireEvent.click(screen.getByText("Skip")));
+    expect(container.querySelector("[data-kiv-onboarding]")).toBeNull();
+    expect(ui_store.getState()).toMatchObject({ suppressors: [], suppressed: false });
+    expect(JSON.parse(localStorage.getItem("kiv-onboarding")!)).toEqual({ state: { done: true }, version: 0 });
+  });
+
+  test("an active page restored under the overlay is created parked and placed once onboarding is done", async () => {
+    onboarding_store.setState({ done: false });
+    tab_store.getState().addTab("https://restored.test/");
+    const area = { x: 0, y: 100, left: 0, top: 100, right: 900, bottom: 700, width: 900, height: 600 };
+    vi.spyOn(Element.prototype, "getBoundingClientRect").mockReturnValue({ ...area, toJSON: () => area });
+    render(<AppRoot />);
+    await act(flush);
+    const placed = () =>
+      fake.calls.filter((c) => c.cmd === "webview_create" || c.cmd === "webview_set_bounds").map((c) => [c.cmd, c.args!.x]);
+    expect(placed()).toEqual([["webview_create", -100000]]);
+    act(() => fireEvent.click(screen.getByText("Skip")));
+    await vi.waitFor(() => expect(placed()).toContainEqual(["webview_set_bounds", 0]));
   });
 });

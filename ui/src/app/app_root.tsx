@@ -16,6 +16,7 @@ import { Sidebar } from "../sidebar/sidebar";
 import { useVisitRecording } from "../search/visit_recording";
 import { CommandPalette } from "../palette/command_palette";
 import { ChromeMenu } from "../commands/chrome_menu";
+import { OnboardingOverlay, useOnboardingShown } from "../onboarding/onboarding_overlay";
 import { create_command_dispatcher, useCommandEvents, useShortcutKeys } from "../commands/command_dispatcher";
 
 // A CSS string for any wallpaper text: quotes, backslashes and line breaks can't end the url().
@@ -41,6 +42,7 @@ export function AppRoot() {
   // Emptied during the first render, before any overlay's effect sets its suppressor: effects of
   // children run before the root's own.
   useState(() => ui_store.setState({ suppressors: [], suppressed: false }));
+  const onboarding = useOnboardingShown();
 
   const flags = useAppFlags();
   const wallpaper = useStore(tab_store, (s) => s.wallpaper);
@@ -82,6 +84,7 @@ export function AppRoot() {
       <CommandPalette open={flags.paletteOpen} onClose={flags.closePalette} onToggleAI={flags.toggleAi} />
       <TooltipLayer />
       <ChromeMenu />
+      {onboarding && <OnboardingOverlay />}
     </div>
   );
 }
