@@ -1,25 +1,13 @@
 import { motion, type HTMLMotionProps } from "framer-motion";
 import { Image, Palette, Trash2 } from "lucide-react";
-import { useRef, useState, type ChangeEvent, type CSSProperties, type ReactNode } from "react";
-import { useStore } from "zustand";
+import { type CSSProperties, type ReactNode } from "react";
 import { SETTINGS_URL, tab_store } from "../tabs/tab_store";
 import { useUiText } from "../texts/ui_text";
-import { wallpaper_refusal_text } from "../texts/wallpaper_refusal";
-import { locale_store } from "../texts/locale_store";
+import { useWallpaperPicker } from "./wallpaper_picker";
 import { NewtabDemoCard } from "./newtab_demo_card";
 import { newtab_changelog, newtab_features, newtab_glows } from "./newtab_content";
 
 const EASE = [0.16, 1, 0.3, 1] as const;
-
-// Reads the picked file whole; a file that fails to read leaves the wallpaper as it was.
-export function read_wallpaper(file: File, apply: (dataUrl: string) => void) {
-  const reader = new FileReader();
-  reader.onload = () => {
-    if (typeof reader.result === "string") apply(reader.result);
-  };
-  reader.onerror = () => console.warn("[Kiv] wallpaper file could not be read");
-  reader.readAsDataURL(file);
-}
 
 type Look = "primary" | "secondary" | "quiet";
 const LOOKS: Record<Look, CSSProperties> = {
@@ -96,18 +84,7 @@ function Glows() {
 // The interface's own start page: greeting, wallpaper and theme shortcuts, a short demo, what's new.
 export function NewtabPage() {
   const t = useUiText();
-  const wallpaper = useStore(tab_store, (s) => s.wallpaper);
-  const locale = useStore(locale_store, (s) => s.locale);
-  const picker = useRef<HTMLInputElement>(null);
-  // Local storage can refuse a large file; the old wallpaper then stays and the user is told why.
-  const [refused, setRefused] = useState(false);
-
-  const onPick = (e: ChangeEvent<HTMLInputElement>) => {
-    const file = e.target.files?.[0];
-    // Clearing lets the same file be picked again after a removal.
-    e.target.value = "";
-    if (file) read_wallpaper(file, (url) => setRefused(!tab_store.getState().setWallpaper(url)));
-  };
+  const { wallpaper, picker, onPick, remove, refusal, choose } = useWallpaperPicker();
 
   return (
     <div data-testid="newtab-page" className="absolute inset-0 overflow-hidden rounded-lg">
@@ -138,7 +115,7 @@ export function NewtabPage() {
             animate={{ opacity: 1, y: 0 }}
             transition={{ duration: 0.5, delay: 0.65 }}
           >
-            <PageButton look="primary" icon={<Image size={14} />} onClick={() => picker.current?.click()}>
+            <PageButton look="primary" icon={<Image size={14} />} onClick={choose}>
               {t(wallpaper ? "change_wallpaper" : "set_wallpaper")}
             </PageButton>
             <PageButton look="secondary" icon={<Palette size={14} />} onClick={() => tab_store.getState().openOrFocus(SETTINGS_URL)}>
@@ -148,10 +125,7 @@ export function NewtabPage() {
               <PageButton
                 look="quiet"
                 icon={<Trash2 size={13} />}
-                onClick={() => {
-                  tab_store.getState().setWallpaper(null);
-                  setRefused(false);
-                }}
+                onClick={remove}
               >
                 {t("remove")}
               </PageButton>
@@ -165,9 +139,9 @@ export function NewtabPage() {
               onChange={onPick}
             />
           </motion.div>
-          {refused && (
+          {refusal && (
             <p role="alert" style={{ marginTop: "0.75rem", fontSize: 12.5, color: "var(--text-dim)" }}>
-              {wallpaper_refusal_text(locale)}
+              {refusal}
             </p>
           )}
           <motion.div
