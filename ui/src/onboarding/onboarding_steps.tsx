@@ -6,7 +6,7 @@ import { invoke } from "../bridge/ipc";
 import { privacy_store } from "../privacy/privacy_store";
 import { search_engines } from "../search/search_engines";
 import { search_store } from "../search/search_store";
-import { SettingsSwitch } from "../settings/settings_controls";
+import { SettingsChip, SettingsSwitch } from "../settings/settings_controls";
 import { locale_store } from "../texts/locale_store";
 import { theme_store } from "../theme/theme_store";
 import { CrescentLogo } from "./crescent_logo";
@@ -20,13 +20,6 @@ import {
 } from "./onboarding_texts";
 
 const TIGHT = "-0.025em";
-
-function choice_colours(selected: boolean) {
-  return {
-    background: selected ? "var(--accent-soft)" : "var(--surface)",
-    border: `1px solid ${selected ? "var(--accent)" : "var(--border)"}`,
-  };
-}
 
 function StepHeader({ step, ru }: { step: number; ru: boolean }) {
   const { icon: Icon, title, subtitle } = onboarding_steps[step];
@@ -54,16 +47,17 @@ function WelcomeStep({ ru }: { ru: boolean }) {
       </p>
       <div className="flex justify-center" style={{ marginTop: "2rem", gap: "0.5rem" }}>
         {onboarding_languages.map((l) => (
-          <button
+          <SettingsChip
             key={l.code}
-            type="button"
-            aria-pressed={l.code === locale}
+            selected={l.code === locale}
+            accent="var(--accent)"
             onClick={() => locale_store.getState().setLocale(l.code)}
-            className="cursor-pointer rounded-full"
-            style={{ height: "2.25rem", padding: "0 1rem", fontSize: 12.5, color: "var(--text)", ...choice_colours(l.code === locale) }}
+            height="2.25rem"
+            padX="1rem"
+            fontSize={12.5}
           >
             {l.label}
-          </button>
+          </SettingsChip>
         ))}
       </div>
     </div>
@@ -115,7 +109,14 @@ function EngineStep() {
           aria-pressed={e.id === engineId}
           onClick={() => search_store.getState().setEngine(e.id)}
           className="cursor-pointer rounded-xl"
-          style={{ height: "3.5rem", fontSize: 13, fontWeight: 500, color: "var(--text)", ...choice_colours(e.id === engineId) }}
+          style={{
+            height: "3.5rem",
+            fontSize: 13,
+            fontWeight: 500,
+            color: "var(--text)",
+            background: e.id === engineId ? "var(--accent-soft)" : "var(--surface)",
+            border: `1px solid ${e.id === engineId ? "var(--accent)" : "var(--border)"}`,
+          }}
         >
           {e.name}
         </button>
