@@ -2,7 +2,7 @@ import { motion } from "framer-motion";
 import { Check } from "lucide-react";
 import type { ReactNode } from "react";
 import { useStore } from "zustand";
-import { invoke } from "../bridge/ipc";
+import { register_and_open_default_apps } from "../settings/default_browser";
 import { privacy_store } from "../privacy/privacy_store";
 import { search_engines } from "../search/search_engines";
 import { search_store } from "../search/search_store";
@@ -156,27 +156,12 @@ function PrivacyStep({ ru }: { ru: boolean }) {
 
 // The system's default-apps list shows a browser only once it is registered, so a failed
 // registration stops there; the caller learns of the registration before the settings open.
-export async function register_as_browser(onRegistered: () => void): Promise<void> {
-  try {
-    await invoke("register_browser");
-  } catch (e) {
-    console.error("[Kiv] register_browser failed:", e);
-    return;
-  }
-  onRegistered();
-  try {
-    await invoke("open_default_apps_settings");
-  } catch (e) {
-    console.error("[Kiv] open_default_apps_settings failed:", e);
-  }
-}
-
 function DefaultBrowserStep({ ru, registered, onRegistered }: { ru: boolean; registered: boolean; onRegistered: () => void }) {
   return (
     <div className="flex justify-center">
       <motion.button
         type="button"
-        onClick={() => void register_as_browser(onRegistered)}
+        onClick={() => void register_and_open_default_apps(onRegistered)}
         className="cursor-pointer rounded-full shadow-md"
         style={{
           height: "2.75rem",
