@@ -27,16 +27,7 @@ async function session(t) {
   t.after(async () => {
     for (const kiv of programs) await kiv.stop();
     await site.close();
-    // Web processes can still be writing their caches for a moment after the program has gone.
-    for (let i = 0; ; i++) {
-      try {
-        await session.close();
-        break;
-      } catch (e) {
-        if (i === 20) throw e;
-        await sleep(250);
-      }
-    }
+    await session.close();
   });
   const start = async (...args) => {
     const kiv = await startKiv(session, { args });

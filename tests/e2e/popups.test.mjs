@@ -14,16 +14,7 @@ async function startProgram(t) {
   const kiv = await startKiv(session);
   t.after(async () => {
     await kiv.stop();
-    // The engine's helper processes may still be writing their caches for a moment.
-    for (let attempt = 0; ; attempt++) {
-      try {
-        await session.close();
-        break;
-      } catch (e) {
-        if (attempt >= 10) throw e;
-        await sleep(200);
-      }
-    }
+    await session.close();
   });
   // The interface closes any native pop-up when it mounts ("none is open at start"); let
   // that happen before a test opens one.

@@ -27,16 +27,7 @@ async function started(t, options) {
   const kiv = await startKiv(session, options);
   t.after(async () => {
     await kiv.stop();
-    // Web processes can still be writing their caches for a moment after the program has gone.
-    for (let i = 0; ; i++) {
-      try {
-        await session.close();
-        break;
-      } catch (e) {
-        if (i === 20) throw e;
-        await sleep(250);
-      }
-    }
+    await session.close();
   });
   await waitFor(() => kiv.eval("return !!document.querySelector('[data-kiv-drag-region]')"), {
     what: "the title bar",
