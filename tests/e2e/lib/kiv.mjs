@@ -119,6 +119,13 @@ class Control {
       { what: "the test control socket", timeout: 60000 },
     );
     this.socket.setEncoding("utf8");
+    // A request the program can't answer any more (it has exited, say after win_close) fails at
+    // once instead of holding its test until the file's time-out.
+    this.socket.on("close", () => {
+      this.closed = true;
+      for (const p of this.pending.values()) p.reject(new Error("the program's control connection closed"));
+      this.pending.clear();
+    });
     this.socket.on("data", (d) => {
       this.buffer += d;
       let nl;
@@ -137,6 +144,7 @@ class Control {
   request(req) {
     const id = this.nextId++;
     return new Promise((resolve, reject) => {
+      if (this.closed) return reject(new Error("the program's control connection closed"));
       this.pending.set(id, { resolve, reject });
       this.socket.write(JSON.stringify({ id, ...req }) + "\n");
     });
