@@ -1,6 +1,6 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { makeSession, startKiv, waitFor, execFileAsync, e2eBinary, sleep } from "./lib/kiv.mjs";
+import { makeSession, startKiv, waitFor, windowId, execFileAsync, e2eBinary, sleep } from "./lib/kiv.mjs";
 
 // Presses a button the way a pointer does (press, then click) inside the page. Real pointer input
 // would race with other tests' windows on the shared display.
@@ -32,6 +32,9 @@ async function started(t, options) {
   await waitFor(() => kiv.eval("return !!document.querySelector('[data-kiv-drag-region]')"), {
     what: "the title bar",
   });
+  // The window manager drops a maximize request for a window it doesn't manage yet; a window it
+  // has mapped is one it manages.
+  await windowId(kiv.proc.pid);
   return { session, kiv };
 }
 
