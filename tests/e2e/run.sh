@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs the end-to-end tests against the real program on a display of their own with a
 # window manager (maximize and minimize need one). Every program start gets its own bus.
-# Files named in SERIAL use the tunnel's fixed port or real keyboard and pointer input on the
-# shared display; they run one at a time after the rest.
+# Files named in SERIAL use the tunnel's fixed port, real keyboard and pointer input, or ask the
+# shared window manager to maximize; they run one at a time after the rest.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build}
