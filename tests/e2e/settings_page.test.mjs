@@ -11,6 +11,8 @@ const click = (kiv, selector) =>
     if (!el) return false;
     el.click();
     return true;`);
+// The interface tells the native side from an effect of a click's render; a frame later it has.
+const settled = (kiv) => kiv.eval("await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0))); return true;");
 const blocked = (kiv, host) => kiv.stderrLines().filter((l) => l === `[kiv] blocked navigation (ad host): ${host}`);
 
 test("kiv://settings opens without a page web view; its ad-blocking switch and clear button reach the native side", async (t) => {
@@ -34,11 +36,23 @@ test("kiv://settings opens without a page web view; its ad-blocking switch and c
   const adSwitch = 'button[role=switch][aria-label="Block ads & trackers"]';
   await waitFor(() => click(kiv, adSwitch), { what: "the ad-blocking switch" });
   assert.equal(await kiv.eval(`return document.querySelector('${adSwitch}').getAttribute('aria-checked')`), "false");
+  await settled(kiv);
+  await kiv.record("kiv-page-load");
   await kiv.invoke("webview_navigate", { label: PROBE, url: "http://ads.doubleclick.net/off" });
+  // The filter reads the switch when the engine asks about the navigation, which on a loaded
+  // machine can come after a quick second click; wait for this navigation's verdict first.
+  // A navigation let through starts loading; a refused one starts nothing and logs its line.
+  await waitFor(
+    async () =>
+      blocked(kiv, "ads.doubleclick.net").length > 0 ||
+      (await kiv.events("kiv-page-load")).some((e) => e.label === PROBE && e.url.startsWith("http://ads.doubleclick.net/")),
+    { what: "the verdict on the ad host" },
+  );
+  assert.deepEqual(blocked(kiv, "ads.doubleclick.net"), [], "with the switch off the ad host is let through");
 
   assert.ok(await click(kiv, adSwitch));
+  await settled(kiv);
   await kiv.invoke("webview_navigate", { label: PROBE, url: "http://www.an.yandex.ru/on" });
-  // Lines come in order: once the second verdict is out, the first one would be there too.
   await kiv.waitForStderr("[kiv] blocked navigation (ad host): www.an.yandex.ru");
   assert.deepEqual(blocked(kiv, "ads.doubleclick.net"), [], "with the switch off the ad host is let through");
 

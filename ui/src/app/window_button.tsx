@@ -1,5 +1,5 @@
 import type { LucideIcon } from "lucide-react";
-import { useEffect, useRef } from "react";
+import { useCallback, useEffect, useRef } from "react";
 
 export interface WindowButtonProps {
   icon: LucideIcon;
@@ -10,16 +10,16 @@ export interface WindowButtonProps {
 }
 
 export function WindowButton({ icon: Icon, iconSize, label, action, danger = false }: WindowButtonProps) {
-  const ref = useRef<HTMLButtonElement>(null);
   const latest = useRef(action);
   useEffect(() => {
     latest.current = action;
   }, [action]);
 
   // The title bar drags and maximises the window on presses; they must stop at the button itself.
-  // React's own handlers would stop them only at the root, after every ancestor had seen them.
-  useEffect(() => {
-    const button = ref.current;
+  // React's own handlers would stop them only at the root, after every ancestor had seen them. The
+  // listeners go on when the button is committed, not in a later effect, so a press that comes
+  // right after the first paint of a busy interface is not lost.
+  const attach = useCallback((button: HTMLButtonElement | null) => {
     if (!button) return;
     const stop = (e: Event) => e.stopPropagation();
     const click = (e: Event) => {
@@ -38,7 +38,7 @@ export function WindowButton({ icon: Icon, iconSize, label, action, danger = fal
 
   return (
     <button
-      ref={ref}
+      ref={attach}
       type="button"
       aria-label={label}
       className={
