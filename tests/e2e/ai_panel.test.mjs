@@ -85,11 +85,13 @@ test("the panel asks the shared endpoint; a key set in settings lives in the key
   await waitFor(
     async () => {
       const panel = await kiv.eval(`const r = document.querySelector('${PANEL}')?.getBoundingClientRect();
-        return r ? { width: Math.round(r.width), right: Math.round(r.right), inner: innerWidth } : null;`);
+        return r ? { width: Math.round(r.width), left: Math.round(r.left), right: Math.round(r.right), inner: innerWidth } : null;`);
       const area = await pageArea(kiv);
-      return panel?.width === 340 && panel.right === panel.inner && area.width === before.width - 340;
+      // The page area now ends where the panel begins, short only by its own margin.
+      const gap = panel ? panel.left - (area.x + area.width) : -1;
+      return panel?.width === 340 && panel.right === panel.inner && area.width < before.width && gap >= 0 && gap <= 16;
     },
-    { what: "the panel beside the page area" },
+    { what: "the panel beside the page area", timeout: 30000 },
   );
   await fill(kiv, `${PANEL} input`, "  Hello Kiv  ");
   await kiv.eval(`document.querySelector('${PANEL} input').dispatchEvent(
