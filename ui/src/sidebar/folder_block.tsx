@@ -3,7 +3,7 @@ import { ChevronRight, Pin, Plus } from "lucide-react";
 import { useState, type MouseEvent, type ReactNode } from "react";
 import type { Folder } from "../tabs/tab_store";
 import { RenameField } from "./rename_field";
-import { carries_tab, TAB_DRAG_TYPE } from "./sidebar_groups";
+import { tab_drop_handlers } from "./sidebar_groups";
 import type { RenameProps } from "./tab_row";
 
 export interface FolderBlockProps {
@@ -38,20 +38,7 @@ export function FolderBlock(props: FolderBlockProps) {
         onMouseEnter={() => setOver(true)}
         onMouseLeave={() => setOver(false)}
         onContextMenu={props.onMenu}
-        onDragOver={(e) => {
-          if (!carries_tab(e.dataTransfer)) return;
-          e.preventDefault();
-          e.dataTransfer.dropEffect = "move";
-          setDragOver(true);
-        }}
-        onDragLeave={() => setDragOver(false)}
-        onDrop={(e) => {
-          setDragOver(false);
-          const id = e.dataTransfer.getData(TAB_DRAG_TYPE);
-          if (!id) return;
-          e.preventDefault();
-          props.onDropTab(id);
-        }}
+        {...tab_drop_handlers(setDragOver, props.onDropTab)}
         className="flex h-[2rem] shrink-0 items-center gap-[0.25rem] rounded-md px-[0.5rem] text-[var(--text-dim)] transition-colors hover:bg-[var(--surface-hover)] hover:text-[var(--text)]"
         style={{ boxShadow: dragOver ? "inset 0 0 0 1px var(--accent)" : undefined }}
       >

@@ -1,3 +1,4 @@
+import type { DragEvent } from "react";
 import type { Folder, Tab } from "../tabs/tab_store";
 
 export interface SidebarGroups {
@@ -31,4 +32,24 @@ export const TAB_DRAG_TYPE = "application/kiv-tab";
 
 export function carries_tab(data: DataTransfer | null): boolean {
   return !!data && Array.from(data.types ?? []).includes(TAB_DRAG_TYPE);
+}
+
+// Rows and folders take a dragged tab the same way: only drags that carry one, shown while over.
+export function tab_drop_handlers(setDragOver: (over: boolean) => void, onDropTab: (id: string) => void) {
+  return {
+    onDragOver: (e: DragEvent) => {
+      if (!carries_tab(e.dataTransfer)) return;
+      e.preventDefault();
+      e.dataTransfer.dropEffect = "move";
+      setDragOver(true);
+    },
+    onDragLeave: () => setDragOver(false),
+    onDrop: (e: DragEvent) => {
+      setDragOver(false);
+      const id = e.dataTransfer.getData(TAB_DRAG_TYPE);
+      if (!id) return;
+      e.preventDefault();
+      onDropTab(id);
+    },
+  };
 }

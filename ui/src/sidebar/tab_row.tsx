@@ -4,7 +4,7 @@ import { useState, type MouseEvent } from "react";
 import type { Tab } from "../tabs/tab_store";
 import { TabFavicon } from "./tab_favicon";
 import { RenameField } from "./rename_field";
-import { carries_tab, TAB_DRAG_TYPE } from "./sidebar_groups";
+import { tab_drop_handlers, TAB_DRAG_TYPE } from "./sidebar_groups";
 
 export interface RenameProps {
   text: string;
@@ -50,20 +50,9 @@ export function TabRow(props: TabRowProps) {
           e.dataTransfer.setData(TAB_DRAG_TYPE, tab.id);
           e.dataTransfer.effectAllowed = "move";
         }}
-        onDragOver={(e) => {
-          if (!carries_tab(e.dataTransfer)) return;
-          e.preventDefault();
-          e.dataTransfer.dropEffect = "move";
-          setDragOver(true);
-        }}
-        onDragLeave={() => setDragOver(false)}
-        onDrop={(e) => {
-          setDragOver(false);
-          const id = e.dataTransfer.getData(TAB_DRAG_TYPE);
-          if (!id) return;
-          e.preventDefault();
+        {...tab_drop_handlers(setDragOver, (id) => {
           if (id !== tab.id) props.onDropTab(id);
-        }}
+        })}
         onMouseEnter={() => setOver(true)}
         onMouseLeave={() => setOver(false)}
         onClick={props.onActivate}
