@@ -9,11 +9,16 @@ namespace kiv::shell {
 WebviewRegistry::WebviewRegistry(GtkOverlay* overlay) : m_overlay(overlay) {
     m_position_handler =
         g_signal_connect(overlay, "get-child-position", G_CALLBACK(on_child_position), this);
+    // The window takes the overlay with it when it closes, which is before the shell lets
+    // go of us: the pointer must learn of that.
+    g_object_add_weak_pointer(G_OBJECT(overlay), reinterpret_cast<gpointer*>(&m_overlay));
 }
 
 WebviewRegistry::~WebviewRegistry() {
-    if (m_overlay && m_position_handler)
-        g_signal_handler_disconnect(m_overlay, m_position_handler);
+    if (!m_overlay)
+        return;
+    g_signal_handler_disconnect(m_overlay, m_position_handler);
+    g_object_remove_weak_pointer(G_OBJECT(m_overlay), reinterpret_cast<gpointer*>(&m_overlay));
 }
 
 Rect WebviewRegistry::normalised(Rect r) {
