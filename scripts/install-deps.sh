@@ -13,6 +13,7 @@ packages=(
   xvfb xauth xdotool imagemagick x11-xkb-utils openbox xcompmgr
   dbus-daemon dbus-x11 libglib2.0-bin gnome-keyring
   microsocks desktop-file-utils minisign openssl
+  librsvg2-bin icnsutils icoutils
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix wine64 wine
 )
