@@ -14,34 +14,31 @@ function installUnder(prefix) {
   return path.join(prefix, "bin/kiv");
 }
 
-const entryOf = (session) => path.join(session.home, ".local/share/applications/com.kiv.browser.desktop");
-
-test("register_browser from an installed copy names the installed command", async (t) => {
+// Starts the program through the command of an install under the session's folder named
+// folder. Answers the program, its command and where register_browser writes the entry.
+async function startInstalled(t, folder) {
   const session = await makeSession();
-  const command = installUnder(path.join(session.root, "usr local"));
+  const command = installUnder(path.join(session.root, folder));
   const kiv = await startKiv(session, { binary: command });
   t.after(async () => {
     await kiv.stop();
     await session.close();
   });
+  return { kiv, command, entry: path.join(session.home, ".local/share/applications/com.kiv.browser.desktop") };
+}
 
+test("register_browser from an installed copy names the installed command", async (t) => {
+  const { kiv, command, entry: entryFile } = await startInstalled(t, "usr local");
   assert.deepEqual(await kiv.invoke("register_browser"), { ok: true, value: null });
-  const entry = readFileSync(entryOf(session), "utf8");
+  const entry = readFileSync(entryFile, "utf8");
   assert.ok(entry.includes(`\nExec="${command}" %u\n`), entry);
 });
 
 test("register_browser refuses a path that no desktop entry can start, and writes none", async (t) => {
-  const session = await makeSession();
-  const command = installUnder(path.join(session.root, "100% kiv"));
-  const kiv = await startKiv(session, { binary: command });
-  t.after(async () => {
-    await kiv.stop();
-    await session.close();
-  });
-
+  const { kiv, command, entry } = await startInstalled(t, "100% kiv");
   const answer = await kiv.invoke("register_browser");
   assert.equal(answer.ok, false);
   assert.match(answer.error, /holds a "%"/);
   assert.ok(answer.error.includes(command), answer.error);
-  assert.equal(existsSync(entryOf(session)), false);
+  assert.equal(existsSync(entry), false);
 });
