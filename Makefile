@@ -56,7 +56,7 @@ bench: build
 	bash bench/run.sh $(BUILD_DIR)
 
 format:
-	find src tests bench manifest -name '*.cpp' -o -name '*.hpp' | xargs clang-format -i
+	find src tests bench manifest packaging -name '*.cpp' -o -name '*.hpp' | xargs clang-format -i
 
 clean:
 	rm -rf $(BUILD_DIR) dist
