@@ -80,7 +80,9 @@ installed_tree() {
   diff <(expected_tree usr/local) <(tree_list "$stage") || return 1
   local root=$stage/usr/local
   [ "$(readlink "$root/bin/kiv")" = ../lib/kiv/kiv ] || { echo "bin/kiv: $(readlink "$root/bin/kiv")"; return 1; }
-  [ -x "$root/lib/kiv/kiv" ] && file -L "$root/bin/kiv" | grep -q ELF || { echo "bin/kiv doesn't start an executable"; return 1; }
+  local kind
+  kind=$(file -L "$root/bin/kiv")
+  [ -x "$root/lib/kiv/kiv" ] && grep -q ELF <<<"$kind" || { echo "bin/kiv doesn't start an executable: $kind"; return 1; }
   # The tunnel lookup's first place: resources/ beside the executable.
   [ -d "$root/lib/kiv/resources" ] || { echo "no lib/kiv/resources"; return 1; }
   for s in "${sizes[@]}"; do
@@ -124,7 +126,9 @@ desktop_caches() {
   [ -s "$prefix/share/icons/hicolor/icon-theme.cache" ] || { echo "no icon-theme.cache"; return 1; }
   grep -q "^x-scheme-handler/https=.*$name.desktop" "$prefix/share/applications/mimeinfo.cache" ||
     { echo "mimeinfo.cache doesn't name the entry"; return 1; }
-  https_handlers | grep -q "$name.desktop" || { https_handlers; return 1; }
+  local handlers
+  handlers=$(https_handlers)
+  grep -q "$name.desktop" <<<"$handlers" || { echo "$handlers"; return 1; }
 }
 
 launched_from_entry() {
@@ -138,7 +142,9 @@ uninstalled_from_prefix() {
   left=$(tree_list "$prefix" | grep -v -e '^share/icons/hicolor/icon-theme.cache$' -e '^share/applications/mimeinfo.cache$')
   [ -z "$left" ] || { echo "left behind: $left"; return 1; }
   ! grep -q "$name" "$prefix/share/applications/mimeinfo.cache" || { echo "mimeinfo.cache still names Kiv"; return 1; }
-  ! https_handlers | grep -q "$name.desktop" || { https_handlers; return 1; }
+  local handlers
+  handlers=$(https_handlers)
+  ! grep -q "$name.desktop" <<<"$handlers" || { echo "$handlers"; return 1; }
 }
 
 deb=$build/package/kiv_1.0.5_amd64.deb
