@@ -25,7 +25,10 @@ const verbose = !!process.env.KIV_BENCH_VERBOSE;
 const IDLE_SECONDS = 10;
 const SITES = 6;
 const SETTLE_MS = 3000;
-const log = (...a) => verbose && console.error("[compare]", ...a);
+// Verbose lines carry the milliseconds since the last program was started.
+let since = performance.now();
+const stamp = () => (performance.now() - since).toFixed(0).padStart(6);
+const log = (...a) => verbose && console.error("[compare]", stamp(), ...a);
 
 // A picture worth decoding: 960 x 640, RGB, a gradient with some texture.
 function picture() {
@@ -269,7 +272,9 @@ async function engineEnv(env) {
 
 function launch(session, [file, args, env]) {
   const proc = spawn(file, args, { env: { ...session.env, ...session.engine, ...env }, stdio: ["ignore", "ignore", "pipe"] });
-  proc.stderr.on("data", (d) => verbose && process.stderr.write(d));
+  proc.stderr.on("data", (d) => {
+    if (verbose) for (const line of String(d).split("\n")) if (line) console.error(`${stamp()} ${line}`);
+  });
   proc.done = new Promise((resolve) => proc.on("exit", resolve));
   return proc;
 }
@@ -310,7 +315,7 @@ async function session(home) {
 async function measure(name, s, { idle = false, warm = false } = {}) {
   const p = programs[name];
   const token = `${name}-${++tokens}`;
-  const t0 = performance.now();
+  const t0 = (since = performance.now());
   const proc = launch(s, p.start(s, siteUrl(1, token), { warm }));
   const out = {};
   try {

@@ -3,6 +3,7 @@
 #include "bridge/startup.hpp"
 #include "bridge/tunnel.hpp"
 #include "shell/main_window.hpp"
+#include "webviews/startup_tab.hpp"
 
 namespace kiv::bridge {
 
@@ -26,6 +27,8 @@ std::expected<void, std::string> setup_app(shell::Shell& shell) {
                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_object_unref(css);
     shell.on_window_event(on_main_window_event);
+    if (auto url = peek_startup_url_value())
+        webviews::prepare_startup_tab(shell, *url);
     return {};
 }
 

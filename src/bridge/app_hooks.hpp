@@ -8,7 +8,8 @@
 
 namespace kiv::bridge {
 
-// Gives the window `main` its backdrop and its close handler.
+// Gives the window `main` its backdrop and its close handler, and starts loading the start-up
+// URL in a tab of its own while the interface loads.
 std::expected<void, std::string> setup_app(shell::Shell& shell);
 
 // Stops the tunnel when `main` is asked to close and when it goes; never prevents the close.

@@ -39,4 +39,9 @@ std::optional<std::string> take_startup_url_value() {
     return std::exchange(startup_url().url, std::nullopt);
 }
 
+std::optional<std::string> peek_startup_url_value() {
+    std::lock_guard guard(startup_url().lock);
+    return startup_url().url;
+}
+
 } // namespace kiv::bridge

@@ -13,5 +13,8 @@ std::optional<std::string> startup_url_rule(const std::vector<std::string>& args
 // The start-up URL slot: filled once by run, emptied by take_startup_url.
 void store_startup_url(std::optional<std::string> url);
 std::optional<std::string> take_startup_url_value();
+// What the slot holds, left in it: the native side starts loading it before the interface
+// takes it.
+std::optional<std::string> peek_startup_url_value();
 
 } // namespace kiv::bridge

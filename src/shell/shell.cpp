@@ -8,6 +8,7 @@
 #include "shell/args.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/main_window.hpp"
+#include "shell/rendering.hpp"
 
 namespace kiv::shell {
 
@@ -236,6 +237,7 @@ int Shell::on_command_line(GApplication*, GApplicationCommandLine* cmdline, gpoi
 void Shell::on_startup(GApplication*, gpointer) {}
 
 std::expected<int, std::string> Shell::run(int argc, char** argv) {
+    choose_rendering();
     if (!gtk_init_check())
         return std::unexpected("cannot open a display");
     use_app_icon(m_config.identifier);

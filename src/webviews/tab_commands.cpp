@@ -8,6 +8,7 @@
 #include "shell/shell.hpp"
 #include "url/url.hpp"
 #include "webviews/navigation_filter.hpp"
+#include "webviews/startup_tab.hpp"
 #include "webviews/tab_args.hpp"
 #include "webviews/tab_handlers.hpp"
 #include "webviews/tab_init_script.hpp"
@@ -56,6 +57,8 @@ template <class Fn> Result with_view(Shell& shell, const std::string& label, Fn 
     });
 }
 
+} // namespace
+
 // Loads url in a tab unless its navigation filter would cancel it: the engine opens a
 // connection to the host of an address it is asked to load before it asks the filter, so
 // an ad host would be contacted although the navigation never happens. The filter's own
@@ -70,7 +73,7 @@ void load_filtered(WebKitWebView* view, const url::Url& url) {
     webkit_web_view_load_uri(view, href.c_str());
 }
 
-WebKitWebView* build_tab_view(Shell& shell, const WebviewCreateArgs& args) {
+WebKitWebView* build_tab_view(shell::Shell& shell, const WebviewCreateArgs& args) {
     TabSessions& sessions = TabSessions::get(shell);
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     std::string script = compose_tab_init_script(args.glass, args.adblock);
@@ -94,6 +97,8 @@ WebKitWebView* build_tab_view(Shell& shell, const WebviewCreateArgs& args) {
     return view;
 }
 
+namespace {
+
 enum class Created { New, Reused };
 
 std::expected<Created, std::string> create_on_main(Shell& shell, const std::string& window_label,
@@ -109,12 +114,17 @@ std::expected<Created, std::string> create_on_main(Shell& shell, const std::stri
     }
     if (auto bad = label_error(args.label))
         return std::unexpected(*bad);
-    WebKitWebView* view = build_tab_view(shell, args);
+    // The start-up page may be loading already in a tab made for it at start.
+    auto claimed = claim_startup_tab(args, url);
+    WebKitWebView* view = claimed ? claimed.get() : build_tab_view(shell, args);
     registry->add_child(args.label, view, args.rect());
     // A tab created parked has been made invisible: it must not take the keys either.
     if (gtk_widget_get_visible(GTK_WIDGET(view)))
         gtk_widget_grab_focus(GTK_WIDGET(view));
-    load_filtered(view, url);
+    if (claimed)
+        name_tab(view, args.label);
+    else
+        load_filtered(view, url);
     return Created::New;
 }
 

@@ -1,8 +1,24 @@
 #pragma once
 
+#include <webkit/webkit.h>
+
 #include "shell/call.hpp"
+#include "url/url.hpp"
+#include "webviews/tab_args.hpp"
+
+namespace kiv::shell {
+class Shell;
+}
 
 namespace kiv::webviews {
+
+// A new tab web view as webview_create makes it, not yet placed and with nothing loaded; the
+// caller owns its floating reference. Main thread only.
+WebKitWebView* build_tab_view(shell::Shell& shell, const WebviewCreateArgs& args);
+
+// Loads url unless the navigation filter would cancel it (then only the filter's line is
+// written). Main thread only.
+void load_filtered(WebKitWebView* view, const url::Url& url);
 
 // The tab web-view commands. Each runs as a task on a worker thread; the web-view work is
 // handed to the main thread. Answers are null or an error string.

@@ -64,7 +64,11 @@ TabState& state_of(gpointer data) {
     return **static_cast<TabStatePtr*>(data);
 }
 
+constexpr const char* kStateKey = "kiv-tab-state";
+
 void run_bridge(TabState& tab, const std::string& cmd) {
+    if (tab.label.empty())
+        return;
     write_log_line(cmd_bridge_line(cmd, tab.label));
     tab.app->emit("kiv-cmd", cmd_payload(cmd, tab.label));
 }
@@ -118,6 +122,9 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
     if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_FINISHED)
         return;
     TabState& tab = state_of(data);
+    // A tab the interface has not named yet tells it where it stands once it is named.
+    if (tab.label.empty())
+        return;
     const char* uri = webkit_web_view_get_uri(view);
     tab.app->emit("kiv-page-load", page_load_payload(tab.label, event == WEBKIT_LOAD_STARTED,
                                                      normalised_address(uri ? uri : "")));
@@ -220,10 +227,26 @@ void add_key_report_script(WebKitUserContentManager* content) {
 void install_tab_handlers(shell::AppHandle& app, WebKitWebView* view,
                           WebKitUserContentManager* content, std::string label) {
     auto state = std::make_shared<TabState>(TabState{&app, std::move(label), {}});
+    g_object_set_data_full(
+        G_OBJECT(view), kStateKey, new TabStatePtr(state),
+        +[](gpointer data) { delete static_cast<TabStatePtr*>(data); });
     connect(view, "load-changed", on_load_changed, state);
     connect(view, "decide-policy", on_decide_policy, state);
     std::string signal = std::string("script-message-received::") + kKeyHandler;
     connect(content, signal.c_str(), on_key_report, state);
+}
+
+void name_tab(WebKitWebView* view, std::string label) {
+    auto* state = static_cast<TabStatePtr*>(g_object_get_data(G_OBJECT(view), kStateKey));
+    if (!state || label.empty())
+        return;
+    TabState& tab = **state;
+    tab.label = std::move(label);
+    const char* uri = webkit_web_view_get_uri(view);
+    if (!uri || !*uri)
+        return;
+    tab.app->emit("kiv-page-load", page_load_payload(tab.label, webkit_web_view_is_loading(view),
+                                                     normalised_address(uri)));
 }
 
 void connect_download_handler(shell::AppHandle& app, WebKitNetworkSession* session) {

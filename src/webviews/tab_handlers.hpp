@@ -13,9 +13,15 @@ namespace kiv::webviews {
 // The handlers of one tab web view: `tab_on_page_load` (load-changed) and
 // `tab_navigation_filter` (decide-policy), which holds the tab's label and the application
 // handle, and the top frame's key reports that vouch for its key-bridge navigations. They
-// live as long as the web view. Call on the main thread, before the first load.
+// live as long as the web view. Call on the main thread, before the first load. With an empty
+// label they report nothing until name_tab gives them one.
 void install_tab_handlers(shell::AppHandle& app, WebKitWebView* view,
                           WebKitUserContentManager* content, std::string label);
+
+// Names a tab whose handlers were installed with an empty label (one made before the
+// interface asked for it): until then its events went to nobody, so the interface is told
+// where its page stands now. Call on the main thread.
+void name_tab(WebKitWebView* view, std::string label);
 
 // The script world and message handler through which a tab's top frame reports keys;
 // install_tab_handlers listens on them, the content manager must carry them.

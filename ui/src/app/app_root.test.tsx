@@ -1,6 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { AppRoot } from "./app_root";
+import { take_startup_url } from "./startup_effects";
 import { tab_store } from "../tabs/tab_store";
 import { ui_store } from "../shared/ui_store";
 import { flush, install_fake_ipc } from "../test/fake_ipc";
@@ -31,6 +32,7 @@ describe("start-up URL and handed-over URLs", () => {
   test("a start-up address becomes an active tab after the restored ones", async () => {
     tab_store.getState().addTab("https://restored.test/");
     answers.take_startup_url = () => "https://start.test/";
+    await take_startup_url();
     render(<AppRoot />);
     await act(flush);
     expect(urls()).toEqual(["kiv://newtab", "https://restored.test/", "https://start.test/"]);
@@ -44,6 +46,7 @@ describe("start-up URL and handed-over URLs", () => {
     ["failure", () => { throw "slot poisoned"; }],
   ])("a start-up answer of %s adds no tab", async (_n, answer) => {
     answers.take_startup_url = answer;
+    await take_startup_url();
     render(<AppRoot />);
     await act(flush);
     expect(urls()).toEqual(["kiv://newtab"]);

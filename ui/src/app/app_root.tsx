@@ -4,7 +4,7 @@ import { tab_store } from "../tabs/tab_store";
 import { ui_store } from "../shared/ui_store";
 import { TitleBar } from "./title_bar";
 import { TooltipLayer } from "./tooltip_layer";
-import { useOpenUrlEvents, useStartupUrl, useUpdateCheck } from "./startup_effects";
+import { useOpenUrlEvents, useUpdateCheck } from "./startup_effects";
 import { ContentArea } from "../content/content_area";
 import { usePageLoadEvents } from "../content/page_load";
 import { useThemeEngine } from "../theme/theme_engine";
@@ -56,7 +56,6 @@ export function AppRoot() {
   useVisitRecording();
   useCommandEvents(flags.dispatch);
   usePrivacySync();
-  useStartupUrl();
   useOpenUrlEvents();
   useUpdateCheck();
   useDownloadEvents();

@@ -5,17 +5,16 @@ import { tab_store } from "../tabs/tab_store";
 
 export const UPDATE_CHECK_DELAY_MS = 4000;
 
-// The start-up URL is taken once; the answer is not dropped on clean-up, because a second call
-// answers null and the address would be lost.
-export function useStartupUrl() {
-  useEffect(() => {
-    invoke("take_startup_url").then(
-      (url) => {
-        if (typeof url === "string" && url !== "") tab_store.getState().addTab(url);
-      },
-      () => {},
-    );
-  }, []);
+// The start-up URL is taken once, before the interface first renders: its tab is then the active
+// one from the start, so the first page web view made is the page asked for (the native side is
+// loading it already), not the tab that was active when the program last ended.
+export function take_startup_url(): Promise<void> {
+  return invoke("take_startup_url").then(
+    (url) => {
+      if (typeof url === "string" && url !== "") tab_store.getState().addTab(url);
+    },
+    () => {},
+  );
 }
 
 // Addresses handed over by a second start of the program.

@@ -1,0 +1,32 @@
+#include "shell/rendering.hpp"
+
+#include <glib.h>
+
+#include <filesystem>
+
+namespace kiv::shell {
+
+namespace {
+
+bool has_render_node() {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec))
+        if (entry.path().filename().string().starts_with("renderD"))
+            return true;
+    return false;
+}
+
+} // namespace
+
+void choose_rendering() {
+    RenderingInputs in;
+    in.gpu_render_node = has_render_node();
+    in.env = [](std::string_view name) -> std::optional<std::string> {
+        const char* v = g_getenv(std::string(name).c_str());
+        return v ? std::optional<std::string>(v) : std::nullopt;
+    };
+    for (const auto& [name, value] : rendering_environment(in))
+        g_setenv(name.c_str(), value.c_str(), TRUE);
+}
+
+} // namespace kiv::shell

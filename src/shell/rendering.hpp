@@ -1,0 +1,30 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace kiv::shell {
+
+// Where no GPU renders, Mesa draws GL on the CPU (llvmpipe): every GL surface then costs the
+// memory of a software rasterizer in each process, and a first start compiles its shaders for
+// seconds. Painting with the CPU directly (GTK's cairo renderer, the engine without its
+// compositing mode) draws the same pixels for less. A choice the user made in the environment
+// stands.
+struct RenderingInputs {
+    bool gpu_render_node = false;
+    // The environment's value of a name, if set.
+    std::function<std::optional<std::string>(std::string_view)> env;
+};
+
+// The variables to set before GTK and the engine start: empty where the defaults are right.
+std::vector<std::pair<std::string, std::string>> rendering_environment(const RenderingInputs& in);
+
+// Reads this machine (render nodes under /dev/dri, the environment) and sets what
+// rendering_environment asks for. Call before GTK is initialised and before any thread starts.
+void choose_rendering();
+
+} // namespace kiv::shell
