@@ -2,6 +2,7 @@ import { Minus, Square, X } from "lucide-react";
 import { invoke } from "../bridge/ipc";
 import { AppLogo } from "../shared/app_logo";
 import { WindowButton } from "./window_button";
+import { useBreathing } from "./breathing";
 
 function window_command(cmd: string, tag: string) {
   return () => {
@@ -14,6 +15,7 @@ const toggle_maximize = window_command("win_toggle_maximize", "[Kiv] max");
 const close = window_command("win_close", "[Kiv] close");
 
 export function TitleBar() {
+  const breathing = useBreathing();
   return (
     <div
       className="chrome sec-titlebar relative z-[1000] flex shrink-0"
@@ -22,7 +24,7 @@ export function TitleBar() {
       {/* The shell drags the window from presses on this element and maximises on a double click;
           its children let the pointer through so the press lands on the region itself. */}
       <div data-kiv-drag-region="" className="flex min-w-0 flex-1 items-center gap-[6.5px] px-[9.75px]">
-        <span className="pointer-events-none flex">
+        <span className={`pointer-events-none flex${breathing ? " kiv-breathing" : ""}`}>
           <AppLogo size={16} animated />
         </span>
         <span

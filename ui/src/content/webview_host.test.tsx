@@ -254,6 +254,30 @@ describe("showing and parking", () => {
     ]);
   });
 
+  test("the poll catches a moved page area without asking for frames, and rests while the window is hidden", async () => {
+    open([web(1)]);
+    render(<ContentArea />);
+    await settle(500);
+    const frames = vi.spyOn(window, "requestAnimationFrame");
+    const before = bounds("t1").length;
+    await settle(1500);
+    expect(frames).not.toHaveBeenCalled();
+    expect(bounds("t1")).toHaveLength(before);
+
+    area.left = 300;
+    await settle(150);
+    expect(bounds("t1").slice(before)).toEqual([{ ...AREA, x: 300 }]);
+
+    const visibility = vi.spyOn(document, "visibilityState", "get").mockReturnValue("hidden");
+    area.left = 320;
+    await settle(1500);
+    expect(bounds("t1")).toHaveLength(before + 1);
+    visibility.mockReturnValue("visible");
+    await settle(150);
+    expect(bounds("t1").at(-1)).toEqual({ ...AREA, x: 320 });
+    expect(frames).not.toHaveBeenCalled();
+  });
+
   test("closing a tab destroys its page and clears its loading flag; unmounting destroys the rest", async () => {
     open([web(1), web(2)]);
     const { unmount } = render(<ContentArea />);

@@ -42,7 +42,10 @@ export function WebviewHost() {
     const observer = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(relayout);
     if (ref.current) observer?.observe(ref.current);
     window.addEventListener("resize", relayout);
-    const poll = setInterval(relayout, RELAYOUT_POLL_MS);
+    // A hidden window has nothing to place: the poll then lets the page sleep.
+    const poll = setInterval(() => {
+      if (document.visibilityState !== "hidden") core.poll_layout();
+    }, RELAYOUT_POLL_MS);
     return () => {
       observer?.disconnect();
       window.removeEventListener("resize", relayout);

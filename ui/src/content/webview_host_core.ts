@@ -227,14 +227,25 @@ export class WebviewHostCore {
     if (this.frame_request !== null) cancelAnimationFrame(this.frame_request);
     this.frame_request = requestAnimationFrame(() => {
       this.frame_request = null;
-      if (this.closed || this.shown_label === null) return;
-      const rect = this.measure();
-      if (!rect) return;
-      const key = rect_key(rect);
-      if (key === this.shown_key) return;
-      this.shown_key = key;
-      void this.place(this.shown_label, rect);
+      this.layout_now();
     });
+  }
+
+  // The poll measures at once: asking for a frame wakes the window's frame clock in the shell and
+  // the engine's rendering, several times a second for as long as the program runs. A frame
+  // already asked for measures anyway.
+  poll_layout() {
+    if (this.frame_request === null) this.layout_now();
+  }
+
+  private layout_now() {
+    if (this.closed || this.shown_label === null) return;
+    const rect = this.measure();
+    if (!rect) return;
+    const key = rect_key(rect);
+    if (key === this.shown_key) return;
+    this.shown_key = key;
+    void this.place(this.shown_label, rect);
   }
 
   // The page reported where it is now, so a later run must not take the tab's new address for a

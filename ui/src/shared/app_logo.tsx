@@ -1,5 +1,3 @@
-import { motion } from "framer-motion";
-
 export interface AppLogoProps {
   size?: number;
   animated?: boolean;
@@ -33,14 +31,10 @@ export function AppLogo({ size = 32, animated = false, color = "var(--accent)" }
       </svg>
     );
   }
+  // The breathing is a stepped CSS animation (styles.css): a few repaints a second, none while hidden.
   return (
-    <motion.svg
-      {...props}
-      style={{ filter: glow(color) }}
-      animate={{ rotate: [-6, 6, -6], opacity: [0.85, 1, 0.85] }}
-      transition={{ duration: 5, ease: "easeInOut", repeat: Infinity }}
-    >
+    <svg {...props} className="kiv-logo-breath" style={{ filter: glow(color) }}>
       <path d={MOON} />
-    </motion.svg>
+    </svg>
   );
 }
