@@ -5,7 +5,9 @@
 //   - the process tree's proportional set size (smaps_rollup of every process) with that one tab,
 //     and after five more tabs on five other sites;
 //   - the process tree's CPU (utime + stime from /proc/<pid>/stat) over ten idle seconds with the
-//     page loaded and the window focused, and again with the window minimised.
+//     page loaded and the window focused, and again with the window minimised; idle begins 12 s
+//     after the page loaded, once nothing happens any more (Kiv's logo breathes for 10 s after the
+//     last activity, then rests).
 // Prints the medians and Kiv's ratios to each peer as a Markdown table. Not part of make test:
 // run it with bench/compare/run.sh (or make bench). KIV_BENCH_RUNS sets the rounds (default 5),
 // KIV_BENCH_PROGRAMS the programs (default "kiv,chromium,epiphany,bare"), KIV_BENCH_VERBOSE=1
@@ -25,6 +27,7 @@ const verbose = !!process.env.KIV_BENCH_VERBOSE;
 const IDLE_SECONDS = 10;
 const SITES = 6;
 const SETTLE_MS = 3000;
+const IDLE_AFTER_LOAD_MS = 12000;
 // Verbose lines carry the milliseconds since the last program was started.
 let since = performance.now();
 const stamp = () => (performance.now() - since).toFixed(0).padStart(6);
@@ -324,6 +327,7 @@ async function measure(name, s, { idle = false, warm = false } = {}) {
     out.pss1 = treePss(proc.pid);
     if (idle) {
       const win = await findWindow(proc.pid);
+      await sleep(Math.max(0, t0 + out.start + IDLE_AFTER_LOAD_MS - 1000 - performance.now()));
       await xdotool("windowactivate", "--sync", win).catch(() => {});
       await sleep(1000);
       out.idleFocused = await idleCpu(proc.pid, IDLE_SECONDS);

@@ -11,9 +11,9 @@ namespace kiv::shell {
 
 // Where no GPU renders, Mesa draws GL on the CPU (llvmpipe): every GL surface then costs the
 // memory of a software rasterizer in each process, and a first start compiles its shaders for
-// seconds. Painting with the CPU directly (GTK's cairo renderer, the engine without its
-// compositing mode) draws the same pixels for less. A choice the user made in the environment
-// stands.
+// seconds. Painting with the CPU directly (GTK's cairo renderer with GDK's GL left
+// uninitialised, the engine without its compositing mode) draws the same pixels for less. A
+// choice the user made in the environment stands.
 struct RenderingInputs {
     bool gpu_render_node = false;
     // The environment's value of a name, if set.

@@ -20,6 +20,10 @@ std::vector<std::pair<std::string, std::string>> rendering_environment(const Ren
     std::vector<std::pair<std::string, std::string>> out;
     if (!env("GSK_RENDERER"))
         out.emplace_back("GSK_RENDERER", "cairo");
+    // Nothing in the window needs GL then, and bringing up the software rasterizer only to
+    // leave it unused costs a few hundred milliseconds of every start.
+    if (!env("GDK_DEBUG"))
+        out.emplace_back("GDK_DEBUG", "gl-disable");
     if (!env("WEBKIT_DISABLE_COMPOSITING_MODE") && !truthy(env("WEBKIT_FORCE_COMPOSITING_MODE")))
         out.emplace_back("WEBKIT_DISABLE_COMPOSITING_MODE", "1");
     return out;

@@ -23,7 +23,9 @@ RenderingInputs inputs(bool node, std::map<std::string, std::string> env) {
     return in;
 }
 
-const Vars kSoftware = {{"GSK_RENDERER", "cairo"}, {"WEBKIT_DISABLE_COMPOSITING_MODE", "1"}};
+const Vars kSoftware = {{"GSK_RENDERER", "cairo"},
+                        {"GDK_DEBUG", "gl-disable"},
+                        {"WEBKIT_DISABLE_COMPOSITING_MODE", "1"}};
 
 TEST(RenderingEnvironment, CpuPaintingOnlyWhereGlWouldBeASoftwareRasterizer) {
     struct Case {
@@ -43,15 +45,19 @@ TEST(RenderingEnvironment, CpuPaintingOnlyWhereGlWouldBeASoftwareRasterizer) {
         {"the user's own GTK renderer stands",
          false,
          {{"GSK_RENDERER", "ngl"}},
-         {{"WEBKIT_DISABLE_COMPOSITING_MODE", "1"}}},
+         {{"GDK_DEBUG", "gl-disable"}, {"WEBKIT_DISABLE_COMPOSITING_MODE", "1"}}},
+        {"the user's own GDK debugging flags stand",
+         false,
+         {{"GDK_DEBUG", "events"}},
+         {{"GSK_RENDERER", "cairo"}, {"WEBKIT_DISABLE_COMPOSITING_MODE", "1"}}},
         {"the user forces the engine's compositing",
          false,
          {{"WEBKIT_FORCE_COMPOSITING_MODE", "1"}},
-         {{"GSK_RENDERER", "cairo"}}},
+         {{"GSK_RENDERER", "cairo"}, {"GDK_DEBUG", "gl-disable"}}},
         {"the user set the engine's switch already",
          false,
          {{"WEBKIT_DISABLE_COMPOSITING_MODE", "0"}},
-         {{"GSK_RENDERER", "cairo"}}},
+         {{"GSK_RENDERER", "cairo"}, {"GDK_DEBUG", "gl-disable"}}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(rendering_environment(inputs(c.node, c.env)), c.expected) << c.what;
