@@ -13,7 +13,8 @@
 // KIV_BENCH_PROGRAMS the programs (default "kiv,chromium,epiphany,bare"), KIV_BENCH_VERBOSE=1
 // prints every measurement on stderr.
 import { spawn, execFile } from "node:child_process";
-import { cpSync, existsSync, readFileSync, readdirSync } from "node:fs";
+import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
 import http from "node:http";
 import path from "node:path";
 import { promisify } from "node:util";
@@ -306,12 +307,35 @@ async function stop(proc) {
 }
 
 let tokens = 0;
+// One desktop session for the whole run, as a user's login has: its D-Bus session bus (with the
+// accessibility bus it starts on first use) and an unlocked keyring. A profile is a home folder
+// of its own in it: a fresh one, or a copy of what an earlier session of the program left.
+const desktop = await makeSession();
+const engine = await engineEnv(desktop.env);
 async function session(home) {
-  const s = await makeSession();
+  const root = mkdtempSync(path.join(tmpdir(), "kiv-compare-"));
+  const dir = path.join(root, "home");
+  mkdirSync(dir, { recursive: true });
   // A lock that a killed helper left behind is no part of the profile.
-  if (home) cpSync(home, s.home, { recursive: true, filter: (f) => !/\/Singleton[^/]*$/.test(f) });
-  s.engine = await engineEnv(s.env);
-  return s;
+  if (home) cpSync(home, dir, { recursive: true, filter: (f) => !/\/Singleton[^/]*$/.test(f) });
+  const env = {
+    ...desktop.env,
+    HOME: dir,
+    XDG_DATA_HOME: path.join(dir, ".local/share"),
+    XDG_CONFIG_HOME: path.join(dir, ".config"),
+    XDG_CACHE_HOME: path.join(dir, ".cache"),
+  };
+  return {
+    root,
+    home: dir,
+    env,
+    engine,
+    async close() {
+      try {
+        rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+      } catch {}
+    },
+  };
 }
 
 // One start: exec -> page loaded, then memory and idle CPU as asked.
@@ -388,6 +412,7 @@ for (let r = 0; r < rounds; r++) {
   }
 }
 for (const s of Object.values(profiles)) await s.close();
+await desktop.close();
 server.close();
 extra.forEach((s) => s.close());
 
