@@ -7,7 +7,7 @@
 //   - the process tree's CPU (utime + stime from /proc/<pid>/stat) over ten idle seconds with the
 //     page loaded and the window focused, and again with the window minimised; idle begins 12 s
 //     after the page loaded, once nothing happens any more (Kiv's logo breathes for 10 s after the
-//     last activity, then rests).
+//     last activity, then rests), and minimised idle 5 s after the window was minimised.
 // Prints the medians and Kiv's ratios to each peer as a Markdown table. Not part of make test:
 // run it with bench/compare/run.sh (or make bench). KIV_BENCH_RUNS sets the rounds (default 5),
 // KIV_BENCH_PROGRAMS the programs (default "kiv,chromium,epiphany,bare"), KIV_BENCH_VERBOSE=1
@@ -29,6 +29,7 @@ const IDLE_SECONDS = 10;
 const SITES = 6;
 const SETTLE_MS = 3000;
 const IDLE_AFTER_LOAD_MS = 12000;
+const MINIMISED_SETTLE_MS = 5000;
 // Verbose lines carry the milliseconds since the last program was started.
 let since = performance.now();
 const stamp = () => (performance.now() - since).toFixed(0).padStart(6);
@@ -356,7 +357,8 @@ async function measure(name, s, { idle = false, warm = false } = {}) {
       await sleep(1000);
       out.idleFocused = await idleCpu(proc.pid, IDLE_SECONDS);
       await xdotool("windowminimize", "--sync", win).catch(() => {});
-      await sleep(1000);
+      // The engines put hidden pages to sleep over the first seconds.
+      await sleep(MINIMISED_SETTLE_MS);
       out.idleHidden = await idleCpu(proc.pid, IDLE_SECONDS);
       await xdotool("windowactivate", "--sync", win).catch(() => {});
       await sleep(1000);
