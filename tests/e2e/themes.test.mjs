@@ -62,13 +62,11 @@ test("the light theme's window buttons are drawn in its text colour", async (t) 
   );
 });
 
-test("pages hear the interface's colour scheme: dark under the dark theme, light once the user picks the light one", async (t) => {
+// The program started on one page from a loopback server, once that page stands in the page area.
+async function startOnPage(t, html) {
   const server = http.createServer((req, res) => {
     res.setHeader("content-type", "text/html; charset=utf-8");
-    res.end(`<!doctype html><title>scheme</title>
-      <style>:root { color-scheme: light dark } body { background: #fff; color: #111 }
-      @media (prefers-color-scheme: dark) { body { background: #111; color: #eee } }</style>
-      <body>a page with a dark style</body>`);
+    res.end(html);
   });
   await new Promise((r) => server.listen(0, "127.0.0.1", r));
   t.after(() => new Promise((r) => server.close(r)));
@@ -77,10 +75,20 @@ test("pages hear the interface's colour scheme: dark under the dark theme, light
   t.after(() => session.close());
   const kiv = await startKiv(session, { args: [url] });
   t.after(() => kiv.stop());
-
   const page = await waitFor(
-    async () => (await kiv.webviews()).find((v) => UUID.test(v.label) && v.uri.startsWith(url)),
-    { what: "the page's web view", timeout: 30000 },
+    async () => (await kiv.webviews()).find((v) => UUID.test(v.label) && v.uri.startsWith(url) && v.rect && v.rect.x > 0),
+    { what: "the page in the page area", timeout: 30000 },
+  );
+  return { session, kiv, url, page };
+}
+
+test("pages hear the interface's colour scheme: dark under the dark theme, light once the user picks the light one", async (t) => {
+  const { kiv, url, page } = await startOnPage(
+    t,
+    `<!doctype html><title>scheme</title>
+      <style>:root { color-scheme: light dark } body { background: #fff; color: #111 }
+      @media (prefers-color-scheme: dark) { body { background: #111; color: #eee } }</style>
+      <body>a page with a dark style</body>`,
   );
   const loaded = `document.readyState === "complete" && location.href === ${JSON.stringify(url)}`;
   const dark = () => kiv.eval(`return ${loaded} ? matchMedia("(prefers-color-scheme: dark)").matches : null`, page.label);
@@ -96,20 +104,9 @@ test("pages hear the interface's colour scheme: dark under the dark theme, light
 });
 
 test("under glass a page with dark text and no dark style of its own is drawn as its author drew it", async (t) => {
-  const server = http.createServer((req, res) => {
-    res.setHeader("content-type", "text/html; charset=utf-8");
-    res.end(`<!doctype html><title>plain</title><body style="color:#222;font:20px sans-serif">dark text, no background</body>`);
-  });
-  await new Promise((r) => server.listen(0, "127.0.0.1", r));
-  t.after(() => new Promise((r) => server.close(r)));
-  const url = `http://127.0.0.1:${server.address().port}/`;
-  const session = await makeSession();
-  t.after(() => session.close());
-  const kiv = await startKiv(session, { args: [url] });
-  t.after(() => kiv.stop());
-  const page = await waitFor(
-    async () => (await kiv.webviews()).find((v) => UUID.test(v.label) && v.uri.startsWith(url) && v.rect && v.rect.x > 0),
-    { what: "the page in the page area", timeout: 30000 },
+  const { session, kiv, page } = await startOnPage(
+    t,
+    `<!doctype html><title>plain</title><body style="color:#222;font:20px sans-serif">dark text, no background</body>`,
   );
   // The page's web view is see-through for glass; the white it stands on is the page's own.
   const { x, y, width, height } = page.rect;
