@@ -10,6 +10,9 @@ import path from "node:path";
 import { execFileAsync, makeSession, screenshot, startKiv, waitFor } from "./lib/kiv.mjs";
 import { byText, click, mainWindow, press, xdotool } from "./lib/real_input.mjs";
 
+// Input, and the animation frames that carry a step out and the next one in, come slowly to a
+// loaded machine with software rendering: every wait that follows real input is a long one.
+const STEP = 90000;
 const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
 const PARK_AT = -100000;
 
@@ -56,8 +59,8 @@ test("a first start shows the onboarding over a parked start-up page; Skip bring
   assert.equal(await overlayShown(kiv), true);
 
   await click(kiv, await mainWindow(kiv.proc.pid), byText("Skip"), "the Skip button");
-  await waitFor(async () => !(await overlayShown(kiv)), { what: "the overlay to go" });
-  await waitFor(() => inPageArea(kiv, page.label), { what: "the start-up page in the page area" });
+  await waitFor(async () => !(await overlayShown(kiv)), { what: "the overlay to go", timeout: STEP });
+  await waitFor(() => inPageArea(kiv, page.label), { what: "the start-up page in the page area", timeout: STEP });
   assert.deepEqual(JSON.parse(await kiv.eval(`return localStorage.getItem("kiv-onboarding")`)), {
     state: { done: true },
     version: 0,
@@ -71,9 +74,6 @@ test("a first start shows the onboarding over a parked start-up page; Skip bring
   assert.equal(await overlayShown(kiv), false);
 });
 
-// Each step leaves and the next comes in through animation frames, which a loaded machine with
-// software rendering hands out slowly.
-const STEP = 90000;
 const title = (kiv) => kiv.eval(`return document.querySelector("[data-kiv-onboarding] h1, [data-kiv-onboarding] h2")?.textContent ?? null`);
 const nextStep = async (kiv, win, label, to) => {
   await click(kiv, win, byText(label), `the ${label} button`);
@@ -95,7 +95,7 @@ test("the welcome in the glass theme is opaque: nothing of the sidebar or title 
   const { session, kiv, win } = await welcome(t);
   await nextStep(kiv, win, "Set up", "Theme");
   await click(kiv, win, byText("Glass"), "the Glass card");
-  await waitFor(() => kiv.eval(`return document.documentElement.dataset.theme === "glass"`), { what: "the glass theme" });
+  await waitFor(() => kiv.eval(`return document.documentElement.dataset.theme === "glass"`), { what: "the glass theme", timeout: STEP });
   assert.equal(
     await kiv.eval(`return getComputedStyle(document.querySelector("[data-kiv-onboarding]")).backgroundColor`),
     "rgb(20, 18, 16)",
@@ -132,7 +132,7 @@ test("Tab and Shift+Tab go round the welcome's own controls and never reach what
   assert.deepEqual(seen, ["Skip", "Русский", "English", "Set up", "Skip", "Русский", "Skip", "Set up", "English"]);
 
   await click(kiv, win, byText("Skip"), "the Skip button");
-  await waitFor(async () => !(await overlayShown(kiv)), { what: "the overlay to go" });
+  await waitFor(async () => !(await overlayShown(kiv)), { what: "the overlay to go", timeout: STEP });
   assert.equal(await kiv.eval(`return document.querySelector(".shell-content").inert`), false);
 });
 
@@ -152,7 +152,7 @@ test("the welcome's default-browser button names the desktop and says the settin
   const label = () => kiv.eval(`return (${button}).textContent`);
   const failure = () => kiv.eval(`return document.querySelector("[data-kiv-default-apps-failure]")?.textContent ?? null`);
   await click(kiv, win, button, "the default-browser button");
-  await waitFor(async () => (await failure()) !== null, { what: "the failure under the button" });
+  await waitFor(async () => (await failure()) !== null, { what: "the failure under the button", timeout: STEP });
   assert.equal(
     await failure(),
     `Couldn't open the settings: no default-applications settings program found for the desktop "XFCE"`,
@@ -164,7 +164,7 @@ test("the welcome's default-browser button names the desktop and says the settin
   writeFileSync(path.join(bin, "xfce4-mime-settings"), `#!/bin/sh\ntouch '${opened}'\n`);
   chmodSync(path.join(bin, "xfce4-mime-settings"), 0o755);
   await click(kiv, win, button, "the default-browser button");
-  await waitFor(async () => (await label()) === "Settings opened — pick Kiv", { what: "the button to say the settings opened" });
+  await waitFor(async () => (await label()) === "Settings opened — pick Kiv", { what: "the button to say the settings opened", timeout: STEP });
   assert.equal(await failure(), null);
   await waitFor(() => existsSync(opened), { what: "the desktop's settings program to run" });
   assert.match(

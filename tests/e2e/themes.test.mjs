@@ -98,7 +98,10 @@ test("pages hear the interface's colour scheme: dark under the dark theme, light
   const win = await mainWindow(kiv.proc.pid);
   await click(kiv, win, bySelector('button[aria-label="Settings"]'), "the sidebar's settings button");
   await click(kiv, win, bySelector('[data-testid="theme-card-light"]'), "the light theme card");
-  await waitFor(() => kiv.eval(`return document.documentElement.dataset.theme === "light"`), { what: "the light theme" });
+  await waitFor(() => kiv.eval(`return document.documentElement.dataset.theme === "light"`), {
+    what: "the light theme",
+    timeout: PAINTED,
+  });
   await waitFor(async () => (await dark()) === false, { what: "the page to be told the light scheme" });
   assert.equal(await kiv.eval("return getComputedStyle(document.body).color", page.label), "rgb(17, 17, 17)");
 });
