@@ -80,8 +80,9 @@ json cmd_payload(std::string_view cmd, std::string_view label) {
     return {{"cmd", valid_utf8(cmd)}, {"label", valid_utf8(label)}};
 }
 
-json download_start_payload(std::string_view url, std::string_view path) {
-    return {{"name", download_name(path)},
+json download_start_payload(std::string_view url, std::string_view path,
+                            std::optional<std::string_view> name) {
+    return {{"name", name ? valid_utf8(*name) : download_name(path)},
             {"path", valid_utf8(path)},
             {"phase", "start"},
             {"url", valid_utf8(url)}};

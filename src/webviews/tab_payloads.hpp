@@ -15,8 +15,10 @@ namespace kiv::webviews {
 nlohmann::json page_load_payload(std::string_view label, bool loading, std::string_view url);
 // kiv-cmd: cmd, label
 nlohmann::json cmd_payload(std::string_view cmd, std::string_view label);
-// kiv-download at start: name, path, phase "start", url
-nlohmann::json download_start_payload(std::string_view url, std::string_view path);
+// kiv-download at start: name (the last component of path unless given), path, phase
+// "start", url
+nlohmann::json download_start_payload(std::string_view url, std::string_view path,
+                                      std::optional<std::string_view> name = std::nullopt);
 // kiv-download at the end: path (or null), phase "finish", success, url
 nlohmann::json download_finish_payload(std::string_view url, const std::optional<std::string>& path,
                                        bool success);
