@@ -14,6 +14,7 @@
 #include "webviews/tab_log.hpp"
 #include "webviews/tab_rules.hpp"
 #include "webviews/tab_sessions.hpp"
+#include "webviews/tab_style_sheets.hpp"
 
 namespace kiv::webviews {
 
@@ -79,6 +80,7 @@ WebKitWebView* build_tab_view(Shell& shell, const WebviewCreateArgs& args) {
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, init);
     webkit_user_script_unref(init);
+    add_tab_style_sheets(content, args.glass, args.adblock);
     add_key_report_script(content);
 
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
