@@ -12,6 +12,7 @@ import { usePrivacySync } from "../privacy/privacy_sync";
 import { useDownloadEvents } from "../downloads/download_events";
 import { Toolbar } from "../toolbar/toolbar";
 import { AiPanel } from "../ai/ai_panel";
+import { useSharedEndpointSync } from "../ai/shared_endpoint_sync";
 import { Sidebar } from "../sidebar/sidebar";
 import { useVisitRecording } from "../search/visit_recording";
 import { CommandPalette } from "../palette/command_palette";
@@ -60,6 +61,7 @@ export function AppRoot() {
   useOpenUrlEvents();
   useUpdateCheck();
   useDownloadEvents();
+  useSharedEndpointSync();
   useShortcutKeys(flags.dispatch);
 
   const video = wallpaper?.startsWith("data:video") ? wallpaper : null;
