@@ -6,8 +6,8 @@ import assert from "node:assert/strict";
 import http from "node:http";
 import path from "node:path";
 import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
-import { makeSession, startKiv, waitFor } from "./lib/kiv.mjs";
-import { TAB, createArgs, inTab, ok, view } from "./lib/tabs.mjs";
+import { waitFor } from "./lib/kiv.mjs";
+import { TAB, createArgs, inTab, ok, startProgram, view } from "./lib/tabs.mjs";
 
 // Bytes no text decoding would leave alone.
 const bytes = (tag) => Buffer.concat([Buffer.from(`${tag}\n`), Buffer.from([0, 1, 0x7f, 0x80, 0xfe, 0xff, 0x0d, 0x0a])]);
@@ -59,15 +59,13 @@ async function startSite() {
 
 // A program whose download folder is ~/Downloads (no user-dirs file), laid out by prepare.
 async function start(t, prepare = () => {}) {
-  const session = await makeSession();
-  const downloads = path.join(session.home, "Downloads");
-  prepare(session.home, downloads);
-  const site = await startSite();
-  const kiv = await startKiv(session);
-  t.after(async () => {
-    await kiv.stop();
-    await site.close();
-    await session.close();
+  let downloads;
+  const { kiv, site } = await startProgram(t, {
+    site: startSite,
+    prepare(session) {
+      downloads = path.join(session.home, "Downloads");
+      prepare(downloads);
+    },
   });
   await kiv.record("kiv-download");
   assert.deepEqual(await kiv.invoke("webview_create", createArgs(TAB, site.url("/start"))), ok);
@@ -173,7 +171,7 @@ test("download links save their file, from the site and from a blob the page mad
 });
 
 test("a name too long for the file system is shortened; the file already there stays as it was", async (t) => {
-  const { kiv, site, downloads } = await start(t, (home, downloads) => {
+  const { kiv, site, downloads } = await start(t, (downloads) => {
     mkdirSync(downloads, { recursive: true });
     writeFileSync(path.join(downloads, LONG), "precious\n");
   });
@@ -197,7 +195,7 @@ test("a name too long for the file system is shortened; the file already there s
 
 test("with no place to put it, a download fails at once and says why", async (t) => {
   // A file where the download folder should be: nothing can be made in it.
-  const { kiv, site, downloads } = await start(t, (home, downloads) => writeFileSync(downloads, "not a folder\n"));
+  const { kiv, site, downloads } = await start(t, (downloads) => writeFileSync(downloads, "not a folder\n"));
   const url = site.url("/files/sent-readme.txt");
   await inTab(kiv, TAB, `location.href = ${JSON.stringify(url)}; return true`);
   const events = await downloadOf(kiv, url);

@@ -1,6 +1,6 @@
 import { cleanup, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, expect, test, vi } from "vitest";
-import { install_fake_ipc } from "../test/fake_ipc";
+import { flush, install_fake_ipc } from "../test/fake_ipc";
 import { ai_store } from "./ai_store";
 import { useSharedEndpointSync } from "./shared_endpoint_sync";
 
@@ -41,14 +41,19 @@ test("the shell is told the endpoint in use at start and whenever it changes", (
   ]);
 });
 
-test("a refused endpoint is only noted on the console", async () => {
-  const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+test("a refused endpoint, as while it is being typed, holds up none that follow", async () => {
+  const warn = vi.spyOn(console, "warn");
+  const error = vi.spyOn(console, "error");
   fake.uninstall();
-  fake = install_fake_ipc((cmd) => {
-    if (cmd === "http.set_shared_endpoint") throw "shared endpoint refused: http://ai.example.org/ is an http URL";
+  fake = install_fake_ipc((cmd, args) => {
+    if (cmd === "http.set_shared_endpoint" && args?.url === "http://1") throw "shared endpoint refused: http://1/ is an http URL";
   });
-  ai_store.setState({ sharedEndpoint: "http://ai.example.org/" });
-  renderHook(() => useSharedEndpointSync());
-  await vi.waitFor(() => expect(warn).toHaveBeenCalled());
-  expect(warn).toHaveBeenCalledWith("[Kiv] shared AI endpoint refused", "shared endpoint refused: http://ai.example.org/ is an http URL");
+  ai_store.setState({ sharedEndpoint: "http://1" });
+  const { rerender } = renderHook(() => useSharedEndpointSync());
+  ai_store.setState({ sharedEndpoint: "http://127.0.0.1:8080/chat" });
+  rerender();
+  await flush();
+  expect(told()).toEqual([{ url: "http://1" }, { url: "http://127.0.0.1:8080/chat" }]);
+  expect(warn).not.toHaveBeenCalled();
+  expect(error).not.toHaveBeenCalled();
 });
