@@ -74,8 +74,8 @@ std::string_view utf8_prefix(std::string_view text, size_t max_bytes) {
 } // namespace
 
 std::string numbered_name(std::string_view name, int n) {
-    size_t dot = extension_start(name);
-    return std::string(name.substr(0, dot)) + number_suffix(n) + std::string(name.substr(dot));
+    // Without a limit only an empty name has no character to keep.
+    return fitted_name(name, n, std::string_view::npos).value_or(number_suffix(n));
 }
 
 std::optional<std::string> fitted_name(std::string_view name, int n, size_t max_bytes) {

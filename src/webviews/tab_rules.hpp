@@ -22,7 +22,8 @@ std::optional<std::string> key_bridge_command(std::string_view code, bool shift)
 // A file name for a download from the name a server suggests: its last path component,
 // "file" when that is empty, "." or "..".
 std::string download_file_name(std::string_view suggested);
-// The n-th alternative of a taken name: "report (2).pdf" for n = 2 ("report.pdf" for 0).
+// The n-th alternative of a taken name, however long: "report (2).pdf" for n = 2
+// ("report.pdf" for 0).
 std::string numbered_name(std::string_view name, int n);
 // numbered_name within max_bytes: the part before the extension loses whole UTF-8
 // characters from its end until it, the number and the extension fit (the extension goes
