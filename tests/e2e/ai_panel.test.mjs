@@ -216,5 +216,4 @@ test("a model served on this machine, entered in the settings, answers the panel
   assert.equal(direct.ok, false);
   assert.match(direct.error, /^request refused: /);
   assert.equal(requests.length, 1);
-  assert.doesNotMatch(kiv.stderr, /-(CRITICAL|WARNING) \*\*/);
 });

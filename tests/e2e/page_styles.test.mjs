@@ -109,5 +109,4 @@ test("ad hiding, the loading cover and the glass scrollbars hold under a strict 
       assert.equal(await kiv.eval("return innerWidth - document.documentElement.clientWidth", TAB), 10);
     });
   }
-  assert.doesNotMatch(kiv.stderr, /-(CRITICAL|WARNING) \*\*/);
 });

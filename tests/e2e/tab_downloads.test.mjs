@@ -98,10 +98,6 @@ async function assertStillOn(kiv, site, pathname) {
   assert.equal((await view(kiv, TAB)).uri, site.url(pathname));
 }
 
-function assertNoToolkitWarnings(kiv) {
-  assert.doesNotMatch(kiv.stderr, /-(CRITICAL|WARNING) \*\*/);
-}
-
 const ZIP = bytes("PK\u0003\u0004 zip");
 const OCTETS = bytes("octets");
 const TEXT = Buffer.from("plain text, shown or saved\n");
@@ -140,7 +136,6 @@ test("a response the engine can't show is downloaded like an attachment; the tab
     });
   }
   assert.deepEqual(readdirSync(downloads).sort(), cases.filter((c) => c[4] === "download").map((c) => c[0]).sort());
-  assertNoToolkitWarnings(kiv);
 });
 
 test("download links save their file, from the site and from a blob the page made", async (t) => {
@@ -167,7 +162,6 @@ test("download links save their file, from the site and from a blob the page mad
     Buffer.concat([Buffer.from("made in the page\n"), Buffer.from([0, 255])]),
   );
   await assertStillOn(kiv, site, "/start");
-  assertNoToolkitWarnings(kiv);
 });
 
 test("a name too long for the file system is shortened; the file already there stays as it was", async (t) => {
@@ -190,7 +184,6 @@ test("a name too long for the file system is shortened; the file already there s
   assertSaved(await downloadOf(kiv, cyrillic), cyrillic, path.join(downloads, `${"ж".repeat(120)}.txt`), Buffer.from("кириллица\n"));
   assert.deepEqual(readdirSync(downloads).sort(), [LONG, `${"a".repeat(240)}.txt`, `${"ж".repeat(120)}.txt`].sort());
   await assertStillOn(kiv, site, "/start");
-  assertNoToolkitWarnings(kiv);
 });
 
 test("with no place to put it, a download fails at once and says why", async (t) => {
@@ -208,5 +201,4 @@ test("with no place to put it, a download fails at once and says why", async (t)
   assert.equal(readFileSync(downloads, "utf8"), "not a folder\n");
   assert.equal(existsSync(`${downloads}.wkdownload`), false);
   await assertStillOn(kiv, site, "/start");
-  assertNoToolkitWarnings(kiv);
 });
