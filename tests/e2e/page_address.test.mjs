@@ -1,0 +1,91 @@
+// A page that moves its own address (history.pushState, replaceState, a fragment link), driven by
+// real clicks: the tab's address follows without a load, a bookmark takes the address the page
+// shows, and the next start opens the tab where the page last was.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import http from "node:http";
+import { makeSession, startKiv, waitFor, windowId } from "./lib/kiv.mjs";
+import { click, tabState } from "./lib/input.mjs";
+
+const box = (top) => `position:absolute;left:20px;top:${top}px;width:240px;height:48px;display:block`;
+
+const APP = `<!doctype html><title>app</title><body style="margin:0;font:16px sans-serif;height:3000px">
+<button id="push" style="${box(20)}" onclick="history.pushState({}, '', '/app/pushed?x=1')">push</button>
+<button id="replace" style="${box(90)}" onclick="history.replaceState({}, '', '/app/replaced')">replace</button>
+<a id="fragment" href="#part" style="${box(160)}">fragment</a>
+<div id="part" style="position:absolute;top:2000px">part</div></body>`;
+
+async function startSite() {
+  const requests = [];
+  const server = http.createServer((req, res) => {
+    requests.push(req.url);
+    res.setHeader("content-type", "text/html; charset=utf-8");
+    res.end(APP);
+  });
+  await new Promise((r) => server.listen(0, "127.0.0.1", r));
+  return {
+    requests,
+    url: (p) => `http://127.0.0.1:${server.address().port}${p}`,
+    close: () => new Promise((r) => server.close(r)),
+  };
+}
+
+const view = async (kiv, label) => (await kiv.webviews()).find((v) => v.label === label);
+const record = (kiv, key) => kiv.eval(`return JSON.parse(localStorage.getItem(${JSON.stringify(key)}) || "null");`);
+
+test("pushState, replaceState and fragment links move the tab's address, and it survives a restart", async (t) => {
+  const session = await makeSession();
+  const site = await startSite();
+  t.after(async () => {
+    await site.close();
+    await session.close();
+  });
+  const kiv = await startKiv(session, { args: [site.url("/app/start")] });
+  t.after(() => kiv.stop());
+  const win = await windowId(kiv.proc.pid);
+  const tab = await waitFor(
+    async () => {
+      const s = await tabState(kiv);
+      const found = s?.tabs.find((x) => x.url === site.url("/app/start"));
+      return found && s.activeId === found.id ? found : null;
+    },
+    { what: "the page as the active tab", timeout: 30000 },
+  );
+  await waitFor(
+    async () =>
+      (await view(kiv, tab.id))?.visible &&
+      (await kiv.eval("return document.readyState === 'complete' && location.protocol === 'http:'", tab.id)),
+    { what: "the page loaded", timeout: 30000 },
+  );
+  const tabUrl = async () => (await tabState(kiv)).tabs.find((x) => x.id === tab.id).url;
+
+  for (const [selector, path] of [
+    ["#push", "/app/pushed?x=1"],
+    ["#replace", "/app/replaced"],
+    ["#fragment", "/app/replaced#part"],
+  ]) {
+    await click(kiv, win, selector, tab.id);
+    await waitFor(async () => (await tabUrl()) === site.url(path), { what: `the tab at ${path}`, timeout: 10000 });
+    if (path === "/app/pushed?x=1") {
+      await click(kiv, win, 'button[aria-label="Bookmark this page"]');
+      await waitFor(async () => (await record(kiv, "kiv-bookmarks"))?.state.bookmarks.some((b) => b.url === site.url(path)), {
+        what: "the bookmark at the address the page shows",
+      });
+    }
+  }
+  // None of it was a load: the server saw the first request only.
+  assert.deepEqual(site.requests, ["/app/start"]);
+  assert.equal(kiv.stderrLines().filter((l) => l.startsWith("[kiv] webview_create label=")).length, 1);
+  assert.doesNotMatch(kiv.stderr, /-(CRITICAL|WARNING) \*\*/);
+  await kiv.stop();
+
+  const again = await startKiv(session);
+  t.after(() => again.stop());
+  await waitFor(
+    async () =>
+      (await view(again, tab.id))?.uri === site.url("/app/replaced#part") &&
+      (await again.eval("return document.readyState === 'complete' && location.pathname", tab.id)) === "/app/replaced",
+    { what: "the tab restored where its page last was", timeout: 30000 },
+  );
+  assert.deepEqual(site.requests, ["/app/start", "/app/replaced"]);
+});
