@@ -136,3 +136,40 @@ test("without a display the program ends with exit code 101 and says why", async
   assert.match(r.stderr, /^\[kiv\] /m);
   assert.equal(r.stdout, "");
 });
+
+test("second starts during the first one's cold start hand over their URLs, in order, once the interface listens", async (t) => {
+  const session = await makeSession();
+  const { e2eBinary } = await import("./lib/kiv.mjs");
+  const starting = startKiv(session);
+  t.after(async () => {
+    await (await starting).stop();
+    await session.close();
+  });
+  // The first instance owns the program's name on the bus well before its interface listens.
+  await waitFor(
+    async () => {
+      const { stdout } = await execFileAsync(
+        "dbus-send",
+        ["--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+          "org.freedesktop.DBus.NameHasOwner", "string:com.kiv.browser"],
+        { env: session.env },
+      );
+      return stdout.includes("boolean true");
+    },
+    { what: "the first instance on the bus", interval: 20 },
+  );
+  for (const url of ["https://cold.test/one", "https://cold.test/two?x=1"]) {
+    const second = await execFileAsync(e2eBinary, [url], { env: session.env, timeout: 20000 }).catch((e) => e);
+    assert.equal(second.code ?? 0, 0, `second start: ${second.stderr}`);
+  }
+  const kiv = await starting;
+  const urls = await waitFor(
+    async () => {
+      const r = JSON.parse((await kiv.eval(`return localStorage.getItem("kiv-state")`)) || "null");
+      const urls = r ? r.state.tabs.map((x) => x.url).filter((u) => u.startsWith("https://cold.test/")) : [];
+      return urls.length === 2 ? urls : null;
+    },
+    { what: "both handed-over URLs as tabs", timeout: 30000 },
+  );
+  assert.deepEqual(urls, ["https://cold.test/one", "https://cold.test/two?x=1"]);
+});
