@@ -3,9 +3,9 @@
 // page opened; what a page opens without a click is refused.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import http from "node:http";
 import { makeSession, startKiv, waitFor, windowId } from "./lib/kiv.mjs";
-import { click, tabState } from "./lib/input.mjs";
+import { activeTabAt, click, tabState } from "./lib/input.mjs";
+import { startPages } from "./lib/pages.mjs";
 
 const box = (top) => `position:absolute;left:20px;top:${top}px;width:240px;height:48px;display:block;background:#ddd`;
 
@@ -29,21 +29,6 @@ const LINKS = `<!doctype html><title>links</title><body style="margin:0;font:16p
 const DEST = (name) => `<!doctype html><title>${name}</title><body>${name}
 <script>if (window.opener) window.opener.postMessage("hello from ${name}", "*");</script></body>`;
 
-async function startSite() {
-  const requests = [];
-  const server = http.createServer((req, res) => {
-    requests.push(req.url);
-    res.setHeader("content-type", "text/html; charset=utf-8");
-    res.end(req.url === "/links" ? LINKS : DEST(req.url.split("/").pop()));
-  });
-  await new Promise((r) => server.listen(0, "127.0.0.1", r));
-  return {
-    requests,
-    url: (p) => `http://127.0.0.1:${server.address().port}${p}`,
-    close: () => new Promise((r) => server.close(r)),
-  };
-}
-
 const view = async (kiv, label) => (await kiv.webviews()).find((v) => v.label === label);
 // The page stands in the page area and every other tab's is parked (hidden), so a click there is its.
 const alone = async (kiv, label) => {
@@ -54,7 +39,7 @@ const alone = async (kiv, label) => {
 
 test("each new-window link or click opens one tab beside its opener; pop-ups without a click open none", async (t) => {
   const session = await makeSession();
-  const site = await startSite();
+  const site = await startPages((path) => (path === "/links" ? LINKS : DEST(path.split("/").pop())));
   const kiv = await startKiv(session, { args: [site.url("/links")] });
   t.after(async () => {
     await kiv.stop();
@@ -63,14 +48,7 @@ test("each new-window link or click opens one tab beside its opener; pop-ups wit
   });
   const win = await windowId(kiv.proc.pid);
 
-  const opener = await waitFor(
-    async () => {
-      const s = await tabState(kiv);
-      const tab = s?.tabs.find((x) => x.url === site.url("/links"));
-      return tab && s.activeId === tab.id ? tab : null;
-    },
-    { what: "the page of links as the active tab", timeout: 30000 },
-  );
+  const opener = await activeTabAt(kiv, site.url("/links"));
   await waitFor(() => kiv.eval("return window.__stormDone === true", opener.id), {
     what: "the page's own pop-ups to have run",
     timeout: 30000,
@@ -120,7 +98,7 @@ test("each new-window link or click opens one tab beside its opener; pop-ups wit
   await waitFor(() => kiv.eval("return window.__got.length === 2", opener.id), { what: "the opened pages' messages" });
   assert.deepEqual((await kiv.eval("return window.__got", opener.id)).sort(), ["hello from named", "hello from signin"]);
 
-  for (const [, path] of kinds) assert.equal(site.requests.filter((r) => r === path).length, 1, path);
+  for (const [, path] of kinds) assert.equal(site.hits(path), 1, path);
   assert.deepEqual(site.requests.filter((r) => /storm|timer/.test(r)), []);
   assert.equal(kiv.stderrLines().filter((l) => l.startsWith("[kiv] new window label=")).length, kinds.length);
   assert.doesNotMatch(kiv.stderr, /-(CRITICAL|WARNING) \*\*/);

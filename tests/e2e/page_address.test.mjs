@@ -3,9 +3,9 @@
 // shows, and the next start opens the tab where the page last was.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import http from "node:http";
 import { makeSession, startKiv, waitFor, windowId } from "./lib/kiv.mjs";
-import { click, tabState } from "./lib/input.mjs";
+import { activeTabAt, click, tabState } from "./lib/input.mjs";
+import { startPages } from "./lib/pages.mjs";
 
 const box = (top) => `position:absolute;left:20px;top:${top}px;width:240px;height:48px;display:block`;
 
@@ -15,27 +15,12 @@ const APP = `<!doctype html><title>app</title><body style="margin:0;font:16px sa
 <a id="fragment" href="#part" style="${box(160)}">fragment</a>
 <div id="part" style="position:absolute;top:2000px">part</div></body>`;
 
-async function startSite() {
-  const requests = [];
-  const server = http.createServer((req, res) => {
-    requests.push(req.url);
-    res.setHeader("content-type", "text/html; charset=utf-8");
-    res.end(APP);
-  });
-  await new Promise((r) => server.listen(0, "127.0.0.1", r));
-  return {
-    requests,
-    url: (p) => `http://127.0.0.1:${server.address().port}${p}`,
-    close: () => new Promise((r) => server.close(r)),
-  };
-}
-
 const view = async (kiv, label) => (await kiv.webviews()).find((v) => v.label === label);
 const record = (kiv, key) => kiv.eval(`return JSON.parse(localStorage.getItem(${JSON.stringify(key)}) || "null");`);
 
 test("pushState, replaceState and fragment links move the tab's address, and it survives a restart", async (t) => {
   const session = await makeSession();
-  const site = await startSite();
+  const site = await startPages(() => APP);
   t.after(async () => {
     await site.close();
     await session.close();
@@ -43,14 +28,7 @@ test("pushState, replaceState and fragment links move the tab's address, and it 
   const kiv = await startKiv(session, { args: [site.url("/app/start")] });
   t.after(() => kiv.stop());
   const win = await windowId(kiv.proc.pid);
-  const tab = await waitFor(
-    async () => {
-      const s = await tabState(kiv);
-      const found = s?.tabs.find((x) => x.url === site.url("/app/start"));
-      return found && s.activeId === found.id ? found : null;
-    },
-    { what: "the page as the active tab", timeout: 30000 },
-  );
+  const tab = await activeTabAt(kiv, site.url("/app/start"));
   await waitFor(
     async () =>
       (await view(kiv, tab.id))?.visible &&

@@ -1,7 +1,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import path from "node:path";
-import { makeSession, startKiv, screenshot, colourCount, waitFor, windowId, execFileAsync } from "./lib/kiv.mjs";
+import { makeSession, startKiv, screenshot, colourCount, waitFor, windowId, execFileAsync, nameOwned } from "./lib/kiv.mjs";
 
 test("the window main shows the interface and the bridge answers", async (t) => {
   const session = await makeSession();
@@ -146,18 +146,10 @@ test("second starts during the first one's cold start hand over their URLs, in o
     await session.close();
   });
   // The first instance owns the program's name on the bus well before its interface listens.
-  await waitFor(
-    async () => {
-      const { stdout } = await execFileAsync(
-        "dbus-send",
-        ["--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
-          "org.freedesktop.DBus.NameHasOwner", "string:com.kiv.browser"],
-        { env: session.env },
-      );
-      return stdout.includes("boolean true");
-    },
-    { what: "the first instance on the bus", interval: 20 },
-  );
+  await waitFor(() => nameOwned(session.env, "com.kiv.browser"), {
+    what: "the first instance on the bus",
+    interval: 20,
+  });
   for (const url of ["https://cold.test/one", "https://cold.test/two?x=1"]) {
     const second = await execFileAsync(e2eBinary, [url], { env: session.env, timeout: 20000 }).catch((e) => e);
     assert.equal(second.code ?? 0, 0, `second start: ${second.stderr}`);

@@ -4,24 +4,9 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, readdirSync, readFileSync } from "node:fs";
-import http from "node:http";
 import { makeSession, startKiv, waitFor, windowId } from "./lib/kiv.mjs";
-import { click, pointAt, tabState, xdotool } from "./lib/input.mjs";
-
-async function startSite() {
-  const requests = [];
-  const server = http.createServer((req, res) => {
-    requests.push(req.url);
-    res.setHeader("content-type", "text/html; charset=utf-8");
-    res.end(`<!doctype html><title>page</title><body style="background:#8ac">page ${req.url}</body>`);
-  });
-  await new Promise((r) => server.listen(0, "127.0.0.1", r));
-  return {
-    url: (p) => `http://127.0.0.1:${server.address().port}${p}`,
-    hits: (p) => requests.filter((r) => r === p).length,
-    close: () => new Promise((r) => server.close(r)),
-  };
-}
+import { activeTabAt, click, pointAt, xdotool } from "./lib/input.mjs";
+import { startPages } from "./lib/pages.mjs";
 
 // The program's web processes (its WebKitWebProcess descendants), each with its resident size in kB.
 function webProcesses(root) {
@@ -84,7 +69,7 @@ const loaded = (kiv, label, url) =>
 
 async function openPage(t, path) {
   const session = await makeSession();
-  const site = await startSite();
+  const site = await startPages((path) => `<!doctype html><title>page</title><body style="background:#8ac">page ${path}</body>`);
   const kiv = await startKiv(session, { args: [site.url(path)] });
   t.after(async () => {
     await kiv.stop();
@@ -92,14 +77,7 @@ async function openPage(t, path) {
     await session.close();
   });
   const win = await windowId(kiv.proc.pid);
-  const tab = await waitFor(
-    async () => {
-      const s = await tabState(kiv);
-      const found = s?.tabs.find((x) => x.url === site.url(path));
-      return found && s.activeId === found.id ? found : null;
-    },
-    { what: "the page as the active tab", timeout: 30000 },
-  );
+  const tab = await activeTabAt(kiv, site.url(path));
   await loaded(kiv, tab.id, site.url(path));
   return { kiv, site, win, tab };
 }

@@ -4,12 +4,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { makeSession, startKiv, waitFor, windowId } from "./lib/kiv.mjs";
-import { xdotool } from "./lib/input.mjs";
-
-async function geometry(id) {
-  const { stdout } = await xdotool("getwindowgeometry", "--shell", id);
-  return Object.fromEntries(stdout.trim().split("\n").map((l) => l.split("=")).map(([k, v]) => [k, Number(v)]));
-}
+import { geometry, xdotool } from "./lib/input.mjs";
 
 const size = (kiv, width, height) =>
   waitFor(

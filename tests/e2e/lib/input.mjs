@@ -42,3 +42,22 @@ export async function tabState(kiv) {
   const r = await kiv.eval(`return JSON.parse(localStorage.getItem("kiv-state") || "null");`);
   return r ? r.state : null;
 }
+
+// The tab at url once it is the active one.
+export function activeTabAt(kiv, url) {
+  return waitFor(
+    async () => {
+      const s = await tabState(kiv);
+      const tab = s?.tabs.find((x) => x.url === url);
+      return tab && s.activeId === tab.id ? tab : null;
+    },
+    { what: `${url} as the active tab`, timeout: 30000 },
+  );
+}
+
+// An X window's place and size on the screen.
+export async function geometry(id) {
+  const { stdout } = await xdotool("getwindowgeometry", "--shell", id);
+  return Object.fromEntries(stdout.trim().split("\n").map((l) => l.split("=")).map(([k, v]) => [k, Number(v)]));
+}
+
