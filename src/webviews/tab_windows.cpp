@@ -52,10 +52,11 @@ struct Opened {
     guint expiry = 0;
 };
 
-// The views pages opened, by the label of the tab each is to become. Main thread only.
+// The views pages opened, by the label of the tab each is to become. Main thread only; never
+// destroyed, so that no web view is released after the engine has shut down at exit.
 std::map<std::string, Opened, std::less<>>& opened_views() {
-    static std::map<std::string, Opened, std::less<>> views;
-    return views;
+    static auto* views = new std::map<std::string, Opened, std::less<>>;
+    return *views;
 }
 
 std::optional<Opened> take_opened(std::string_view label) {
