@@ -11,7 +11,7 @@ packages=(
   libsodium-dev libsecret-1-dev libbrotli-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth xdotool imagemagick x11-xkb-utils openbox xcompmgr
-  dbus-daemon dbus-x11 libglib2.0-bin gnome-keyring
+  dbus-daemon dbus-x11 libglib2.0-bin gnome-keyring iproute2
   microsocks desktop-file-utils minisign openssl
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix wine64 wine

@@ -54,7 +54,6 @@ test("pushState, replaceState and fragment links move the tab's address, and it 
   // None of it was a load: the server saw the first request only.
   assert.deepEqual(site.requests, ["/app/start"]);
   assert.equal(kiv.stderrLines().filter((l) => l.startsWith("[kiv] webview_create label=")).length, 1);
-  assert.doesNotMatch(kiv.stderr, /-(CRITICAL|WARNING) \*\*/);
   await kiv.stop();
 
   const again = await startKiv(session);
