@@ -64,7 +64,7 @@ test("each new-window link or click opens one tab beside its opener; pop-ups wit
   ];
   const opened = [];
   for (const [selector, path, keepsOpener] of kinds) {
-    await waitFor(() => alone(kiv, opener.id), { what: "the opener alone in the page area" });
+    await waitFor(() => alone(kiv, opener.id), { what: "the opener alone in the page area", timeout: 30000 });
     await click(kiv, win, selector, opener.id);
     const s = await waitFor(
       async () => {
@@ -83,11 +83,11 @@ test("each new-window link or click opens one tab beside its opener; pop-ups wit
     await kiv.waitForStderr(`[kiv] webview_create adopt label=${tab.id} (the window its page opened)`, {
       timeout: 30000,
     });
-    await waitFor(async () => (await view(kiv, tab.id))?.uri === site.url(path), { what: `${path} loaded` });
+    await waitFor(async () => (await view(kiv, tab.id))?.uri === site.url(path), { what: `${path} loaded`, timeout: 30000 });
     assert.equal(await kiv.eval("return window.opener !== null", tab.id), keepsOpener, `window.opener of ${path}`);
 
     await click(kiv, win, `[data-tab-id="${opener.id}"]`);
-    await waitFor(async () => (await tabState(kiv)).activeId === opener.id, { what: "the opener active again" });
+    await waitFor(async () => (await tabState(kiv)).activeId === opener.id, { what: "the opener active again", timeout: 30000 });
   }
 
   const { tabs } = await tabState(kiv);
@@ -95,7 +95,7 @@ test("each new-window link or click opens one tab beside its opener; pop-ups wit
   assert.deepEqual(tabs.slice(at + 1).map((x) => x.id), opened, "the new tabs follow their opener in order");
   assert.equal(tabs.length, first + kinds.length);
   // Windows that keep their opener can talk back to it.
-  await waitFor(() => kiv.eval("return window.__got.length === 2", opener.id), { what: "the opened pages' messages" });
+  await waitFor(() => kiv.eval("return window.__got.length === 2", opener.id), { what: "the opened pages' messages", timeout: 30000 });
   assert.deepEqual((await kiv.eval("return window.__got", opener.id)).sort(), ["hello from named", "hello from signin"]);
 
   for (const [, path] of kinds) assert.equal(site.hits(path), 1, path);

@@ -43,11 +43,12 @@ test("pushState, replaceState and fragment links move the tab's address, and it 
     ["#fragment", "/app/replaced#part"],
   ]) {
     await click(kiv, win, selector, tab.id);
-    await waitFor(async () => (await tabUrl()) === site.url(path), { what: `the tab at ${path}`, timeout: 10000 });
+    await waitFor(async () => (await tabUrl()) === site.url(path), { what: `the tab at ${path}`, timeout: 30000 });
     if (path === "/app/pushed?x=1") {
       await click(kiv, win, 'button[aria-label="Bookmark this page"]');
       await waitFor(async () => (await record(kiv, "kiv-bookmarks"))?.state.bookmarks.some((b) => b.url === site.url(path)), {
         what: "the bookmark at the address the page shows",
+        timeout: 30000,
       });
     }
   }

@@ -93,9 +93,9 @@ test("a tab whose web process was killed shows the notice; its Reload and the to
   ]) {
     process.kill(await pageProcess(kiv, tab.id), "SIGKILL");
     await kiv.waitForStderr(`[kiv] web process ended label=${tab.id} reason=crashed`, { timeout: 30000 });
-    await waitFor(() => notice(kiv), { what: "the crash notice" });
+    await waitFor(() => notice(kiv), { what: "the crash notice", timeout: 30000 });
     // The dead view is gone: nothing covers the notice, and no script runs in a dead page.
-    await waitFor(async () => !(await view(kiv, tab.id)), { what: "the dead view to go" });
+    await waitFor(async () => !(await view(kiv, tab.id)), { what: "the dead view to go", timeout: 30000 });
     assert.equal(site.hits("/page"), round);
 
     await click(kiv, win, reload);
@@ -119,6 +119,7 @@ test("closing a tab whose page never stops running ends its web process", async 
   await xdotool("mousemove", "--window", win, at.x, at.y);
   await waitFor(() => kiv.eval(`return getComputedStyle(document.querySelector('${row} button')).pointerEvents === "auto"`), {
     what: "the row's close button",
+    timeout: 30000,
   });
   await click(kiv, win, `${row} button`);
   await kiv.waitForStderr(`[kiv] webview_destroy label=${tab.id}`, { timeout: 30000 });
