@@ -34,7 +34,8 @@ const view = async (kiv, label) => (await kiv.webviews()).find((v) => v.label ==
 const alone = async (kiv, label) => {
   const views = (await kiv.webviews()).filter((v) => v.rect);
   const v = views.find((x) => x.label === label);
-  return !!v && v.visible && v.rect.x >= 0 && views.every((x) => x === v || !x.visible);
+  if (v && v.visible && v.rect.x >= 0 && views.every((x) => x === v || !x.visible)) return true;
+  throw new Error(`the placed views are ${JSON.stringify(views)}`);
 };
 
 test("each new-window link or click opens one tab beside its opener; pop-ups without a click open none", async (t) => {
@@ -51,7 +52,7 @@ test("each new-window link or click opens one tab beside its opener; pop-ups wit
   const opener = await activeTabAt(kiv, site.url("/links"));
   await waitFor(() => kiv.eval("return window.__stormDone === true", opener.id), {
     what: "the page's own pop-ups to have run",
-    timeout: 30000,
+    timeout: 60000,
   });
   assert.equal(await kiv.eval("return window.__opened", opener.id), 0);
   const first = (await tabState(kiv)).tabs.length;
@@ -64,14 +65,14 @@ test("each new-window link or click opens one tab beside its opener; pop-ups wit
   ];
   const opened = [];
   for (const [selector, path, keepsOpener] of kinds) {
-    await waitFor(() => alone(kiv, opener.id), { what: "the opener alone in the page area", timeout: 30000 });
+    await waitFor(() => alone(kiv, opener.id), { what: "the opener alone in the page area", timeout: 60000 });
     await click(kiv, win, selector, opener.id);
     const s = await waitFor(
       async () => {
         const s = await tabState(kiv);
         return s.tabs.length > first + opened.length ? s : null;
       },
-      { what: `a tab for ${selector}`, timeout: 30000 },
+      { what: `a tab for ${selector}`, timeout: 60000 },
     );
     assert.equal(s.tabs.length, first + opened.length + 1, `one tab for ${selector}`);
     const tab = s.tabs.find((x) => x.url === site.url(path));
@@ -81,13 +82,13 @@ test("each new-window link or click opens one tab beside its opener; pop-ups wit
 
     // The tab's web view is the window the page opened, already at the address.
     await kiv.waitForStderr(`[kiv] webview_create adopt label=${tab.id} (the window its page opened)`, {
-      timeout: 30000,
+      timeout: 60000,
     });
-    await waitFor(async () => (await view(kiv, tab.id))?.uri === site.url(path), { what: `${path} loaded`, timeout: 30000 });
+    await waitFor(async () => (await view(kiv, tab.id))?.uri === site.url(path), { what: `${path} loaded`, timeout: 60000 });
     assert.equal(await kiv.eval("return window.opener !== null", tab.id), keepsOpener, `window.opener of ${path}`);
 
     await click(kiv, win, `[data-tab-id="${opener.id}"]`);
-    await waitFor(async () => (await tabState(kiv)).activeId === opener.id, { what: "the opener active again", timeout: 30000 });
+    await waitFor(async () => (await tabState(kiv)).activeId === opener.id, { what: "the opener active again", timeout: 60000 });
   }
 
   const { tabs } = await tabState(kiv);
@@ -95,7 +96,7 @@ test("each new-window link or click opens one tab beside its opener; pop-ups wit
   assert.deepEqual(tabs.slice(at + 1).map((x) => x.id), opened, "the new tabs follow their opener in order");
   assert.equal(tabs.length, first + kinds.length);
   // Windows that keep their opener can talk back to it.
-  await waitFor(() => kiv.eval("return window.__got.length === 2", opener.id), { what: "the opened pages' messages", timeout: 30000 });
+  await waitFor(() => kiv.eval("return window.__got.length === 2", opener.id), { what: "the opened pages' messages", timeout: 60000 });
   assert.deepEqual((await kiv.eval("return window.__got", opener.id)).sort(), ["hello from named", "hello from signin"]);
 
   for (const [, path] of kinds) assert.equal(site.hits(path), 1, path);

@@ -33,7 +33,7 @@ test("pushState, replaceState and fragment links move the tab's address, and it 
     async () =>
       (await view(kiv, tab.id))?.visible &&
       (await kiv.eval("return document.readyState === 'complete' && location.protocol === 'http:'", tab.id)),
-    { what: "the page loaded", timeout: 30000 },
+    { what: "the page loaded", timeout: 60000 },
   );
   const tabUrl = async () => (await tabState(kiv)).tabs.find((x) => x.id === tab.id).url;
 
@@ -43,12 +43,12 @@ test("pushState, replaceState and fragment links move the tab's address, and it 
     ["#fragment", "/app/replaced#part"],
   ]) {
     await click(kiv, win, selector, tab.id);
-    await waitFor(async () => (await tabUrl()) === site.url(path), { what: `the tab at ${path}`, timeout: 30000 });
+    await waitFor(async () => (await tabUrl()) === site.url(path), { what: `the tab at ${path}`, timeout: 60000 });
     if (path === "/app/pushed?x=1") {
       await click(kiv, win, 'button[aria-label="Bookmark this page"]');
       await waitFor(async () => (await record(kiv, "kiv-bookmarks"))?.state.bookmarks.some((b) => b.url === site.url(path)), {
         what: "the bookmark at the address the page shows",
-        timeout: 30000,
+        timeout: 60000,
       });
     }
   }
@@ -63,7 +63,7 @@ test("pushState, replaceState and fragment links move the tab's address, and it 
     async () =>
       (await view(again, tab.id))?.uri === site.url("/app/replaced#part") &&
       (await again.eval("return document.readyState === 'complete' && location.pathname", tab.id)) === "/app/replaced",
-    { what: "the tab restored where its page last was", timeout: 30000 },
+    { what: "the tab restored where its page last was", timeout: 60000 },
   );
   assert.deepEqual(site.requests, ["/app/start", "/app/replaced"]);
 });

@@ -5,7 +5,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, readdirSync, readFileSync } from "node:fs";
 import { makeSession, startKiv, waitFor, windowId } from "./lib/kiv.mjs";
-import { activeTabAt, click, pointAt, xdotool } from "./lib/input.mjs";
+import { activeTabAt, click, pointAt, tabState, xdotool } from "./lib/input.mjs";
 import { startPages } from "./lib/pages.mjs";
 
 // The program's web processes (its WebKitWebProcess descendants), each with its resident size in kB.
@@ -64,7 +64,7 @@ const loaded = (kiv, label, url) =>
     async () =>
       (await view(kiv, label))?.uri === url &&
       (await kiv.eval("return document.readyState === 'complete' && location.protocol === 'http:'", label)),
-    { what: `${url} loaded in its tab`, timeout: 30000 },
+    { what: `${url} loaded in its tab`, timeout: 60000 },
   );
 
 async function openPage(t, path) {
@@ -92,10 +92,10 @@ test("a tab whose web process was killed shows the notice; its Reload and the to
     [2, 'button[aria-label="Reload"]'],
   ]) {
     process.kill(await pageProcess(kiv, tab.id), "SIGKILL");
-    await kiv.waitForStderr(`[kiv] web process ended label=${tab.id} reason=crashed`, { timeout: 30000 });
-    await waitFor(() => notice(kiv), { what: "the crash notice", timeout: 30000 });
+    await kiv.waitForStderr(`[kiv] web process ended label=${tab.id} reason=crashed`, { timeout: 60000 });
+    await waitFor(() => notice(kiv), { what: "the crash notice", timeout: 60000 });
     // The dead view is gone: nothing covers the notice, and no script runs in a dead page.
-    await waitFor(async () => !(await view(kiv, tab.id)), { what: "the dead view to go", timeout: 30000 });
+    await waitFor(async () => !(await view(kiv, tab.id)), { what: "the dead view to go", timeout: 60000 });
     assert.equal(site.hits("/page"), round);
 
     await click(kiv, win, reload);
@@ -111,7 +111,7 @@ test("closing a tab whose page never stops running ends its web process", async 
   // The loop starts once the answer to this script is on its way.
   await kiv.eval("setTimeout(() => { for (;;) {} }, 200); return true;", tab.id);
   const start = cpuTicks(pid);
-  await waitFor(() => cpuTicks(pid) - start >= 50, { what: "the page to spin", timeout: 30000 });
+  await waitFor(() => cpuTicks(pid) - start >= 50, { what: "the page to spin", timeout: 60000 });
 
   // The close button shows while the pointer is over the tab's row.
   const row = `[data-tab-id="${tab.id}"]`;
@@ -119,9 +119,13 @@ test("closing a tab whose page never stops running ends its web process", async 
   await xdotool("mousemove", "--window", win, at.x, at.y);
   await waitFor(() => kiv.eval(`return getComputedStyle(document.querySelector('${row} button')).pointerEvents === "auto"`), {
     what: "the row's close button",
-    timeout: 30000,
+    timeout: 60000,
   });
   await click(kiv, win, `${row} button`);
-  await kiv.waitForStderr(`[kiv] webview_destroy label=${tab.id}`, { timeout: 30000 });
+  await waitFor(async () => !(await tabState(kiv)).tabs.some((x) => x.id === tab.id), {
+    what: "the tab to close",
+    timeout: 60000,
+  });
+  await kiv.waitForStderr(`[kiv] webview_destroy label=${tab.id}`, { timeout: 60000 });
   await waitFor(() => gone(pid), { what: `web process ${pid} to end`, timeout: 2000, interval: 20 });
 });

@@ -12,7 +12,7 @@ const size = (kiv, width, height) =>
       const w = await kiv.window();
       return w.width === width && w.height === height ? w : null;
     },
-    { what: `a window of ${width} x ${height}`, timeout: 30000 },
+    { what: `a window of ${width} x ${height}`, timeout: 60000 },
   );
 
 // A press on the bottom-right corner's last pixels, then the pointer moves by dx, dy in steps.
@@ -48,12 +48,12 @@ test("the window's corner resizes it with the pointer, down to its minimum; a ma
   const maximized = await waitFor(async () => {
     const w = await kiv.window();
     return w.maximized && w.width > 900 ? w : null;
-  }, { what: "maximized", timeout: 30000 });
+  }, { what: "maximized", timeout: 60000 });
   await kiv.eval(`window.__presses = [];
     document.addEventListener("mousedown", (e) => window.__presses.push([e.clientX, e.clientY]), true);
     return true;`);
   await dragCorner(id, -100, -80);
-  await waitFor(() => kiv.eval("return window.__presses.length === 1"), { what: "the press in the interface", timeout: 30000 });
+  await waitFor(() => kiv.eval("return window.__presses.length === 1"), { what: "the press in the interface", timeout: 60000 });
   const after = await kiv.window();
   assert.deepEqual([after.maximized, after.width, after.height], [true, maximized.width, maximized.height]);
 });

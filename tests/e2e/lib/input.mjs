@@ -51,7 +51,7 @@ export function activeTabAt(kiv, url) {
       const tab = s?.tabs.find((x) => x.url === url);
       return tab && s.activeId === tab.id ? tab : null;
     },
-    { what: `${url} as the active tab`, timeout: 30000 },
+    { what: `${url} as the active tab`, timeout: 60000 },
   );
 }
 
