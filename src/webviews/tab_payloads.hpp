@@ -15,6 +15,14 @@ namespace kiv::webviews {
 nlohmann::json page_load_payload(std::string_view label, bool loading, std::string_view url);
 // kiv-cmd: cmd, label
 nlohmann::json cmd_payload(std::string_view cmd, std::string_view label);
+// kiv-page-address, an address change within the document (history, fragment): label, url
+nlohmann::json page_address_payload(std::string_view label, std::string_view url);
+// kiv-new-window, a page's request for a window of its own: label (of the tab it gets),
+// opener (the requesting tab's label), url
+nlohmann::json new_window_payload(std::string_view label, std::string_view opener,
+                                  std::string_view url);
+// kiv-page-crash, the tab's web process ended: label, reason ("crashed", "memory" or "ended")
+nlohmann::json page_crash_payload(std::string_view label, std::string_view reason);
 // kiv-download at start: name (the last component of path unless given), path, phase
 // "start", url
 nlohmann::json download_start_payload(std::string_view url, std::string_view path,

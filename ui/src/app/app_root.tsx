@@ -7,6 +7,8 @@ import { TooltipLayer } from "./tooltip_layer";
 import { useOpenUrlEvents, useStartupUrl, useUpdateCheck } from "./startup_effects";
 import { ContentArea } from "../content/content_area";
 import { usePageLoadEvents } from "../content/page_load";
+import { usePageCrashEvents } from "../content/page_crash";
+import { useNewWindowEvents } from "../content/page_windows";
 import { useThemeEngine } from "../theme/theme_engine";
 import { usePrivacySync } from "../privacy/privacy_sync";
 import { useDownloadEvents } from "../downloads/download_events";
@@ -53,6 +55,8 @@ export function AppRoot() {
     ui_store.getState().setSuppressor("palette", flags.paletteOpen);
   }, [flags.paletteOpen]);
   usePageLoadEvents();
+  usePageCrashEvents();
+  useNewWindowEvents();
   useThemeEngine();
   useVisitRecording();
   useCommandEvents(flags.dispatch);
