@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { existsSync } from "node:fs";
 import path from "node:path";
 import { makeSession, startKiv, waitFor } from "./lib/kiv.mjs";
-import { bySelector, byText, click, mainWindow } from "./lib/real_input.mjs";
+import { bySelector, byText, clickOn, mainWindow } from "./lib/input.mjs";
 
 test("the System tab's default-browser button registers the browser and tells why the settings did not open", async (t) => {
   const session = await makeSession();
@@ -13,14 +13,14 @@ test("the System tab's default-browser button registers the browser and tells wh
   const kiv = await startKiv(session, { env: { XDG_CURRENT_DESKTOP: "" } });
   t.after(() => kiv.stop());
   const win = await mainWindow(kiv.proc.pid);
-  await click(kiv, win, bySelector('button[aria-label="Settings"]'), "the sidebar's settings button");
-  await click(kiv, win, bySelector('[data-testid="settings-tab-system"]'), "the System tab");
+  await clickOn(kiv, win, bySelector('button[aria-label="Settings"]'), "the sidebar's settings button");
+  await clickOn(kiv, win, bySelector('[data-testid="settings-tab-system"]'), "the System tab");
   const card = await waitFor(
     () => kiv.eval(`return [...document.querySelectorAll("div")].find((d) => d.textContent.startsWith("Default browser"))?.textContent ?? null`),
     { what: "the default-browser card" },
   );
   assert.match(card, /Open your desktop's settings to make Kiv your default browser/);
-  await click(kiv, win, byText("Open settings"), "the Open settings button");
+  await clickOn(kiv, win, byText("Open settings"), "the Open settings button");
   const told = await waitFor(
     () => kiv.eval(`return document.querySelector("[data-kiv-default-apps-failure]")?.textContent ?? null`),
     { what: "the failure under the card", timeout: 60000 },

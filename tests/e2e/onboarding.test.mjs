@@ -8,7 +8,7 @@ import { chmodSync, existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } 
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { execFileAsync, makeSession, screenshot, startKiv, waitFor } from "./lib/kiv.mjs";
-import { byText, click, mainWindow, press, xdotool } from "./lib/real_input.mjs";
+import { byText, clickOn, mainWindow, press, xdotool } from "./lib/input.mjs";
 
 // Input, and the animation frames that carry a step out and the next one in, come slowly to a
 // loaded machine with software rendering: every wait that follows real input is a long one.
@@ -58,7 +58,7 @@ test("a first start shows the onboarding over a parked start-up page; Skip bring
   assert.deepEqual([page.rect.x, page.rect.y], [PARK_AT, PARK_AT]);
   assert.equal(await overlayShown(kiv), true);
 
-  await click(kiv, await mainWindow(kiv.proc.pid), byText("Skip"), "the Skip button");
+  await clickOn(kiv, await mainWindow(kiv.proc.pid), byText("Skip"), "the Skip button");
   await waitFor(async () => !(await overlayShown(kiv)), { what: "the overlay to go", timeout: STEP });
   await waitFor(() => inPageArea(kiv, page.label), { what: "the start-up page in the page area", timeout: STEP });
   assert.deepEqual(JSON.parse(await kiv.eval(`return localStorage.getItem("kiv-onboarding")`)), {
@@ -76,7 +76,7 @@ test("a first start shows the onboarding over a parked start-up page; Skip bring
 
 const title = (kiv) => kiv.eval(`return document.querySelector("[data-kiv-onboarding] h1, [data-kiv-onboarding] h2")?.textContent ?? null`);
 const nextStep = async (kiv, win, label, to) => {
-  await click(kiv, win, byText(label), `the ${label} button`);
+  await clickOn(kiv, win, byText(label), `the ${label} button`);
   await waitFor(async () => (await title(kiv)) === to, { what: `the step ${to}`, timeout: STEP });
 };
 
@@ -94,7 +94,7 @@ async function welcome(t, env = {}) {
 test("the welcome in the glass theme is opaque: nothing of the sidebar or title bar shows through", async (t) => {
   const { session, kiv, win } = await welcome(t);
   await nextStep(kiv, win, "Set up", "Theme");
-  await click(kiv, win, byText("Glass"), "the Glass card");
+  await clickOn(kiv, win, byText("Glass"), "the Glass card");
   await waitFor(() => kiv.eval(`return document.documentElement.dataset.theme === "glass"`), { what: "the glass theme", timeout: STEP });
   assert.equal(
     await kiv.eval(`return getComputedStyle(document.querySelector("[data-kiv-onboarding]")).backgroundColor`),
@@ -131,7 +131,7 @@ test("Tab and Shift+Tab go round the welcome's own controls and never reach what
   }
   assert.deepEqual(seen, ["Skip", "Русский", "English", "Set up", "Skip", "Русский", "Skip", "Set up", "English"]);
 
-  await click(kiv, win, byText("Skip"), "the Skip button");
+  await clickOn(kiv, win, byText("Skip"), "the Skip button");
   await waitFor(async () => !(await overlayShown(kiv)), { what: "the overlay to go", timeout: STEP });
   assert.equal(await kiv.eval(`return document.querySelector(".shell-content").inert`), false);
 });
@@ -151,7 +151,7 @@ test("the welcome's default-browser button names the desktop and says the settin
   const button = `[...document.querySelectorAll("[data-kiv-onboarding] button")].find((b) => /default browser|Settings opened/.test(b.textContent))`;
   const label = () => kiv.eval(`return (${button}).textContent`);
   const failure = () => kiv.eval(`return document.querySelector("[data-kiv-default-apps-failure]")?.textContent ?? null`);
-  await click(kiv, win, button, "the default-browser button");
+  await clickOn(kiv, win, button, "the default-browser button");
   await waitFor(async () => (await failure()) !== null, { what: "the failure under the button", timeout: STEP });
   assert.equal(
     await failure(),
@@ -163,7 +163,7 @@ test("the welcome's default-browser button names the desktop and says the settin
   // With the desktop's program in place, a new click opens it and says so.
   writeFileSync(path.join(bin, "xfce4-mime-settings"), `#!/bin/sh\ntouch '${opened}'\n`);
   chmodSync(path.join(bin, "xfce4-mime-settings"), 0o755);
-  await click(kiv, win, button, "the default-browser button");
+  await clickOn(kiv, win, button, "the default-browser button");
   await waitFor(async () => (await label()) === "Settings opened — pick Kiv", { what: "the button to say the settings opened", timeout: STEP });
   assert.equal(await failure(), null);
   await waitFor(() => existsSync(opened), { what: "the desktop's settings program to run" });

@@ -4,7 +4,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import http from "node:http";
 import { makeSession, onboardingDoneScript, startKiv, waitFor } from "./lib/kiv.mjs";
-import { centreOf, mainWindow, xdotool } from "./lib/real_input.mjs";
+import { centreOf, mainWindow, xdotool } from "./lib/input.mjs";
 
 const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
 const uuid = (n) => `00000000-0000-4000-8000-${String(n).padStart(12, "0")}`;

@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import http from "node:http";
 import path from "node:path";
 import { execFileAsync, makeSession, onboardingDoneScript, screenshot, startKiv, waitFor } from "./lib/kiv.mjs";
-import { bySelector, click, mainWindow } from "./lib/real_input.mjs";
+import { bySelector, clickOn, mainWindow } from "./lib/input.mjs";
 
 const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
 // Frames come slowly on a loaded machine with software rendering.
@@ -96,8 +96,8 @@ test("pages hear the interface's colour scheme: dark under the dark theme, light
   assert.equal(await kiv.eval("return getComputedStyle(document.body).color", page.label), "rgb(238, 238, 238)");
 
   const win = await mainWindow(kiv.proc.pid);
-  await click(kiv, win, bySelector('button[aria-label="Settings"]'), "the sidebar's settings button");
-  await click(kiv, win, bySelector('[data-testid="theme-card-light"]'), "the light theme card");
+  await clickOn(kiv, win, bySelector('button[aria-label="Settings"]'), "the sidebar's settings button");
+  await clickOn(kiv, win, bySelector('[data-testid="theme-card-light"]'), "the light theme card");
   await waitFor(() => kiv.eval(`return document.documentElement.dataset.theme === "light"`), {
     what: "the light theme",
     timeout: PAINTED,
