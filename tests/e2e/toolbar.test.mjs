@@ -55,7 +55,7 @@ async function activeTab(kiv) {
 
 // Types an address into the field as a user does: click, type over the selection, Enter.
 async function go(kiv, win, address) {
-  await clickOn(kiv, win, "#kiv-omnibox");
+  await click(kiv, win, "#kiv-omnibox");
   await waitFor(() => kiv.eval("return document.activeElement?.id === 'kiv-omnibox'"), { what: "the field to take the focus" });
   await xdotool("type", "--delay", 20, address);
   await waitFor(
@@ -154,10 +154,10 @@ test("an address typed into the field loads in the active tab; back and forward"
   await waitFor(() => site.hits("/two") === 1, { what: "the loopback server to see /two", timeout: 30000 });
   await waitFor(async () => (await tabPath(kiv, tab.id)) === "/two", { what: "the tab's page to be /two" });
 
-  await clickOn(kiv, win, 'button[aria-label="Back"]');
+  await click(kiv, win, 'button[aria-label="Back"]');
   await waitFor(async () => (await tabPath(kiv, tab.id)) === "/one", { what: "back to /one" });
   await waitFor(async () => (await activeTab(kiv)).url === site.url("/one"), { what: "the tab's address to follow back" });
-  await clickOn(kiv, win, 'button[aria-label="Forward"]');
+  await click(kiv, win, 'button[aria-label="Forward"]');
   await waitFor(async () => (await tabPath(kiv, tab.id)) === "/two", { what: "forward to /two" });
   await waitFor(async () => (await activeTab(kiv)).url === site.url("/two"), { what: "the tab's address to follow forward" });
 
@@ -185,7 +185,7 @@ test("a bookmark survives a restart", async (t) => {
   let { kiv, win } = await start(t, session);
   await go(kiv, win, site.url("/kept"));
   await waitFor(() => site.hits("/kept") === 1, { what: "the page", timeout: 30000 });
-  await clickOn(kiv, win, 'button[aria-label="Bookmark this page"]');
+  await click(kiv, win, 'button[aria-label="Bookmark this page"]');
   await waitFor(() => kiv.eval(`return !!document.querySelector('button[aria-label="Bookmarked"]')`), { what: "the star to fill" });
   const saved = (await record(kiv, "kiv-bookmarks")).state.bookmarks;
   assert.equal(saved.length, 1);
@@ -202,6 +202,6 @@ test("a bookmark survives a restart", async (t) => {
     what: "the restored page to show as bookmarked",
   });
   // Toggling again removes it, and that too is what the record holds.
-  await clickOn(kiv, win, 'button[aria-label="Bookmarked"]');
+  await click(kiv, win, 'button[aria-label="Bookmarked"]');
   await waitFor(async () => (await record(kiv, "kiv-bookmarks")).state.bookmarks.length === 0, { what: "the bookmark to go" });
 });
