@@ -3,6 +3,8 @@
 #include "bridge/adblock.hpp"
 #include "webviews/navigation_filter.hpp"
 #include "webviews/tab_commands.hpp"
+#include "webviews/tab_handlers.hpp"
+#include "webviews/tab_windows.hpp"
 
 namespace kiv::webviews {
 
@@ -18,16 +20,25 @@ struct Prepared {
     guint expiry = 0;
 };
 
+// Never destroyed, so that no web view is released after the engine has shut down at exit.
 Prepared& prepared() {
-    static Prepared p;
-    return p;
+    static auto* p = new Prepared;
+    return *p;
 }
 
-void let_go() {
+// The view, when it is taken out of the slot; not when it is only let go.
+shell::GRef<WebKitWebView> take() {
     Prepared& p = prepared();
     if (p.expiry)
         g_source_remove(p.expiry);
+    auto view = std::move(p.view);
     p = Prepared{};
+    return view;
+}
+
+void let_go() {
+    if (auto view = take())
+        close_tab_view(std::move(view));
 }
 
 } // namespace
@@ -62,13 +73,18 @@ shell::GRef<WebKitWebView> claim_startup_tab(const WebviewCreateArgs& args, cons
     Prepared& p = prepared();
     if (!p.view || url.href() != p.href)
         return {};
-    auto view = p.view;
     bool fits = args.glass == p.made_as.glass && args.adblock == p.made_as.adblock &&
                 args.proxy == p.made_as.proxy;
-    let_go();
-    if (!fits)
+    if (!fits) {
+        let_go();
         return {};
-    return view;
+    }
+    return take();
+}
+
+void name_startup_tab(WebKitWebView* view, const std::string& label) {
+    name_tab_windows(view, label);
+    name_tab(view, label);
 }
 
 } // namespace kiv::webviews

@@ -26,4 +26,7 @@ void prepare_startup_tab(shell::Shell& shell, const std::string& address);
 // else nothing.
 shell::GRef<WebKitWebView> claim_startup_tab(const WebviewCreateArgs& args, const url::Url& url);
 
+// Gives the claimed tab the interface's label and tells the interface where its page stands.
+void name_startup_tab(WebKitWebView* view, const std::string& label);
+
 } // namespace kiv::webviews

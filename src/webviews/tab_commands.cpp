@@ -3,6 +3,7 @@
 #include <set>
 
 #include "bridge/adblock.hpp"
+#include "shell/args.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/main_window.hpp"
 #include "shell/shell.hpp"
@@ -15,6 +16,8 @@
 #include "webviews/tab_log.hpp"
 #include "webviews/tab_rules.hpp"
 #include "webviews/tab_sessions.hpp"
+#include "webviews/tab_style_sheets.hpp"
+#include "webviews/tab_windows.hpp"
 
 namespace kiv::webviews {
 
@@ -82,6 +85,7 @@ WebKitWebView* build_tab_view(shell::Shell& shell, const WebviewCreateArgs& args
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, init);
     webkit_user_script_unref(init);
+    add_tab_style_sheets(content, args.glass, args.adblock);
     add_key_report_script(content);
 
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
@@ -89,6 +93,8 @@ WebKitWebView* build_tab_view(shell::Shell& shell, const WebviewCreateArgs& args
                                               args.proxy ? sessions.tunnelled() : sessions.direct(),
                                               "user-content-manager", content, nullptr));
     install_tab_handlers(shell, view, content, args.label);
+    install_tab_window_handlers(shell, view, args.label, {args.glass, args.adblock, args.proxy},
+                                content);
     g_object_unref(content);
     if (args.glass) {
         GdkRGBA clear{0, 0, 0, 0};
@@ -114,15 +120,23 @@ std::expected<Created, std::string> create_on_main(Shell& shell, const std::stri
     }
     if (auto bad = label_error(args.label))
         return std::unexpected(*bad);
-    // The start-up page may be loading already in a tab made for it at start.
-    auto claimed = claim_startup_tab(args, url);
-    WebKitWebView* view = claimed ? claimed.get() : build_tab_view(shell, args);
+    // A window a page opened for this tab is already on its way to the address, and only it
+    // keeps the page's window.opener and name. The start-up page may be loading already in a
+    // tab made for it at start.
+    auto opened = adopt_opened_view(args.label, {args.glass, args.adblock, args.proxy});
+    auto claimed = opened ? shell::GRef<WebKitWebView>() : claim_startup_tab(args, url);
+    WebKitWebView* view = opened    ? opened.get()
+                          : claimed ? claimed.get()
+                                    : build_tab_view(shell, args);
     registry->add_child(args.label, view, args.rect());
     // A tab created parked has been made invisible: it must not take the keys either.
     if (gtk_widget_get_visible(GTK_WIDGET(view)))
         gtk_widget_grab_focus(GTK_WIDGET(view));
-    if (claimed)
-        name_tab(view, args.label);
+    if (opened)
+        write_log_line("[kiv] webview_create adopt label=" + args.label +
+                       " (the window its page opened)");
+    else if (claimed)
+        name_startup_tab(view, args.label);
     else
         load_filtered(view, url);
     return Created::New;
@@ -215,7 +229,9 @@ void webview_destroy(shell::Call call) {
                                if (!registry.child_rect(args->label, placed))
                                    return std::unexpected(not_a_child(args->label));
                                webkit_web_view_stop_loading(view);
+                               auto closing = shell::GRef<WebKitWebView>::ref(view);
                                registry.remove(args->label);
+                               close_tab_view(std::move(closing));
                                return {};
                            }));
 }
@@ -273,6 +289,20 @@ void clear_browsing_data(shell::Call call) {
         call.reply.resolve();
     else
         call.reply.reject("no webview to clear");
+}
+
+// The engine reports GTK's dark preference to every page as prefers-color-scheme, and follows
+// the setting when it changes, so live pages restyle too. It is one setting for the whole
+// display: the interface's own view hears it as well, and its style sheet doesn't ask.
+void set_color_scheme(shell::Call call) {
+    auto dark = shell::arg<bool>(call, "dark");
+    if (!dark)
+        return call.reply.reject(dark.error());
+    GtkSettings* settings = gtk_settings_get_default();
+    if (!settings)
+        return call.reply.reject("no display to set the colour scheme on");
+    g_object_set(settings, "gtk-application-prefer-dark-theme", *dark ? TRUE : FALSE, nullptr);
+    call.reply.resolve();
 }
 
 } // namespace kiv::webviews

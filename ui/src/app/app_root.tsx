@@ -7,11 +7,14 @@ import { TooltipLayer } from "./tooltip_layer";
 import { useOpenUrlEvents, useUpdateCheck } from "./startup_effects";
 import { ContentArea } from "../content/content_area";
 import { usePageLoadEvents } from "../content/page_load";
-import { useThemeEngine } from "../theme/theme_engine";
+import { usePageCrashEvents } from "../content/page_crash";
+import { useNewWindowEvents } from "../content/page_windows";
+import { usePageColorScheme, useThemeEngine } from "../theme/theme_engine";
 import { usePrivacySync } from "../privacy/privacy_sync";
 import { useDownloadEvents } from "../downloads/download_events";
 import { Toolbar } from "../toolbar/toolbar";
 import { AiPanel } from "../ai/ai_panel";
+import { useSharedEndpointSync } from "../ai/shared_endpoint_sync";
 import { Sidebar } from "../sidebar/sidebar";
 import { useVisitRecording } from "../search/visit_recording";
 import { CommandPalette } from "../palette/command_palette";
@@ -52,13 +55,17 @@ export function AppRoot() {
     ui_store.getState().setSuppressor("palette", flags.paletteOpen);
   }, [flags.paletteOpen]);
   usePageLoadEvents();
+  usePageCrashEvents();
+  useNewWindowEvents();
   useThemeEngine();
+  usePageColorScheme();
   useVisitRecording();
   useCommandEvents(flags.dispatch);
   usePrivacySync();
   useOpenUrlEvents();
   useUpdateCheck();
   useDownloadEvents();
+  useSharedEndpointSync();
   useShortcutKeys(flags.dispatch);
 
   const video = wallpaper?.startsWith("data:video") ? wallpaper : null;
@@ -69,7 +76,8 @@ export function AppRoot() {
     <div className="app-shell" style={style}>
       {video && <video className="app-wallpaper-video" src={video} autoPlay loop muted playsInline />}
       <div className="shell-tint" />
-      <div className="shell-content">
+      {/* Nothing under the welcome takes the focus or a click while it shows. */}
+      <div className="shell-content" inert={onboarding}>
         <TitleBar />
         <div className="flex min-h-0 flex-1">
           <Sidebar hidden={sidebarHidden} onToggleAI={flags.toggleAi} />
@@ -80,9 +88,11 @@ export function AppRoot() {
           <AiPanel open={flags.aiOpen} onClose={flags.closeAi} />
         </div>
       </div>
-      <CommandPalette open={flags.paletteOpen} onClose={flags.closePalette} onToggleAI={flags.toggleAi} />
-      <TooltipLayer />
-      <ChromeMenu />
+      <div className="contents" inert={onboarding}>
+        <CommandPalette open={flags.paletteOpen} onClose={flags.closePalette} onToggleAI={flags.toggleAi} />
+        <TooltipLayer />
+        <ChromeMenu />
+      </div>
       {onboarding && <OnboardingOverlay />}
     </div>
   );

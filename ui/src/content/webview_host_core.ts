@@ -1,5 +1,6 @@
 import { native_bridge, type Rect } from "../bridge/native_bridge";
 import { is_web_url } from "../shared/ids";
+import { is_crashed } from "../tabs/crash_store";
 import { loading_store } from "../tabs/loading_store";
 import type { Tab } from "../tabs/tab_store";
 import { is_glass_exempt } from "./glass_exempt_domains";
@@ -29,6 +30,8 @@ export interface HostInput {
   glass: boolean;
   adblock: boolean;
   proxy: boolean;
+  // Tabs whose web process ended, with the address they showed (crash_store).
+  crashed?: Readonly<Record<string, string>>;
 }
 
 export const rect_key = (r: Rect) => `${r.x},${r.y},${r.width},${r.height}`;
@@ -88,8 +91,21 @@ export class WebviewHostCore {
     return next;
   }
 
+  // Called when a run takes a label as the active page, before anything is awaited, so that the
+  // order is the order of activation: a run that resumes after a newer one has begun never moves
+  // its page in front of the newer page.
   touch(label: string) {
     this.activation_order = [...this.activation_order.filter((l) => l !== label), label];
+  }
+
+  // The least recently activated pages go first; their destroys queue behind the create that made
+  // one too many.
+  private evict_beyond_limit(keep: string) {
+    while (this.live_views.size > max_live_webviews) {
+      const victim = this.activation_order.find((l) => l !== keep && this.live_views.has(l));
+      if (victim === undefined) break;
+      void this.drop(victim);
+    }
   }
 
   async drop(label: string) {
@@ -139,14 +155,17 @@ export class WebviewHostCore {
     const cancelled = () => this.closed || run !== this.run;
     const { tabs, activeId, suppressed } = input;
 
-    const existing = new Set(tabs.map((t) => t.id));
+    // A dead page's view goes like a closed tab's: it can only show its last frame, and the tab
+    // gets a fresh one once it is reloaded.
+    const crashed = input.crashed ?? {};
+    const standing = new Set(tabs.filter((t) => !is_crashed(crashed, t)).map((t) => t.id));
     for (const label of [...this.live_views.keys()]) {
-      if (!existing.has(label)) await this.drop(label);
+      if (!standing.has(label)) await this.drop(label);
     }
     if (cancelled()) return;
 
     const active = tabs.find((t) => t.id === activeId);
-    const page = active && is_web_url(active.url) ? active : null;
+    const page = active && is_web_url(active.url) && standing.has(active.id) ? active : null;
     if (page) {
       const label = page.id;
       const want = {
@@ -163,6 +182,7 @@ export class WebviewHostCore {
 
       const record = this.live_views.get(label);
       if (record) {
+        this.touch(label);
         if (record.url !== page.url) {
           const url = page.url;
           try {
@@ -180,8 +200,13 @@ export class WebviewHostCore {
         if (suppressed) this.parked_labels.add(label);
         else this.parked_labels.delete(label);
         const at = suppressed || !rect ? this.parked_rect(rect) : rect;
+        const created = native_bridge.create(label, page.url, at, want.glass, want.adblock, want.proxy);
+        // Counted and evicted for before the answer: a newer run may supersede this one while the
+        // engine builds the view, and the view is live all the same.
+        this.touch(label);
+        this.evict_beyond_limit(label);
         try {
-          await native_bridge.create(label, page.url, at, want.glass, want.adblock, want.proxy);
+          await created;
         } catch (e) {
           if (this.live_views.get(label) === fresh) {
             this.live_views.delete(label);
@@ -194,15 +219,6 @@ export class WebviewHostCore {
         if (cancelled()) {
           if (this.shown_label === label) this.shown_key = "";
           return;
-        }
-      }
-
-      if (this.live_views.has(label)) {
-        this.touch(label);
-        while (this.live_views.size > max_live_webviews) {
-          const victim = this.activation_order.find((l) => l !== label && this.live_views.has(l));
-          if (victim === undefined) break;
-          await this.drop(victim);
         }
       }
     }

@@ -1,5 +1,6 @@
-import { lay_over, persisted_store } from "../shared/persisted_store";
+import { lay_over, persisted_store, type Shape } from "../shared/persisted_store";
 import { is_web_url, random_uuid } from "../shared/ids";
+import { array_of, is_boolean, is_number, is_string, nullable, object_with } from "../shared/shape";
 
 export const NEW_TAB_URL = "kiv://newtab";
 export const SETTINGS_URL = "kiv://settings";
@@ -37,6 +38,10 @@ export interface TabData {
 
 export interface TabActions {
   addTab(url?: string, folderId?: string | null): void;
+  // A tab a page opened (a link for a new window): active, in its opener's folder, right after the
+  // opener and the tabs opened from it before. `id` is taken when it is a fresh UUID, so that the
+  // window the page already holds becomes this tab's web view.
+  addTabFrom(openerId: string, url: string, id?: string): void;
   openOrFocus(url: string): void;
   reorderTabs(dragId: string, targetId: string): void;
   closeTab(id: string): void;
@@ -58,7 +63,19 @@ export interface TabActions {
 
 export type TabState = TabData & TabActions;
 
-const FIELDS = ["tabs", "folders", "activeId", "wallpaper", "closed"] as const;
+const is_folder_ref = nullable(is_string);
+const is_tabs = array_of(
+  object_with({ id: is_string, title: is_string, url: is_string, folderId: is_folder_ref, pinned: is_boolean }),
+);
+const TAB_SHAPE: Shape<TabData> = {
+  // The interface always holds at least one tab; a record without any keeps the fresh one.
+  tabs: (v) => is_tabs(v) && (v as unknown[]).length > 0,
+  folders: array_of(object_with({ id: is_string, name: is_string, expanded: is_boolean, pinned: is_boolean })),
+  activeId: is_string,
+  wallpaper: nullable(is_string),
+  closed: array_of(object_with({ url: is_string, title: is_string, folderId: is_folder_ref, closedAt: is_number })),
+};
+const FIELDS = Object.keys(TAB_SHAPE) as (keyof TabData)[];
 
 export function new_tab(url: string = NEW_TAB_URL, folderId: string | null = null, title?: string): Tab {
   return {
@@ -79,8 +96,12 @@ function record_closed(closed: ClosedTab[], tabs: Tab[], now: number): ClosedTab
   return out.length > CLOSED_LIMIT ? out.slice(0, CLOSED_LIMIT) : out;
 }
 
+const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
+
 export function create_tab_store() {
   const first = new_tab();
+  // Which tab opened which, for this run only: where the next tab an opener opens goes.
+  const opened_by = new Map<string, string>();
   const store = persisted_store<TabState>(
     (set, get) => {
       const map_tab = (id: string, f: (t: Tab) => Tab) =>
@@ -97,6 +118,18 @@ export function create_tab_store() {
         closed: [],
 
         addTab: (url = NEW_TAB_URL, folderId = null) => append(new_tab(url, folderId)),
+
+        addTabFrom(openerId, url, id) {
+          const tabs = get().tabs;
+          const at = tabs.findIndex((t) => t.id === openerId);
+          const tab = new_tab(url, at < 0 ? null : tabs[at].folderId);
+          if (id !== undefined && UUID.test(id) && !tabs.some((t) => t.id === id)) tab.id = id;
+          opened_by.set(tab.id, openerId);
+          if (at < 0) return append(tab);
+          let end = at + 1;
+          while (end < tabs.length && opened_by.get(tabs[end].id) === openerId) end++;
+          set({ tabs: [...tabs.slice(0, end), tab, ...tabs.slice(end)], activeId: tab.id });
+        },
 
         openOrFocus(url) {
           const found = get().tabs.find((t) => t.url === url);
@@ -188,14 +221,12 @@ export function create_tab_store() {
     },
     {
       key: "kiv-state",
-      fields: FIELDS,
-      merge(_defaults, stored) {
+      shape: TAB_SHAPE,
+      merge(defaults, stored) {
         const laid = lay_over<TabState>(stored, FIELDS);
-        // The interface always holds at least one tab; a record without any keeps the fresh one.
-        if (laid.tabs !== undefined && (!Array.isArray(laid.tabs) || laid.tabs.length === 0)) {
-          delete laid.tabs;
-          delete laid.activeId;
-        }
+        // The active tab is one of the tabs, also when the stored ones gave way to the fresh one.
+        const tabs = laid.tabs ?? defaults.tabs;
+        if (!tabs.some((t) => t.id === (laid.activeId ?? defaults.activeId))) laid.activeId = tabs[0].id;
         return laid;
       },
       // The tabs must survive a full local storage; a wallpaper that no longer fits is what gives way.
