@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: deps deps-packaging ui build run install uninstall deb test test-unit test-ui test-e2e \
+.PHONY: deps deps-packaging deps-bench ui build run install uninstall deb test test-unit test-ui test-e2e \
 	test-install test-windows bench clean format lint
 
 deps:
@@ -11,6 +11,9 @@ deps:
 
 deps-packaging:
 	@bash scripts/install-deps.sh --packaging
+
+deps-bench:
+	@bash scripts/install-deps.sh --bench
 
 ui: deps
 	cd ui && npm run build
@@ -52,7 +55,7 @@ test-install: deps-packaging
 test-windows: deps
 	bash tests/windows/run.sh
 
-bench: build
+bench: build deps-bench
 	bash bench/run.sh $(BUILD_DIR)
 
 format:

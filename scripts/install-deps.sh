@@ -2,7 +2,8 @@
 # Installs what building and testing need on Debian 12, and nothing that is already there.
 # Safe to run again: it asks apt only for missing packages and runs npm ci only when the
 # lock file changed since the last install. With --packaging it brings only the tools that
-# build and check the Debian package and the install tree.
+# build and check the Debian package and the install tree; with --bench only the browsers the
+# benchmarks measure Kiv against, which neither building, running nor testing needs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,6 +24,11 @@ packaging=0
 if [ $packaging = 1 ]; then
   packages=(dpkg-dev file lintian appstream desktop-file-utils x11-utils imagemagick xdotool xvfb
     xauth dbus-daemon)
+fi
+# Like --packaging: packages from apt only, no npm.
+if [ "${1:-}" = --bench ]; then
+  packaging=1
+  packages=(chromium epiphany-browser)
 fi
 if [ "${KIV_SKIP_WINDOWS:-}" = 1 ]; then
   packages=("${packages[@]/g++-mingw-w64-x86-64-posix/}")

@@ -425,19 +425,21 @@ const rows = [
   ["process-tree PSS, 6 tabs on 6 sites (fresh profile)", "fresh", "pss6", (v) => `${v.toFixed(0)} MB`],
   ["process-tree PSS, 1 tab (returning profile)", "returning", "pss1", (v) => `${v.toFixed(0)} MB`],
   ["process-tree PSS, 6 tabs on 6 sites (returning profile)", "returning", "pss6", (v) => `${v.toFixed(0)} MB`],
-  [`idle CPU over ${IDLE_SECONDS} s, page loaded, window focused`, "returning", "idleFocused", (v) => `${v.toFixed(1)} %`],
-  [`idle CPU over ${IDLE_SECONDS} s, window minimised`, "returning", "idleHidden", (v) => `${v.toFixed(1)} %`],
+  [`idle CPU over ${IDLE_SECONDS} s, page loaded, window focused`, "returning", "idleFocused", (v) => `${v.toFixed(1)} %`, false],
+  [`idle CPU over ${IDLE_SECONDS} s, window minimised`, "returning", "idleHidden", (v) => `${v.toFixed(1)} %`, false],
 ];
 const peers = names.filter((n) => n !== "kiv");
 const head = ["", ...names.map((n) => programs[n].title), ...(names.includes("kiv") ? peers.map((n) => `Kiv / ${programs[n].title}`) : [])];
-console.log(`Medians of ${rounds} rounds; idle CPU in per cent of one core, the whole process tree.\n`);
+console.log(`Medians of ${rounds} rounds; idle CPU in per cent of one core, the whole process tree (a ratio of`);
+console.log(`such small figures says nothing, so none is given).\n`);
 console.log(`| ${head.join(" | ")} |`);
 console.log(`|${head.map(() => "---").join("|")}|`);
-for (const [label, kind, key, fmt] of rows) {
+for (const [label, kind, key, fmt, ratio = true] of rows) {
   const med = Object.fromEntries(names.map((n) => [n, median(results[n][kind].map((x) => x[key]))]));
   const cells = names.map((n) => (Number.isFinite(med[n]) ? fmt(med[n]) : "—"));
   const ratios = names.includes("kiv")
     ? peers.map((n) => {
+        if (!ratio) return "—";
         const k = med.kiv, o = med[n];
         if (!Number.isFinite(k) || !Number.isFinite(o)) return "—";
         if (o < 0.05) return k < 0.05 ? "—" : "∞";
