@@ -1,6 +1,8 @@
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { native_bridge } from "../bridge/native_bridge";
 import { is_web_url } from "../shared/ids";
+import { place_menu } from "../shared/menu_place";
+import { usePageCover } from "../shared/page_cover";
 import { SETTINGS_URL, tab_store } from "../tabs/tab_store";
 
 export interface MenuItem {
@@ -18,7 +20,6 @@ interface MenuState {
 }
 
 export const MENU_WIDTH = 224;
-const MENU_MARGIN = 8;
 
 // Estimated before drawing, so the menu never opens past the right or bottom edge.
 export function menu_height(items: readonly MenuItem[]): number {
@@ -26,10 +27,7 @@ export function menu_height(items: readonly MenuItem[]): number {
 }
 
 export function menu_position(x: number, y: number, items: readonly MenuItem[], width: number, height: number) {
-  return {
-    left: Math.min(x, width - MENU_WIDTH - MENU_MARGIN),
-    top: Math.min(y, height - menu_height(items) - MENU_MARGIN),
-  };
+  return place_menu({ x, y }, { width: MENU_WIDTH, height: menu_height(items) }, { width, height }, { vertical: "clamp" });
 }
 
 function edit_items(target: HTMLElement): MenuItem[] {
@@ -71,6 +69,8 @@ function navigation_items(): MenuItem[] {
 // elements with a menu of their own prevent the default before this listener sees the event.
 export function ChromeMenu() {
   const [menu, setMenu] = useState<MenuState | null>(null);
+  const box = useRef<HTMLDivElement>(null);
+  usePageCover("chrome-menu", box, menu);
 
   useEffect(() => {
     const on_context = (e: MouseEvent) => {
@@ -111,9 +111,11 @@ export function ChromeMenu() {
   const { left, top } = menu_position(menu.x, menu.y, menu.items, window.innerWidth, window.innerHeight);
   return (
     <div
+      ref={box}
       data-kiv-chrome-menu=""
       role="menu"
-      className="chrome fixed z-[150] rounded-lg border border-[var(--border)] p-1.5 shadow-2xl"
+      // Above every overlay of the interface, the palette included, since it opens over any of them.
+      className="chrome fixed z-[1500] rounded-lg border border-[var(--border)] p-1.5 shadow-2xl"
       style={{ left, top, width: MENU_WIDTH }}
     >
       {menu.items.map((item, i) =>
