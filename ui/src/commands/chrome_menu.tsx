@@ -32,7 +32,9 @@ export function menu_position(x: number, y: number, items: readonly MenuItem[], 
 
 function edit_items(target: HTMLElement): MenuItem[] {
   const run = (command: string) => () => {
-    target.focus();
+    // The menu never took the focus, so a field that has it keeps its selection; focusing it
+    // again would run its focus handler (the address field puts the page address back).
+    if (document.activeElement !== target) target.focus();
     try {
       document.execCommand(command);
     } catch {
@@ -117,6 +119,8 @@ export function ChromeMenu() {
       // Above every overlay of the interface, the palette included, since it opens over any of them.
       className="chrome fixed z-[1500] rounded-lg border border-[var(--border)] p-1.5 shadow-2xl"
       style={{ left, top, width: MENU_WIDTH }}
+      // A press on the menu leaves the keyboard focus where it was, with the edit target's selection.
+      onMouseDown={(e) => e.preventDefault()}
     >
       {menu.items.map((item, i) =>
         item.sep ? (
