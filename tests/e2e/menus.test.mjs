@@ -1,0 +1,165 @@
+// The interface's menus in the real program under real pointer and keyboard input (xdotool):
+// they show above the page web views and the palette, stay inside the window, and close when
+// the user clicks into the page.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { makeSession, startKiv, waitFor } from "./lib/kiv.mjs";
+import { statePrelude, storedTab as tab } from "./lib/state.mjs";
+import { startSite } from "./lib/tabs.mjs";
+import { boxOf, centreOf, clickAt, clickOn, mainWindow, pageShown, waitForBox, xdotool } from "./lib/input.mjs";
+
+const CHROME_MENU = "[data-kiv-chrome-menu]";
+const SIDEBAR_MENU = 'body > [role="menu"]';
+
+async function start(t, { tabs, activeId, folders } = {}) {
+  const session = await makeSession();
+  const site = await startSite();
+  const env = tabs ? { KIV_TEST_UI_PRELUDE: statePrelude(tabs(site), activeId, folders) } : {};
+  const kiv = await startKiv(session, { env });
+  t.after(async () => {
+    await kiv.stop();
+    await site.close();
+    await session.close();
+  });
+  const win = await mainWindow(kiv.proc.pid);
+  await xdotool("windowactivate", "--sync", win);
+  return { kiv, site, win };
+}
+
+const menuOpen = (kiv, selector) => boxOf(kiv, selector);
+const itemCentre = async (kiv, menu, label) =>
+  centreOf(
+    await waitFor(
+      () =>
+        kiv.eval(`const b = [...document.querySelectorAll(${JSON.stringify(menu + ' [role="menuitem"]')})]
+          .find((e) => e.textContent.includes(${JSON.stringify(label)}));
+        if (!b) return null;
+        const r = b.getBoundingClientRect();
+        return { left: r.left, top: r.top, width: r.width, height: r.height };`),
+      { what: `the menu item ${label}` },
+    ),
+  );
+
+test("the right-click menu over the toolbar runs Reload on the page, parking the page meanwhile", async (t) => {
+  const A = tab(1, "");
+  const { kiv, site, win } = await start(t, {
+    tabs: (s) => [{ ...A, url: s.url("/reloaded") }],
+    activeId: A.id,
+  });
+  await waitFor(() => site.hits("/reloaded") === 1, { what: "the page's first load", timeout: 30000 });
+  await waitFor(() => pageShown(kiv, A.id), { what: "the page in the page area" });
+
+  // The gap between the toolbar's buttons and the address field.
+  assert.equal(await kiv.eval("return document.elementFromPoint(325, 60)?.closest('input, button, a') ?? null"), null);
+  await clickAt(win, 325, 60, 3);
+  const menu = await waitFor(() => menuOpen(kiv, CHROME_MENU), { what: "the right-click menu" });
+  const area = await boxOf(kiv, "#kiv-content-area");
+  assert.ok(menu.top + menu.height > area.top, "the menu reaches over the page area");
+  await waitFor(async () => !(await pageShown(kiv, A.id)), { what: "the page to make way for the menu" });
+
+  const reload = await itemCentre(kiv, CHROME_MENU, "Обновить");
+  assert.equal(
+    await kiv.eval(`return document.elementFromPoint(${reload.x}, ${reload.y})?.closest('[role="menuitem"]')?.textContent ?? null`),
+    "ОбновитьCtrl+R",
+  );
+  await clickAt(win, reload.x, reload.y);
+  await waitFor(() => site.hits("/reloaded") === 2, { what: "the page to reload", timeout: 30000 });
+  assert.equal(await menuOpen(kiv, CHROME_MENU), null);
+  await waitFor(() => pageShown(kiv, A.id), { what: "the page back in the page area" });
+});
+
+test("a sidebar menu opened near the bottom of the window stays inside it", async (t) => {
+  // Enough tabs that the last row lies in the lower part of the window.
+  const tabs = Array.from({ length: 19 }, (_, i) => tab(i + 1, "kiv://newtab"));
+  const { kiv, win } = await start(t, { tabs: () => tabs, activeId: tabs[0].id });
+  const last = await waitForBox(kiv, `[data-tab-id="${tabs.at(-1).id}"]`);
+  const height = await kiv.eval("return innerHeight");
+  assert.ok(last.top > height - 250, `the last row lies near the bottom (${last.top} of ${height})`);
+
+  const at = centreOf(last);
+  await clickAt(win, at.x, at.y, 3);
+  const menu = await waitFor(() => menuOpen(kiv, SIDEBAR_MENU), { what: "the tab menu" });
+  assert.ok(menu.top >= 8 && menu.top + menu.height <= height - 8, `the menu ${JSON.stringify(menu)} stays inside ${height}`);
+  assert.ok(menu.left >= 0 && menu.left + menu.width <= (await kiv.eval("return innerWidth")) - 8);
+
+  // Its lowest item is where the pointer can reach it, and choosing it works.
+  const close = await waitFor(
+    () =>
+      kiv.eval(`const b = [...document.querySelectorAll('body > [role="menu"] [role="menuitem"]')].at(-1);
+        const r = b.getBoundingClientRect();
+        return b.textContent === "Close" ? { left: r.left, top: r.top, width: r.width, height: r.height } : null;`),
+    { what: "the menu's last item" },
+  ).then(centreOf);
+  await clickAt(win, close.x, close.y);
+  await waitFor(async () => (await boxOf(kiv, `[data-tab-id="${tabs.at(-1).id}"]`)) === null, { what: "the tab to close" });
+});
+
+test("a click into the page closes a sidebar menu and the new-folder field", async (t) => {
+  const A = tab(1, "");
+  const B = tab(2, "kiv://newtab");
+  const F = { id: "00000000-0000-4000-8000-0000000000f1", name: "Work", expanded: true, pinned: false };
+  const { kiv, site, win } = await start(t, {
+    tabs: (s) => [{ ...A, url: s.url("/page") }, B],
+    activeId: A.id,
+    folders: [F],
+  });
+  await waitFor(() => site.hits("/page") === 1, { what: "the page", timeout: 30000 });
+  await waitFor(() => pageShown(kiv, A.id), { what: "the page in the page area" });
+  const area = await boxOf(kiv, "#kiv-content-area");
+  const inPage = { x: Math.round(area.left + area.width * 0.6), y: Math.round(area.top + area.height * 0.6) };
+
+  for (const [what, selector] of [
+    ["the tab menu", `[data-tab-id="${B.id}"]`],
+    ["the folder menu", `[data-folder-id="${F.id}"] [data-testid="folder-header"]`],
+  ]) {
+    await clickOn(kiv, win, selector, 3);
+    await waitFor(() => menuOpen(kiv, SIDEBAR_MENU), { what });
+    await clickAt(win, inPage.x, inPage.y);
+    await waitFor(async () => (await menuOpen(kiv, SIDEBAR_MENU)) === null, { what: `${what} to close` });
+    await waitFor(() => pageShown(kiv, A.id), { what: `the page after ${what}` });
+  }
+
+  // The field's loss of focus submits it, as any other loss of focus does.
+  await clickOn(kiv, win, 'button[aria-label="New folder"]');
+  await waitFor(() => kiv.eval("return document.activeElement?.placeholder === 'Folder name'"), { what: "the new-folder field" });
+  await xdotool("type", "--delay", 30, "Later");
+  await waitFor(() => kiv.eval("return document.activeElement?.value === 'Later'"), { what: "the typed name" });
+  await clickAt(win, inPage.x, inPage.y);
+  await waitFor(() => kiv.eval("return !document.querySelector('input[placeholder=\"Folder name\"]')"), {
+    what: "the new-folder field to close",
+  });
+  assert.deepEqual(
+    await kiv.eval("return [...document.querySelectorAll('[data-folder-id]')].map((f) => f.getAttribute('aria-label'))"),
+    ["Work", "Later"],
+  );
+});
+
+test("the right-click menu opened inside the palette shows above it and acts on its field", async (t) => {
+  const { kiv, win } = await start(t);
+  await waitForBox(kiv, "#kiv-omnibox");
+  // A fresh start on the new-tab page: the keyboard focus is the interface's.
+  await waitFor(() => kiv.eval("return document.hasFocus()"), { what: "the interface to hold the focus" });
+  await xdotool("key", "ctrl+k");
+  const field = '[role="dialog"] input';
+  await waitFor(() => kiv.eval(`return document.activeElement === document.querySelector(${JSON.stringify(field)})`), {
+    what: "the palette's field to take the focus",
+  });
+  await xdotool("type", "--delay", 30, "abc");
+  await waitFor(() => kiv.eval(`return document.querySelector(${JSON.stringify(field)}).value === "abc"`), { what: "the query" });
+
+  await clickOn(kiv, win, field, 3);
+  await waitFor(() => menuOpen(kiv, CHROME_MENU), { what: "the edit menu" });
+  const all = await itemCentre(kiv, CHROME_MENU, "Выделить всё");
+  assert.equal(
+    await kiv.eval(`return document.elementFromPoint(${all.x}, ${all.y})?.closest('[role="menuitem"]')?.textContent ?? null`),
+    "Выделить всёCtrl+A",
+    "the menu is the topmost element under the pointer",
+  );
+  await clickAt(win, all.x, all.y);
+  await waitFor(async () => (await menuOpen(kiv, CHROME_MENU)) === null, { what: "the menu to close" });
+  await xdotool("type", "--delay", 30, "z");
+  await waitFor(() => kiv.eval(`return document.querySelector(${JSON.stringify(field)}).value.endsWith("z")`), {
+    what: "the typed letter",
+  });
+  assert.equal(await kiv.eval(`return document.querySelector(${JSON.stringify(field)}).value`), "z");
+});
