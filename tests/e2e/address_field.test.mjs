@@ -3,11 +3,10 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import path from "node:path";
-import { buildDir, makeSession, startKiv, waitFor } from "./lib/kiv.mjs";
+import { buildDir, waitFor } from "./lib/kiv.mjs";
 import { loopbackServer, testCertificate } from "./lib/loopback_https.mjs";
-import { statePrelude, storedTab } from "./lib/state.mjs";
-import { startSite } from "./lib/tabs.mjs";
-import { boxOf, centreOf, clickAt, clickOn, mainWindow, pageShown, xdotool } from "./lib/input.mjs";
+import { startWithTabs, storedTab } from "./lib/state.mjs";
+import { boxOf, centreOf, clickAt, clickOn, pageShown, xdotool } from "./lib/input.mjs";
 
 const FIELD = "#kiv-omnibox";
 const CHROME_MENU = "[data-kiv-chrome-menu]";
@@ -15,21 +14,12 @@ const field = (kiv) =>
   kiv.eval(`const f = document.querySelector(${JSON.stringify(FIELD)});
     return { value: f.value, focused: document.activeElement === f, selection: [f.selectionStart, f.selectionEnd] };`);
 
-async function start(t, page, { binary, env = {} } = {}) {
-  const session = await makeSession();
-  const site = await startSite();
-  const A = storedTab(1, site.url(page));
-  const kiv = await startKiv(session, { binary, env: { KIV_TEST_UI_PRELUDE: statePrelude([A], A.id), ...env } });
-  t.after(async () => {
-    await kiv.stop();
-    await site.close();
-    await session.close();
-  });
-  const win = await mainWindow(kiv.proc.pid);
-  await xdotool("windowactivate", "--sync", win);
+async function start(t, page, { binary, env } = {}) {
+  const A = storedTab(1, "");
+  const { kiv, site, win } = await startWithTabs(t, { tabs: (s) => [{ ...A, url: s.url(page) }], activeId: A.id, binary, env });
   await waitFor(() => site.hits(page) === 1, { what: "the page", timeout: 30000 });
   await waitFor(() => pageShown(kiv, A.id), { what: "the page in the page area" });
-  return { kiv, site, win, tab: A };
+  return { kiv, site, win };
 }
 
 // Where the field draws the end of the given beginning of its text, in window coordinates.

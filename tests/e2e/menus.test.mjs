@@ -3,28 +3,12 @@
 // the user clicks into the page.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { makeSession, startKiv, waitFor } from "./lib/kiv.mjs";
-import { statePrelude, storedTab as tab } from "./lib/state.mjs";
-import { startSite } from "./lib/tabs.mjs";
-import { boxOf, centreOf, clickAt, clickOn, mainWindow, pageShown, waitForBox, xdotool } from "./lib/input.mjs";
+import { waitFor } from "./lib/kiv.mjs";
+import { startWithTabs, storedTab as tab } from "./lib/state.mjs";
+import { boxOf, centreOf, clickAt, clickOn, pageShown, waitForBox, xdotool } from "./lib/input.mjs";
 
 const CHROME_MENU = "[data-kiv-chrome-menu]";
 const SIDEBAR_MENU = 'body > [role="menu"]';
-
-async function start(t, { tabs, activeId, folders } = {}) {
-  const session = await makeSession();
-  const site = await startSite();
-  const env = tabs ? { KIV_TEST_UI_PRELUDE: statePrelude(tabs(site), activeId, folders) } : {};
-  const kiv = await startKiv(session, { env });
-  t.after(async () => {
-    await kiv.stop();
-    await site.close();
-    await session.close();
-  });
-  const win = await mainWindow(kiv.proc.pid);
-  await xdotool("windowactivate", "--sync", win);
-  return { kiv, site, win };
-}
 
 const menuOpen = (kiv, selector) => boxOf(kiv, selector);
 const itemCentre = async (kiv, menu, label) =>
@@ -42,7 +26,7 @@ const itemCentre = async (kiv, menu, label) =>
 
 test("the right-click menu over the toolbar runs Reload on the page, parking the page meanwhile", async (t) => {
   const A = tab(1, "");
-  const { kiv, site, win } = await start(t, {
+  const { kiv, site, win } = await startWithTabs(t, {
     tabs: (s) => [{ ...A, url: s.url("/reloaded") }],
     activeId: A.id,
   });
@@ -71,7 +55,7 @@ test("the right-click menu over the toolbar runs Reload on the page, parking the
 test("a sidebar menu opened near the bottom of the window stays inside it", async (t) => {
   // Enough tabs that the last row lies in the lower part of the window.
   const tabs = Array.from({ length: 19 }, (_, i) => tab(i + 1, "kiv://newtab"));
-  const { kiv, win } = await start(t, { tabs: () => tabs, activeId: tabs[0].id });
+  const { kiv, win } = await startWithTabs(t, { tabs: () => tabs, activeId: tabs[0].id });
   const last = await waitForBox(kiv, `[data-tab-id="${tabs.at(-1).id}"]`);
   const height = await kiv.eval("return innerHeight");
   assert.ok(last.top > height - 250, `the last row lies near the bottom (${last.top} of ${height})`);
@@ -98,7 +82,7 @@ test("a click into the page closes a sidebar menu and the new-folder field", asy
   const A = tab(1, "");
   const B = tab(2, "kiv://newtab");
   const F = { id: "00000000-0000-4000-8000-0000000000f1", name: "Work", expanded: true, pinned: false };
-  const { kiv, site, win } = await start(t, {
+  const { kiv, site, win } = await startWithTabs(t, {
     tabs: (s) => [{ ...A, url: s.url("/page") }, B],
     activeId: A.id,
     folders: [F],
@@ -135,7 +119,7 @@ test("a click into the page closes a sidebar menu and the new-folder field", asy
 });
 
 test("the right-click menu opened inside the palette shows above it and acts on its field", async (t) => {
-  const { kiv, win } = await start(t);
+  const { kiv, win } = await startWithTabs(t);
   await waitForBox(kiv, "#kiv-omnibox");
   // A fresh start on the new-tab page: the keyboard focus is the interface's.
   await waitFor(() => kiv.eval("return document.hasFocus()"), { what: "the interface to hold the focus" });

@@ -2,9 +2,9 @@
 // folders, and renamed in place by a double click.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { makeSession, startKiv, waitFor } from "./lib/kiv.mjs";
-import { statePrelude, storedTab } from "./lib/state.mjs";
-import { centreOf, mainWindow, waitForBox, waitForSteadyBox, xdotool } from "./lib/input.mjs";
+import { waitFor } from "./lib/kiv.mjs";
+import { startWithTabs, storedTab } from "./lib/state.mjs";
+import { centreOf, waitForBox, waitForSteadyBox, xdotool } from "./lib/input.mjs";
 
 const row = (tab) => `[role="tab"][data-tab-id="${tab.id}"]`;
 
@@ -46,16 +46,9 @@ async function drag(kiv, win, from, to) {
 }
 
 test("a tab dragged onto another row moves after it, onto a folder joins it; a double click renames", async (t) => {
-  const session = await makeSession();
   const [A, B, C, D] = [1, 2, 3, 4].map((n) => storedTab(n, "kiv://newtab"));
   const F = { id: "00000000-0000-4000-8000-0000000000f1", name: "Work", expanded: true, pinned: false };
-  const kiv = await startKiv(session, { env: { KIV_TEST_UI_PRELUDE: statePrelude([A, B, C, D], A.id, [F]) } });
-  t.after(async () => {
-    await kiv.stop();
-    await session.close();
-  });
-  const win = await mainWindow(kiv.proc.pid);
-  await xdotool("windowactivate", "--sync", win);
+  const { kiv, win } = await startWithTabs(t, { tabs: () => [A, B, C, D], activeId: A.id, folders: [F] });
   const order = async () => (await stored(kiv)).tabs.map((x) => [x.title, x.folderId]);
 
   // From above onto the third row: it lands right after that row.

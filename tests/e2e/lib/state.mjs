@@ -1,6 +1,8 @@
 // Stored interface state laid down before the interface's script reads it, exactly as earlier
 // sessions leave it.
-import { onboardingDoneScript } from "./kiv.mjs";
+import { makeSession, onboardingDoneScript, startKiv } from "./kiv.mjs";
+import { mainWindow, xdotool } from "./input.mjs";
+import { startSite } from "./tabs.mjs";
 
 // A test prelude (KIV_TEST_UI_PRELUDE) holding a tab model, with the onboarding counted as done.
 export function statePrelude(tabs, activeId, folders = []) {
@@ -18,3 +20,20 @@ export const storedTab = (n, url, extra = {}) => ({
   pinned: false,
   ...extra,
 });
+
+// Starts the program on a stored tab model, with a loopback site to point its tabs at
+// (tabs(site) gives them) and its window main active for real input; all of it ends with the test.
+export async function startWithTabs(t, { tabs, activeId, folders, binary, env = {} } = {}) {
+  const session = await makeSession();
+  const site = await startSite();
+  const prelude = tabs ? { KIV_TEST_UI_PRELUDE: statePrelude(tabs(site), activeId, folders) } : {};
+  const kiv = await startKiv(session, { binary, env: { ...prelude, ...env } });
+  t.after(async () => {
+    await kiv.stop();
+    await site.close();
+    await session.close();
+  });
+  const win = await mainWindow(kiv.proc.pid);
+  await xdotool("windowactivate", "--sync", win);
+  return { kiv, site, win };
+}
