@@ -9,11 +9,24 @@ namespace kiv::shell {
 WebviewRegistry::WebviewRegistry(GtkOverlay* overlay) : m_overlay(overlay) {
     m_position_handler =
         g_signal_connect(overlay, "get-child-position", G_CALLBACK(on_child_position), this);
+    // The window owns the overlay and GTK disposes of it when the window is destroyed, which at
+    // exit is before the registry goes.
+    g_object_weak_ref(G_OBJECT(overlay), on_overlay_gone, this);
 }
 
 WebviewRegistry::~WebviewRegistry() {
-    if (m_overlay && m_position_handler)
-        g_signal_handler_disconnect(m_overlay, m_position_handler);
+    if (!m_overlay)
+        return;
+    g_object_weak_unref(G_OBJECT(m_overlay), on_overlay_gone, this);
+    g_signal_handler_disconnect(m_overlay, m_position_handler);
+}
+
+// A disposed object has dropped its handlers already; its children, the placed web views, went
+// with it, so their entries would point at freed widgets.
+void WebviewRegistry::on_overlay_gone(gpointer data, GObject*) {
+    auto* self = static_cast<WebviewRegistry*>(data);
+    self->m_overlay = nullptr;
+    std::erase_if(self->m_entries, [](const Entry& e) { return e.child; });
 }
 
 Rect WebviewRegistry::normalised(Rect r) {
@@ -32,6 +45,8 @@ void WebviewRegistry::add_named(std::string label, WebKitWebView* view) {
 }
 
 void WebviewRegistry::add_child(std::string label, WebKitWebView* view, Rect rect, bool top_layer) {
+    if (!m_overlay)
+        return;
     Entry e{std::move(label), view, true, top_layer, normalised(rect)};
     GtkWidget* w = GTK_WIDGET(view);
     gtk_overlay_add_overlay(m_overlay, w);
@@ -61,7 +76,7 @@ bool WebviewRegistry::remove(std::string_view label) {
         return false;
     Entry e = std::move(*it);
     m_entries.erase(it);
-    if (e.child)
+    if (e.child && m_overlay)
         gtk_overlay_remove_overlay(m_overlay, GTK_WIDGET(e.view));
     return true;
 }
