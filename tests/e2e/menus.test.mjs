@@ -75,7 +75,10 @@ test("a sidebar menu opened near the bottom of the window stays inside it", asyn
     { what: "the menu's last item" },
   ).then(centreOf);
   await clickAt(win, close.x, close.y);
-  await waitFor(async () => (await boxOf(kiv, `[data-tab-id="${tabs.at(-1).id}"]`)) === null, { what: "the tab to close" });
+  await waitFor(
+    () => kiv.eval(`return !JSON.parse(localStorage.getItem("kiv-state")).state.tabs.some((t) => t.id === ${JSON.stringify(tabs.at(-1).id)})`),
+    { what: "the tab to close" },
+  );
 });
 
 test("a click into the page closes a sidebar menu and the new-folder field", async (t) => {
