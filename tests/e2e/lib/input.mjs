@@ -1,8 +1,15 @@
-// Real pointer and keyboard input (xdotool) on the window main, and where the interface's
-// elements stand in it (CSS pixels of the interface are the window's logical pixels).
+// Real pointer and keyboard input (xdotool) on the program's window, at elements of the
+// interface or of a tab's page; where the interface's elements stand (its CSS pixels are the
+// window's logical pixels), and readers of the interface's stored tab state.
 import { execFileAsync, waitFor } from "./kiv.mjs";
 
 export const xdotool = (...args) => execFileAsync("xdotool", args.map(String));
+
+// An X window's place and size on the screen.
+export async function geometry(id) {
+  const { stdout } = await xdotool("getwindowgeometry", "--shell", id);
+  return Object.fromEntries(stdout.trim().split("\n").map((l) => l.split("=")).map(([k, v]) => [k, Number(v)]));
+}
 
 // The X window of the window main (1280 x 820 when the program starts).
 export async function mainWindow(pid) {
@@ -10,9 +17,8 @@ export async function mainWindow(pid) {
     async () => {
       const { stdout } = await xdotool("search", "--onlyvisible", "--pid", pid);
       for (const id of stdout.trim().split("\n").filter(Boolean)) {
-        const g = (await xdotool("getwindowgeometry", "--shell", id)).stdout;
-        const v = Object.fromEntries(g.trim().split("\n").map((l) => l.split("=")));
-        if (+v.WIDTH === 1280 && +v.HEIGHT === 820) return id;
+        const g = await geometry(id);
+        if (g.WIDTH === 1280 && g.HEIGHT === 820) return id;
       }
       return null;
     },
@@ -20,7 +26,42 @@ export async function mainWindow(pid) {
   );
 }
 
-// The rectangle of the first element matching selector once it is laid out, or null.
+// The centre of an element of a web view's document, in that view's CSS pixels.
+function centreIn(kiv, webview, selector) {
+  return waitFor(
+    () =>
+      kiv.eval(
+        `const e = document.querySelector(${JSON.stringify(selector)});
+         if (!e) return null;
+         const r = e.getBoundingClientRect();
+         return r.width > 0 && r.height > 0 ? { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) } : null;`,
+        webview,
+      ),
+    { what: `the element ${selector} in ${webview}` },
+  );
+}
+
+// Window coordinates of an element: a tab's web view stands at its rectangle in the window.
+export async function pointAt(kiv, selector, webview = "main") {
+  const at = await centreIn(kiv, webview, selector);
+  if (webview === "main") return at;
+  const view = (await kiv.webviews()).find((v) => v.label === webview);
+  if (!view || !view.rect) throw new Error(`no placed web view ${webview}`);
+  return { x: Math.round(view.rect.x) + at.x, y: Math.round(view.rect.y) + at.y };
+}
+
+// A press and release of a mouse button (1 left, 3 right) at a point of the window.
+export async function clickAt(win, { x, y }, button = 1) {
+  await xdotool("mousemove", "--window", win, x, y);
+  await xdotool("click", button);
+}
+
+export async function click(kiv, win, selector, webview = "main") {
+  await clickAt(win, await pointAt(kiv, selector, webview));
+}
+
+// The rectangle of the first element of the interface matching selector once it is laid out,
+// or null.
 export function boxOf(kiv, selector) {
   return kiv.eval(`const e = document.querySelector(${JSON.stringify(selector)});
     if (!e) return null;
@@ -32,27 +73,8 @@ export async function waitForBox(kiv, selector) {
   return waitFor(() => boxOf(kiv, selector), { what: `the element ${selector}` });
 }
 
-export const centreOf = (b) => ({ x: Math.round(b.left + b.width / 2), y: Math.round(b.top + b.height / 2) });
-
-// A press and release of a mouse button (1 left, 3 right) at a point of the window.
-export async function clickAt(win, x, y, button = 1) {
-  await xdotool("mousemove", "--window", win, x, y);
-  await xdotool("click", button);
-}
-
-export async function clickOn(kiv, win, selector, button = 1) {
-  const { x, y } = centreOf(await waitForSteadyBox(kiv, selector));
-  await clickAt(win, x, y, button);
-}
-
-// The page web view standing in the page area (not parked) and visible.
-export async function pageShown(kiv, label) {
-  const v = (await kiv.webviews()).find((w) => w.label === label);
-  return !!v && v.visible && v.rect.x > 0 && v.rect.y > 0;
-}
-
-// The rectangle once it has stopped moving (rows glide to a new place when the order changes):
-// the same across two of the interface's frames.
+// The rectangle once it has stopped moving (rows glide to a new place when the order changes,
+// menus and panels slide in): the same across two of the interface's frames.
 export async function waitForSteadyBox(kiv, selector) {
   return waitFor(
     () =>
@@ -66,5 +88,36 @@ export async function waitForSteadyBox(kiv, selector) {
         const after = box();
         return after.width > 0 && JSON.stringify(before) === JSON.stringify(after) ? after : null;`),
     { what: `the element ${selector} to stand still`, timeout: 30000 },
+  );
+}
+
+export const centreOf = (b) => ({ x: Math.round(b.left + b.width / 2), y: Math.round(b.top + b.height / 2) });
+
+// A click with the given button on an element of the interface once it stands still.
+export async function clickOn(kiv, win, selector, button = 1) {
+  await clickAt(win, centreOf(await waitForSteadyBox(kiv, selector)), button);
+}
+
+// The page web view standing in the page area (not parked) and visible.
+export async function pageShown(kiv, label) {
+  const v = (await kiv.webviews()).find((w) => w.label === label);
+  return !!v && v.visible && v.rect.x > 0 && v.rect.y > 0;
+}
+
+// The interface's tab record as it last wrote it.
+export async function tabState(kiv) {
+  const r = await kiv.eval(`return JSON.parse(localStorage.getItem("kiv-state") || "null");`);
+  return r ? r.state : null;
+}
+
+// The tab at url once it is the active one.
+export function activeTabAt(kiv, url) {
+  return waitFor(
+    async () => {
+      const s = await tabState(kiv);
+      const tab = s?.tabs.find((x) => x.url === url);
+      return tab && s.activeId === tab.id ? tab : null;
+    },
+    { what: `${url} as the active tab`, timeout: 60000 },
   );
 }
