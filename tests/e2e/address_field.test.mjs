@@ -6,7 +6,7 @@ import path from "node:path";
 import { buildDir, waitFor } from "./lib/kiv.mjs";
 import { loopbackServer, testCertificate } from "./lib/loopback_https.mjs";
 import { startWithTabs, storedTab } from "./lib/state.mjs";
-import { boxOf, centreOf, clickAt, clickOn, pageShown, xdotool } from "./lib/input.mjs";
+import { INPUT_WAIT, boxOf, centreOf, clickAt, clickOn, pageShown, xdotool } from "./lib/input.mjs";
 
 const FIELD = "#kiv-omnibox";
 const CHROME_MENU = "[data-kiv-chrome-menu]";
@@ -17,8 +17,8 @@ const field = (kiv) =>
 async function start(t, page, { binary, env } = {}) {
   const A = storedTab(1, "");
   const { kiv, site, win } = await startWithTabs(t, { tabs: (s) => [{ ...A, url: s.url(page) }], activeId: A.id, binary, env });
-  await waitFor(() => site.hits(page) === 1, { what: "the page", timeout: 30000 });
-  await waitFor(() => pageShown(kiv, A.id), { what: "the page in the page area" });
+  await waitFor(() => site.hits(page) === 1, { what: "the page", timeout: INPUT_WAIT });
+  await waitFor(() => pageShown(kiv, A.id), { timeout: INPUT_WAIT, what: "the page in the page area" });
   return { kiv, site, win };
 }
 
@@ -31,7 +31,7 @@ async function textX(kiv, prefix) {
 }
 
 async function chooseFromMenu(kiv, win, x, y, label) {
-  await clickAt(win, x, y, 3);
+  await clickAt(win, { x, y }, 3);
   const item = await waitFor(
     () =>
       kiv.eval(`const b = [...document.querySelectorAll('${CHROME_MENU} [role="menuitem"]')]
@@ -39,30 +39,30 @@ async function chooseFromMenu(kiv, win, x, y, label) {
       if (!b) return null;
       const r = b.getBoundingClientRect();
       return { left: r.left, top: r.top, width: r.width, height: r.height };`),
-    { what: `the menu item ${label}` },
+    { what: `the menu item ${label}`, timeout: INPUT_WAIT },
   );
   const at = centreOf(item);
-  await clickAt(win, at.x, at.y);
-  await waitFor(async () => (await boxOf(kiv, CHROME_MENU)) === null, { what: "the menu to close" });
+  await clickAt(win, at);
+  await waitFor(async () => (await boxOf(kiv, CHROME_MENU)) === null, { timeout: INPUT_WAIT, what: "the menu to close" });
 }
 
 test("the address field's Copy and Paste act on its selection and keep what was typed", async (t) => {
   const { kiv, site, win } = await start(t, "/copy");
   await clickOn(kiv, win, FIELD);
-  await waitFor(async () => (await field(kiv)).value === site.url("/copy"), { what: "the page address in the field" });
+  await waitFor(async () => (await field(kiv)).value === site.url("/copy"), { timeout: INPUT_WAIT, what: "the page address in the field" });
   await xdotool("type", "--delay", 30, "hello world");
-  await waitFor(async () => (await field(kiv)).value === "hello world", { what: "the typed text" });
+  await waitFor(async () => (await field(kiv)).value === "hello world", { timeout: INPUT_WAIT, what: "the typed text" });
   await xdotool("key", "ctrl+shift+Left");
-  await waitFor(async () => (await field(kiv)).selection.join() === "6,11", { what: "the last word selected" });
+  await waitFor(async () => (await field(kiv)).selection.join() === "6,11", { timeout: INPUT_WAIT, what: "the last word selected" });
 
   const y = centreOf(await boxOf(kiv, FIELD)).y;
   await chooseFromMenu(kiv, win, await textX(kiv, "hello wor"), y, "Копировать");
   assert.deepEqual(await field(kiv), { value: "hello world", focused: true, selection: [6, 11] });
 
   await xdotool("key", "End");
-  await waitFor(async () => (await field(kiv)).selection.join() === "11,11", { what: "the caret at the end" });
+  await waitFor(async () => (await field(kiv)).selection.join() === "11,11", { timeout: INPUT_WAIT, what: "the caret at the end" });
   await chooseFromMenu(kiv, win, (await textX(kiv, "hello world")) + 20, y, "Вставить");
-  await waitFor(async () => (await field(kiv)).value === "hello worldworld", { what: "the pasted word" });
+  await waitFor(async () => (await field(kiv)).value === "hello worldworld", { timeout: INPUT_WAIT, what: "the pasted word" });
   assert.deepEqual(await field(kiv), { value: "hello worldworld", focused: true, selection: [16, 16] });
 });
 
@@ -78,14 +78,14 @@ test("suggestions are asked for the text the user types, never for the page's ad
   });
 
   await clickOn(kiv, win, FIELD);
-  await waitFor(async () => (await field(kiv)).value === site.url("/private?token=secret"), { what: "the address in the field" });
+  await waitFor(async () => (await field(kiv)).value === site.url("/private?token=secret"), { timeout: INPUT_WAIT, what: "the address in the field" });
   // The interface's timers run in the order they fall due: one set now for longer than the
   // field's pause before a request has run out after any request the focus could have started.
   await kiv.eval("await new Promise((r) => setTimeout(r, 2 * 180)); return true");
   await xdotool("type", "--delay", 30, "kv");
   await waitFor(
     () => kiv.eval(`return [...document.querySelectorAll('[data-kind="suggest"]')].some((e) => e.textContent.startsWith("kv one"))`),
-    { what: "the typed text's suggestion in the list" },
+    { timeout: INPUT_WAIT, what: "the typed text's suggestion in the list" },
   );
   assert.deepEqual(suggest.seen, ["duckduckgo.com /ac/?q=kv&type=list"]);
 });

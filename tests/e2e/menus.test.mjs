@@ -5,7 +5,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { waitFor } from "./lib/kiv.mjs";
 import { startWithTabs, storedTab as tab } from "./lib/state.mjs";
-import { boxOf, centreOf, clickAt, clickOn, pageShown, waitForBox, xdotool } from "./lib/input.mjs";
+import { INPUT_WAIT, boxOf, centreOf, clickAt, clickOn, pageShown, tabState, waitForBox, xdotool } from "./lib/input.mjs";
 
 const CHROME_MENU = "[data-kiv-chrome-menu]";
 const SIDEBAR_MENU = 'body > [role="menu"]';
@@ -20,7 +20,7 @@ const itemCentre = async (kiv, menu, label) =>
         if (!b) return null;
         const r = b.getBoundingClientRect();
         return { left: r.left, top: r.top, width: r.width, height: r.height };`),
-      { what: `the menu item ${label}` },
+      { what: `the menu item ${label}`, timeout: INPUT_WAIT },
     ),
   );
 
@@ -30,26 +30,26 @@ test("the right-click menu over the toolbar runs Reload on the page, parking the
     tabs: (s) => [{ ...A, url: s.url("/reloaded") }],
     activeId: A.id,
   });
-  await waitFor(() => site.hits("/reloaded") === 1, { what: "the page's first load", timeout: 30000 });
-  await waitFor(() => pageShown(kiv, A.id), { what: "the page in the page area" });
+  await waitFor(() => site.hits("/reloaded") === 1, { what: "the page's first load", timeout: INPUT_WAIT });
+  await waitFor(() => pageShown(kiv, A.id), { timeout: INPUT_WAIT, what: "the page in the page area" });
 
   // The gap between the toolbar's buttons and the address field.
   assert.equal(await kiv.eval("return document.elementFromPoint(325, 60)?.closest('input, button, a') ?? null"), null);
-  await clickAt(win, 325, 60, 3);
-  const menu = await waitFor(() => menuOpen(kiv, CHROME_MENU), { what: "the right-click menu" });
+  await clickAt(win, { x: 325, y: 60 }, 3);
+  const menu = await waitFor(() => menuOpen(kiv, CHROME_MENU), { timeout: INPUT_WAIT, what: "the right-click menu" });
   const area = await boxOf(kiv, "#kiv-content-area");
   assert.ok(menu.top + menu.height > area.top, "the menu reaches over the page area");
-  await waitFor(async () => !(await pageShown(kiv, A.id)), { what: "the page to make way for the menu" });
+  await waitFor(async () => !(await pageShown(kiv, A.id)), { timeout: INPUT_WAIT, what: "the page to make way for the menu" });
 
   const reload = await itemCentre(kiv, CHROME_MENU, "Обновить");
   assert.equal(
     await kiv.eval(`return document.elementFromPoint(${reload.x}, ${reload.y})?.closest('[role="menuitem"]')?.textContent ?? null`),
     "ОбновитьCtrl+R",
   );
-  await clickAt(win, reload.x, reload.y);
-  await waitFor(() => site.hits("/reloaded") === 2, { what: "the page to reload", timeout: 30000 });
+  await clickAt(win, reload);
+  await waitFor(() => site.hits("/reloaded") === 2, { what: "the page to reload", timeout: INPUT_WAIT });
   assert.equal(await menuOpen(kiv, CHROME_MENU), null);
-  await waitFor(() => pageShown(kiv, A.id), { what: "the page back in the page area" });
+  await waitFor(() => pageShown(kiv, A.id), { timeout: INPUT_WAIT, what: "the page back in the page area" });
 });
 
 test("a sidebar menu opened near the bottom of the window stays inside it", async (t) => {
@@ -61,8 +61,8 @@ test("a sidebar menu opened near the bottom of the window stays inside it", asyn
   assert.ok(last.top > height - 250, `the last row lies near the bottom (${last.top} of ${height})`);
 
   const at = centreOf(last);
-  await clickAt(win, at.x, at.y, 3);
-  const menu = await waitFor(() => menuOpen(kiv, SIDEBAR_MENU), { what: "the tab menu" });
+  await clickAt(win, at, 3);
+  const menu = await waitFor(() => menuOpen(kiv, SIDEBAR_MENU), { timeout: INPUT_WAIT, what: "the tab menu" });
   assert.ok(menu.top >= 8 && menu.top + menu.height <= height - 8, `the menu ${JSON.stringify(menu)} stays inside ${height}`);
   assert.ok(menu.left >= 0 && menu.left + menu.width <= (await kiv.eval("return innerWidth")) - 8);
 
@@ -72,13 +72,10 @@ test("a sidebar menu opened near the bottom of the window stays inside it", asyn
       kiv.eval(`const b = [...document.querySelectorAll('body > [role="menu"] [role="menuitem"]')].at(-1);
         const r = b.getBoundingClientRect();
         return b.textContent === "Close" ? { left: r.left, top: r.top, width: r.width, height: r.height } : null;`),
-    { what: "the menu's last item" },
+    { timeout: INPUT_WAIT, what: "the menu's last item" },
   ).then(centreOf);
-  await clickAt(win, close.x, close.y);
-  await waitFor(
-    () => kiv.eval(`return !JSON.parse(localStorage.getItem("kiv-state")).state.tabs.some((t) => t.id === ${JSON.stringify(tabs.at(-1).id)})`),
-    { what: "the tab to close" },
-  );
+  await clickAt(win, close);
+  await waitFor(async () => !(await tabState(kiv)).tabs.some((x) => x.id === tabs.at(-1).id), { timeout: INPUT_WAIT, what: "the tab to close" });
 });
 
 test("a click into the page closes a sidebar menu and the new-folder field", async (t) => {
@@ -90,8 +87,8 @@ test("a click into the page closes a sidebar menu and the new-folder field", asy
     activeId: A.id,
     folders: [F],
   });
-  await waitFor(() => site.hits("/page") === 1, { what: "the page", timeout: 30000 });
-  await waitFor(() => pageShown(kiv, A.id), { what: "the page in the page area" });
+  await waitFor(() => site.hits("/page") === 1, { what: "the page", timeout: INPUT_WAIT });
+  await waitFor(() => pageShown(kiv, A.id), { timeout: INPUT_WAIT, what: "the page in the page area" });
   const area = await boxOf(kiv, "#kiv-content-area");
   const inPage = { x: Math.round(area.left + area.width * 0.6), y: Math.round(area.top + area.height * 0.6) };
 
@@ -101,19 +98,20 @@ test("a click into the page closes a sidebar menu and the new-folder field", asy
   ]) {
     await clickOn(kiv, win, selector, 3);
     await waitFor(() => menuOpen(kiv, SIDEBAR_MENU), { what });
-    await clickAt(win, inPage.x, inPage.y);
-    await waitFor(async () => (await menuOpen(kiv, SIDEBAR_MENU)) === null, { what: `${what} to close` });
-    await waitFor(() => pageShown(kiv, A.id), { what: `the page after ${what}` });
+    await clickAt(win, inPage);
+    await waitFor(async () => (await menuOpen(kiv, SIDEBAR_MENU)) === null, { what: `${what} to close`, timeout: INPUT_WAIT });
+    await waitFor(() => pageShown(kiv, A.id), { what: `the page after ${what}`, timeout: INPUT_WAIT });
   }
 
   // The field's loss of focus submits it, as any other loss of focus does.
   await clickOn(kiv, win, 'button[aria-label="New folder"]');
-  await waitFor(() => kiv.eval("return document.activeElement?.placeholder === 'Folder name'"), { what: "the new-folder field" });
+  await waitFor(() => kiv.eval("return document.activeElement?.placeholder === 'Folder name'"), { timeout: INPUT_WAIT, what: "the new-folder field" });
   await xdotool("type", "--delay", 30, "Later");
-  await waitFor(() => kiv.eval("return document.activeElement?.value === 'Later'"), { what: "the typed name" });
-  await clickAt(win, inPage.x, inPage.y);
+  await waitFor(() => kiv.eval("return document.activeElement?.value === 'Later'"), { timeout: INPUT_WAIT, what: "the typed name" });
+  await clickAt(win, inPage);
   await waitFor(() => kiv.eval("return !document.querySelector('input[placeholder=\"Folder name\"]')"), {
     what: "the new-folder field to close",
+    timeout: INPUT_WAIT,
   });
   assert.deepEqual(
     await kiv.eval("return [...document.querySelectorAll('[data-folder-id]')].map((f) => f.getAttribute('aria-label'))"),
@@ -125,28 +123,30 @@ test("the right-click menu opened inside the palette shows above it and acts on 
   const { kiv, win } = await startWithTabs(t);
   await waitForBox(kiv, "#kiv-omnibox");
   // A fresh start on the new-tab page: the keyboard focus is the interface's.
-  await waitFor(() => kiv.eval("return document.hasFocus()"), { what: "the interface to hold the focus" });
+  await waitFor(() => kiv.eval("return document.hasFocus()"), { timeout: INPUT_WAIT, what: "the interface to hold the focus" });
   await xdotool("key", "ctrl+k");
   const field = '[role="dialog"] input';
   await waitFor(() => kiv.eval(`return document.activeElement === document.querySelector(${JSON.stringify(field)})`), {
     what: "the palette's field to take the focus",
+    timeout: INPUT_WAIT,
   });
   await xdotool("type", "--delay", 30, "abc");
-  await waitFor(() => kiv.eval(`return document.querySelector(${JSON.stringify(field)}).value === "abc"`), { what: "the query" });
+  await waitFor(() => kiv.eval(`return document.querySelector(${JSON.stringify(field)}).value === "abc"`), { timeout: INPUT_WAIT, what: "the query" });
 
   await clickOn(kiv, win, field, 3);
-  await waitFor(() => menuOpen(kiv, CHROME_MENU), { what: "the edit menu" });
+  await waitFor(() => menuOpen(kiv, CHROME_MENU), { timeout: INPUT_WAIT, what: "the edit menu" });
   const all = await itemCentre(kiv, CHROME_MENU, "Выделить всё");
   assert.equal(
     await kiv.eval(`return document.elementFromPoint(${all.x}, ${all.y})?.closest('[role="menuitem"]')?.textContent ?? null`),
     "Выделить всёCtrl+A",
     "the menu is the topmost element under the pointer",
   );
-  await clickAt(win, all.x, all.y);
-  await waitFor(async () => (await menuOpen(kiv, CHROME_MENU)) === null, { what: "the menu to close" });
+  await clickAt(win, all);
+  await waitFor(async () => (await menuOpen(kiv, CHROME_MENU)) === null, { timeout: INPUT_WAIT, what: "the menu to close" });
   await xdotool("type", "--delay", 30, "z");
   await waitFor(() => kiv.eval(`return document.querySelector(${JSON.stringify(field)}).value.endsWith("z")`), {
     what: "the typed letter",
+    timeout: INPUT_WAIT,
   });
   assert.equal(await kiv.eval(`return document.querySelector(${JSON.stringify(field)}).value`), "z");
 });

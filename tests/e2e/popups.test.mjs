@@ -6,6 +6,7 @@ import http from "node:http";
 import { spawn } from "node:child_process";
 import path from "node:path";
 import { makeSession, startKiv, waitFor, sleep, execFileAsync } from "./lib/kiv.mjs";
+import { INPUT_WAIT } from "./lib/input.mjs";
 
 const UI = "kiv-ui-popup";
 const TR = "kiv-tr-popup";
@@ -335,6 +336,7 @@ test("the translation pop-up closes itself when it loses the focus", async (t) =
 async function translateOnScreen(kiv) {
   const popup = await waitFor(async () => (await xWindows(kiv.proc.pid)).find((w) => w.width === 280 && w.height === 230), {
     what: "the pop-up on the X server",
+    timeout: INPUT_WAIT,
   });
   const s = await kiv.eval(
     "const r = document.getElementById('s').getBoundingClientRect(); return { left: r.left, top: r.top, width: r.width, height: r.height }",
@@ -346,21 +348,21 @@ async function translateOnScreen(kiv) {
 test("after its language list was used, the translation pop-up closes on a click outside, and the click counts", async (t) => {
   const { kiv } = await startProgram(t);
   await openTranslate(kiv);
-  await waitFor(async () => (await popups(kiv, TR))[0]?.focus, { what: "the pop-up to take the focus" });
+  await waitFor(async () => (await popups(kiv, TR))[0]?.focus, { timeout: INPUT_WAIT, what: "the pop-up to take the focus" });
   const { popup, at } = await translateOnScreen(kiv);
 
   // The list opens under the pointer and a language is chosen from it with the keyboard.
   await execFileAsync("xdotool", ["mousemove", String(at.x), String(at.y), "click", "1"]);
   const list = await waitFor(
     async () => (await xWindows(kiv.proc.pid)).find((w) => w.width < 1280 && w.id !== popup.id),
-    // The first press of a program's life is slow to arrive on a loaded machine.
-    { what: "the select's list on screen", timeout: 30000 },
+    { what: "the select's list on screen", timeout: INPUT_WAIT },
   );
   await execFileAsync("xdotool", ["key", "Down", "Return"]);
   await waitFor(async () => (await kiv.eval("return document.getElementById('s').value", TR)) === 'z"h CN', {
     what: "the chosen language in the select",
+    timeout: INPUT_WAIT,
   });
-  await waitFor(async () => !(await xWindows(kiv.proc.pid)).some((w) => w.id === list.id), { what: "the list to close" });
+  await waitFor(async () => !(await xWindows(kiv.proc.pid)).some((w) => w.id === list.id), { timeout: INPUT_WAIT, what: "the list to close" });
   assert.equal(await exists(kiv, TR), true, "choosing from the list leaves the pop-up open");
 
   // A click on the sidebar's new-tab button: the pop-up goes and the button gets the click.
@@ -369,9 +371,10 @@ test("after its language list was used, the translation pop-up closes on a click
     const r = b.getBoundingClientRect(); return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };`);
   const main = await mainXWindow(kiv.proc.pid);
   await execFileAsync("xdotool", ["mousemove", String(main.x + button.x), String(main.y + button.y), "click", "1"]);
-  await waitFor(async () => !(await exists(kiv, TR)), { what: "the pop-up to close" });
+  await waitFor(async () => !(await exists(kiv, TR)), { timeout: INPUT_WAIT, what: "the pop-up to close" });
   await waitFor(async () => (await kiv.eval("return document.querySelectorAll('[role=\"tab\"][data-tab-id]').length")) === tabs + 1, {
     what: "the click to open a new tab",
+    timeout: INPUT_WAIT,
   });
 });
 
@@ -382,20 +385,20 @@ test("the translation pop-up closes when another application takes the focus, an
   t.after(() => other.kill());
   const otherWindow = await waitFor(
     async () => (await execFileAsync("xdotool", ["search", "--onlyvisible", "--class", "Xmessage"])).stdout.trim().split("\n")[0],
-    { what: "the other application's window" },
+    { timeout: INPUT_WAIT, what: "the other application's window" },
   );
 
   await execFileAsync("xdotool", ["windowactivate", "--sync", main.id]);
   await openTranslate(kiv);
-  await waitFor(async () => (await popups(kiv, TR))[0]?.focus, { what: "the pop-up to take the focus" });
+  await waitFor(async () => (await popups(kiv, TR))[0]?.focus, { timeout: INPUT_WAIT, what: "the pop-up to take the focus" });
   await execFileAsync("xdotool", ["windowactivate", "--sync", otherWindow]);
-  await waitFor(async () => !(await exists(kiv, TR)), { what: "the pop-up to close when the focus leaves" });
+  await waitFor(async () => !(await exists(kiv, TR)), { timeout: INPUT_WAIT, what: "the pop-up to close when the focus leaves" });
 
   await execFileAsync("xdotool", ["windowactivate", "--sync", main.id]);
   await openTranslate(kiv);
-  await waitFor(async () => (await popups(kiv, TR))[0]?.focus, { what: "the pop-up to take the focus again" });
+  await waitFor(async () => (await popups(kiv, TR))[0]?.focus, { timeout: INPUT_WAIT, what: "the pop-up to take the focus again" });
   await execFileAsync("xdotool", ["windowminimize", "--sync", main.id]);
-  await waitFor(async () => !(await exists(kiv, TR)), { what: "the pop-up to close on minimise" });
+  await waitFor(async () => !(await exists(kiv, TR)), { timeout: INPUT_WAIT, what: "the pop-up to close on minimise" });
 });
 
 // WCAG contrast ratio of two colours given as [r, g, b].
@@ -429,7 +432,7 @@ test("the translation pop-up's select is readable: its text stands out from its 
       // Painted once the name's letters are there: more than a few colours.
       return list.length > 8 ? list.filter((e) => e.c).sort((a, b) => b.n - a.n) : null;
     },
-    { what: "the select painted" },
+    { timeout: INPUT_WAIT, what: "the select painted" },
   );
   const box = colours[0].c;
   const text = Math.max(...colours.map((e) => contrast(e.c, box)));

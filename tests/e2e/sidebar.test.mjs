@@ -4,14 +4,9 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { waitFor } from "./lib/kiv.mjs";
 import { startWithTabs, storedTab } from "./lib/state.mjs";
-import { centreOf, waitForBox, waitForSteadyBox, xdotool } from "./lib/input.mjs";
+import { INPUT_WAIT, centreOf, tabState, waitForBox, waitForSteadyBox, xdotool } from "./lib/input.mjs";
 
 const row = (tab) => `[role="tab"][data-tab-id="${tab.id}"]`;
-
-// The tab model as the interface keeps it in its record.
-async function stored(kiv) {
-  return kiv.eval(`return JSON.parse(localStorage.getItem("kiv-state")).state`);
-}
 
 // A drag as a hand makes it: press, a short move that starts the drag, then on to the target in
 // steps and, resting there, a pixel's move now and then, until the target shows the drop mark;
@@ -28,7 +23,7 @@ async function drag(kiv, win, from, to) {
   await xdotool("mousemove", "--window", win, a.x, a.y);
   await xdotool("mousedown", 1);
   await xdotool("mousemove", "--window", win, a.x + 12, a.y + 4);
-  await waitFor(() => seen("dragstart"), { what: `the drag of ${from} to start` });
+  await waitFor(() => seen("dragstart"), { what: `the drag of ${from} to start`, timeout: INPUT_WAIT });
   const steps = 8;
   let step = 0;
   await waitFor(
@@ -39,32 +34,35 @@ async function drag(kiv, win, from, to) {
       await xdotool("mousemove", "--window", win, Math.round(a.x + (b.x - a.x) * f) + rest, Math.round(a.y + (b.y - a.y) * f));
       return kiv.eval(`return !!document.querySelector(${JSON.stringify(to)})?.style.boxShadow`);
     },
-    { what: `the drop mark on ${to}`, interval: 100 },
+    { what: `the drop mark on ${to}`, interval: 100, timeout: INPUT_WAIT },
   );
   await xdotool("mouseup", 1);
-  await waitFor(() => seen("dragend"), { what: "the drag to end" });
+  await waitFor(() => seen("dragend"), { timeout: INPUT_WAIT, what: "the drag to end" });
 }
 
 test("a tab dragged onto another row moves after it, onto a folder joins it; a double click renames", async (t) => {
   const [A, B, C, D] = [1, 2, 3, 4].map((n) => storedTab(n, "kiv://newtab"));
   const F = { id: "00000000-0000-4000-8000-0000000000f1", name: "Work", expanded: true, pinned: false };
   const { kiv, win } = await startWithTabs(t, { tabs: () => [A, B, C, D], activeId: A.id, folders: [F] });
-  const order = async () => (await stored(kiv)).tabs.map((x) => [x.title, x.folderId]);
+  const order = async () => (await tabState(kiv)).tabs.map((x) => [x.title, x.folderId]);
 
   // From above onto the third row: it lands right after that row.
   await drag(kiv, win, row(A), row(C));
   await waitFor(async () => (await order()).map(([n]) => n).join() === "Tab 2,Tab 3,Tab 1,Tab 4", {
     what: "the tab to move after the row it was dropped on",
+    timeout: INPUT_WAIT,
   });
   // From below onto the first row: right before it.
   await drag(kiv, win, row(D), row(B));
   await waitFor(async () => (await order()).map(([n]) => n).join() === "Tab 4,Tab 2,Tab 3,Tab 1", {
     what: "the tab to move before the row it was dropped on",
+    timeout: INPUT_WAIT,
   });
 
   await drag(kiv, win, row(C), `[data-folder-id="${F.id}"] [data-testid="folder-header"]`);
-  await waitFor(async () => (await stored(kiv)).tabs.find((x) => x.id === C.id).folderId === F.id, {
+  await waitFor(async () => (await tabState(kiv)).tabs.find((x) => x.id === C.id).folderId === F.id, {
     what: "the tab to join the folder",
+    timeout: INPUT_WAIT,
   });
   assert.deepEqual(await order(), [["Tab 4", null], ["Tab 2", null], ["Tab 3", F.id], ["Tab 1", null]]);
   await waitForBox(kiv, `[data-folder-id="${F.id}"] ${row(C)}`);
@@ -82,10 +80,11 @@ test("a tab dragged onto another row moves after it, onto a folder joins it; a d
   const input = `${row(B)} input`;
   await waitFor(() => kiv.eval(`return document.activeElement === document.querySelector(${JSON.stringify(input)})`), {
     what: "the rename field to take the focus",
+    timeout: INPUT_WAIT,
   });
   await xdotool("type", "--delay", 30, "Notes");
   await xdotool("key", "Return");
-  await waitFor(async () => (await stored(kiv)).tabs.find((x) => x.id === B.id).title === "Notes", { what: "the new title" });
+  await waitFor(async () => (await tabState(kiv)).tabs.find((x) => x.id === B.id).title === "Notes", { timeout: INPUT_WAIT, what: "the new title" });
   assert.equal(await kiv.eval(`return document.querySelector(${JSON.stringify(input)})`), null);
   assert.equal(await kiv.eval(`return document.querySelector(${JSON.stringify(`${row(B)} span`)}).textContent`), "Notes");
 });

@@ -5,6 +5,10 @@ import { execFileAsync, waitFor } from "./kiv.mjs";
 
 export const xdotool = (...args) => execFileAsync("xdotool", args.map(String));
 
+// How long a wait for what real input brings about may take: a loaded machine's program takes
+// seconds to answer a press (the first of its life most of all) and to draw what follows.
+export const INPUT_WAIT = 60000;
+
 // An X window's place and size on the screen.
 export async function geometry(id) {
   const { stdout } = await xdotool("getwindowgeometry", "--shell", id);
@@ -70,7 +74,7 @@ export function boxOf(kiv, selector) {
 }
 
 export async function waitForBox(kiv, selector) {
-  return waitFor(() => boxOf(kiv, selector), { what: `the element ${selector}` });
+  return waitFor(() => boxOf(kiv, selector), { what: `the element ${selector}`, timeout: INPUT_WAIT });
 }
 
 // The rectangle once it has stopped moving (rows glide to a new place when the order changes,
@@ -87,7 +91,7 @@ export async function waitForSteadyBox(kiv, selector) {
         await frame();
         const after = box();
         return after.width > 0 && JSON.stringify(before) === JSON.stringify(after) ? after : null;`),
-    { what: `the element ${selector} to stand still`, timeout: 30000 },
+    { what: `the element ${selector} to stand still`, timeout: INPUT_WAIT },
   );
 }
 
