@@ -33,6 +33,7 @@ constexpr std::array kCommands = {
     CommandEntry{"webview_eval", true, webviews::webview_eval},
     CommandEntry{"webview_destroy", true, webviews::webview_destroy},
     CommandEntry{"clear_browsing_data", true, webviews::clear_browsing_data},
+    CommandEntry{"set_color_scheme", false, webviews::set_color_scheme},
     CommandEntry{"ui_popup_open", true, webviews::ui_popup_open},
     CommandEntry{"ui_popup_close", true, webviews::ui_popup_close},
     CommandEntry{"translate_popup_open", true, webviews::translate_popup_open},

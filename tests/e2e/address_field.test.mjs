@@ -6,7 +6,7 @@ import path from "node:path";
 import { buildDir, waitFor } from "./lib/kiv.mjs";
 import { loopbackServer, testCertificate } from "./lib/loopback_https.mjs";
 import { startWithTabs, storedTab } from "./lib/state.mjs";
-import { INPUT_WAIT, boxOf, centreOf, clickAt, clickOn, pageShown, xdotool } from "./lib/input.mjs";
+import { INPUT_WAIT, boxOf, middle, clickAt, clickStill, pageShown, xdotool } from "./lib/input.mjs";
 
 const FIELD = "#kiv-omnibox";
 const CHROME_MENU = "[data-kiv-chrome-menu]";
@@ -41,21 +41,21 @@ async function chooseFromMenu(kiv, win, x, y, label) {
       return { left: r.left, top: r.top, width: r.width, height: r.height };`),
     { what: `the menu item ${label}`, timeout: INPUT_WAIT },
   );
-  const at = centreOf(item);
+  const at = middle(item);
   await clickAt(win, at);
   await waitFor(async () => (await boxOf(kiv, CHROME_MENU)) === null, { timeout: INPUT_WAIT, what: "the menu to close" });
 }
 
 test("the address field's Copy and Paste act on its selection and keep what was typed", async (t) => {
   const { kiv, site, win } = await start(t, "/copy");
-  await clickOn(kiv, win, FIELD);
+  await clickStill(kiv, win, FIELD);
   await waitFor(async () => (await field(kiv)).value === site.url("/copy"), { timeout: INPUT_WAIT, what: "the page address in the field" });
   await xdotool("type", "--delay", 30, "hello world");
   await waitFor(async () => (await field(kiv)).value === "hello world", { timeout: INPUT_WAIT, what: "the typed text" });
   await xdotool("key", "ctrl+shift+Left");
   await waitFor(async () => (await field(kiv)).selection.join() === "6,11", { timeout: INPUT_WAIT, what: "the last word selected" });
 
-  const y = centreOf(await boxOf(kiv, FIELD)).y;
+  const y = middle(await boxOf(kiv, FIELD)).y;
   await chooseFromMenu(kiv, win, await textX(kiv, "hello wor"), y, "Копировать");
   assert.deepEqual(await field(kiv), { value: "hello world", focused: true, selection: [6, 11] });
 
@@ -77,7 +77,7 @@ test("suggestions are asked for the text the user types, never for the page's ad
     env: { KIV_TEST_TLS_CA_FILE: certificate.cert, KIV_TEST_CONNECT_TO: `127.0.0.1:${suggest.port}` },
   });
 
-  await clickOn(kiv, win, FIELD);
+  await clickStill(kiv, win, FIELD);
   await waitFor(async () => (await field(kiv)).value === site.url("/private?token=secret"), { timeout: INPUT_WAIT, what: "the address in the field" });
   // The interface's timers run in the order they fall due: one set now for longer than the
   // field's pause before a request has run out after any request the focus could have started.

@@ -5,14 +5,14 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { waitFor } from "./lib/kiv.mjs";
 import { startWithTabs, storedTab as tab } from "./lib/state.mjs";
-import { INPUT_WAIT, boxOf, centreOf, clickAt, clickOn, pageShown, tabState, waitForBox, xdotool } from "./lib/input.mjs";
+import { INPUT_WAIT, boxOf, middle, clickAt, clickStill, pageShown, tabState, waitForBox, xdotool } from "./lib/input.mjs";
 
 const CHROME_MENU = "[data-kiv-chrome-menu]";
 const SIDEBAR_MENU = 'body > [role="menu"]';
 
 const menuOpen = (kiv, selector) => boxOf(kiv, selector);
 const itemCentre = async (kiv, menu, label) =>
-  centreOf(
+  middle(
     await waitFor(
       () =>
         kiv.eval(`const b = [...document.querySelectorAll(${JSON.stringify(menu + ' [role="menuitem"]')})]
@@ -60,7 +60,7 @@ test("a sidebar menu opened near the bottom of the window stays inside it", asyn
   const height = await kiv.eval("return innerHeight");
   assert.ok(last.top > height - 250, `the last row lies near the bottom (${last.top} of ${height})`);
 
-  const at = centreOf(last);
+  const at = middle(last);
   await clickAt(win, at, 3);
   const menu = await waitFor(() => menuOpen(kiv, SIDEBAR_MENU), { timeout: INPUT_WAIT, what: "the tab menu" });
   assert.ok(menu.top >= 8 && menu.top + menu.height <= height - 8, `the menu ${JSON.stringify(menu)} stays inside ${height}`);
@@ -73,7 +73,7 @@ test("a sidebar menu opened near the bottom of the window stays inside it", asyn
         const r = b.getBoundingClientRect();
         return b.textContent === "Close" ? { left: r.left, top: r.top, width: r.width, height: r.height } : null;`),
     { timeout: INPUT_WAIT, what: "the menu's last item" },
-  ).then(centreOf);
+  ).then(middle);
   await clickAt(win, close);
   await waitFor(async () => !(await tabState(kiv)).tabs.some((x) => x.id === tabs.at(-1).id), { timeout: INPUT_WAIT, what: "the tab to close" });
 });
@@ -96,7 +96,7 @@ test("a click into the page closes a sidebar menu and the new-folder field", asy
     ["the tab menu", `[data-tab-id="${B.id}"]`],
     ["the folder menu", `[data-folder-id="${F.id}"] [data-testid="folder-header"]`],
   ]) {
-    await clickOn(kiv, win, selector, 3);
+    await clickStill(kiv, win, selector, 3);
     await waitFor(() => menuOpen(kiv, SIDEBAR_MENU), { what });
     await clickAt(win, inPage);
     await waitFor(async () => (await menuOpen(kiv, SIDEBAR_MENU)) === null, { what: `${what} to close`, timeout: INPUT_WAIT });
@@ -104,7 +104,7 @@ test("a click into the page closes a sidebar menu and the new-folder field", asy
   }
 
   // The field's loss of focus submits it, as any other loss of focus does.
-  await clickOn(kiv, win, 'button[aria-label="New folder"]');
+  await clickStill(kiv, win, 'button[aria-label="New folder"]');
   await waitFor(() => kiv.eval("return document.activeElement?.placeholder === 'Folder name'"), { timeout: INPUT_WAIT, what: "the new-folder field" });
   await xdotool("type", "--delay", 30, "Later");
   await waitFor(() => kiv.eval("return document.activeElement?.value === 'Later'"), { timeout: INPUT_WAIT, what: "the typed name" });
@@ -133,7 +133,7 @@ test("the right-click menu opened inside the palette shows above it and acts on 
   await xdotool("type", "--delay", 30, "abc");
   await waitFor(() => kiv.eval(`return document.querySelector(${JSON.stringify(field)}).value === "abc"`), { timeout: INPUT_WAIT, what: "the query" });
 
-  await clickOn(kiv, win, field, 3);
+  await clickStill(kiv, win, field, 3);
   await waitFor(() => menuOpen(kiv, CHROME_MENU), { timeout: INPUT_WAIT, what: "the edit menu" });
   const all = await itemCentre(kiv, CHROME_MENU, "Выделить всё");
   assert.equal(

@@ -1,6 +1,6 @@
 // Real pointer and keyboard input (xdotool) on the program's window, at elements of the
-// interface or of a tab's page; where the interface's elements stand (its CSS pixels are the
-// window's logical pixels), and readers of the interface's stored tab state.
+// interface or of a tab's page, and readers of the interface's stored tab state. A test that
+// uses it needs a display and a window manager of its own.
 import { execFileAsync, waitFor } from "./kiv.mjs";
 
 export const xdotool = (...args) => execFileAsync("xdotool", args.map(String));
@@ -8,27 +8,6 @@ export const xdotool = (...args) => execFileAsync("xdotool", args.map(String));
 // How long a wait for what real input brings about may take: a loaded machine's program takes
 // seconds to answer a press (the first of its life most of all) and to draw what follows.
 export const INPUT_WAIT = 60000;
-
-// An X window's place and size on the screen.
-export async function geometry(id) {
-  const { stdout } = await xdotool("getwindowgeometry", "--shell", id);
-  return Object.fromEntries(stdout.trim().split("\n").map((l) => l.split("=")).map(([k, v]) => [k, Number(v)]));
-}
-
-// The X window of the window main (1280 x 820 when the program starts).
-export async function mainWindow(pid) {
-  return waitFor(
-    async () => {
-      const { stdout } = await xdotool("search", "--onlyvisible", "--pid", pid);
-      for (const id of stdout.trim().split("\n").filter(Boolean)) {
-        const g = await geometry(id);
-        if (g.WIDTH === 1280 && g.HEIGHT === 820) return id;
-      }
-      return null;
-    },
-    { what: "the window main on the X server" },
-  );
-}
 
 // The centre of an element of a web view's document, in that view's CSS pixels.
 function centreIn(kiv, webview, selector) {
@@ -64,8 +43,82 @@ export async function click(kiv, win, selector, webview = "main") {
   await clickAt(win, await pointAt(kiv, selector, webview));
 }
 
-// The rectangle of the first element of the interface matching selector once it is laid out,
-// or null.
+// The interface's tab record as it last wrote it.
+export async function tabState(kiv) {
+  const r = await kiv.eval(`return JSON.parse(localStorage.getItem("kiv-state") || "null");`);
+  return r ? r.state : null;
+}
+
+// The tab at url once it is the active one.
+export function activeTabAt(kiv, url) {
+  return waitFor(
+    async () => {
+      const s = await tabState(kiv);
+      const tab = s?.tabs.find((x) => x.url === url);
+      return tab && s.activeId === tab.id ? tab : null;
+    },
+    { what: `${url} as the active tab`, timeout: INPUT_WAIT },
+  );
+}
+
+// An X window's place and size on the screen.
+export async function geometry(id) {
+  const { stdout } = await xdotool("getwindowgeometry", "--shell", id);
+  return Object.fromEntries(stdout.trim().split("\n").map((l) => l.split("=")).map(([k, v]) => [k, Number(v)]));
+}
+
+// The window main (1280 x 820) among the program's X windows.
+export async function mainWindow(pid) {
+  return waitFor(
+    async () => {
+      const { stdout } = await xdotool("search", "--onlyvisible", "--pid", pid);
+      for (const id of stdout.trim().split("\n").filter(Boolean)) {
+        const g = await geometry(id);
+        if (g.WIDTH === 1280 && g.HEIGHT === 820) return id;
+      }
+      return null;
+    },
+    { what: "the window main on the X server" },
+  );
+}
+
+// The centre of the interface element that the expression gives (null while there is none), in
+// window coordinates. Input, and the drawing that follows it, come slowly to a loaded machine,
+// so the wait is a long one.
+export function centreOf(kiv, expression, what = expression) {
+  return waitFor(
+    () =>
+      kiv.eval(`const e = (() => ${expression})();
+        if (!e) return null;
+        const r = e.getBoundingClientRect();
+        return r.width > 0 ? { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) } : null;`),
+    { what, timeout: INPUT_WAIT },
+  );
+}
+
+export const bySelector = (selector) => `document.querySelector(${JSON.stringify(selector)})`;
+
+// The element (a button unless `within` says otherwise) whose text is exactly `text`.
+export const byText = (text, within = "button") =>
+  `[...document.querySelectorAll(${JSON.stringify(within)})].find((e) => e.textContent.trim() === ${JSON.stringify(text)})`;
+
+// A click on the interface element that the expression gives, with the window in front.
+export async function clickOn(kiv, win, expression, what) {
+  const at = await centreOf(kiv, expression, what);
+  await xdotool("windowactivate", "--sync", win).catch(() => {});
+  await clickAt(win, at);
+}
+
+// A key combination as a person presses it: modifiers down, the key down and up, modifiers up.
+export async function press(combination) {
+  const keys = combination.split("+");
+  const args = [];
+  for (const k of keys) args.push("keydown", k);
+  for (const k of keys.slice().reverse()) args.push("keyup", k);
+  await xdotool(...args);
+}
+
+// The rectangle of the first interface element matching selector once it is laid out, or null.
 export function boxOf(kiv, selector) {
   return kiv.eval(`const e = document.querySelector(${JSON.stringify(selector)});
     if (!e) return null;
@@ -95,33 +148,16 @@ export async function waitForSteadyBox(kiv, selector) {
   );
 }
 
-export const centreOf = (b) => ({ x: Math.round(b.left + b.width / 2), y: Math.round(b.top + b.height / 2) });
+// The middle of a rectangle, rounded to whole pixels.
+export const middle = (b) => ({ x: Math.round(b.left + b.width / 2), y: Math.round(b.top + b.height / 2) });
 
-// A click with the given button on an element of the interface once it stands still.
-export async function clickOn(kiv, win, selector, button = 1) {
-  await clickAt(win, centreOf(await waitForSteadyBox(kiv, selector)), button);
+// A click with the given button on an interface element once it stands still.
+export async function clickStill(kiv, win, selector, button = 1) {
+  await clickAt(win, middle(await waitForSteadyBox(kiv, selector)), button);
 }
 
 // The page web view standing in the page area (not parked) and visible.
 export async function pageShown(kiv, label) {
   const v = (await kiv.webviews()).find((w) => w.label === label);
   return !!v && v.visible && v.rect.x > 0 && v.rect.y > 0;
-}
-
-// The interface's tab record as it last wrote it.
-export async function tabState(kiv) {
-  const r = await kiv.eval(`return JSON.parse(localStorage.getItem("kiv-state") || "null");`);
-  return r ? r.state : null;
-}
-
-// The tab at url once it is the active one.
-export function activeTabAt(kiv, url) {
-  return waitFor(
-    async () => {
-      const s = await tabState(kiv);
-      const tab = s?.tabs.find((x) => x.url === url);
-      return tab && s.activeId === tab.id ? tab : null;
-    },
-    { what: `${url} as the active tab`, timeout: 60000 },
-  );
 }
