@@ -10,16 +10,11 @@ class AppHandle;
 
 namespace kiv::webviews {
 
-// The handlers of one tab web view: `tab_on_page_load` (load-changed) and
-// `tab_navigation_filter` (decide-policy), which holds the tab's label and the application
-// handle, and the top frame's key reports that vouch for its key-bridge navigations. They
-// live as long as the web view. Call on the main thread, before the first load.
-void install_tab_handlers(shell::AppHandle& app, WebKitWebView* view,
-                          WebKitUserContentManager* content, std::string label);
-
-// The script world and message handler through which a tab's top frame reports keys;
-// install_tab_handlers listens on them, the content manager must carry them.
-void add_key_report_script(WebKitUserContentManager* content);
+// The handlers of one tab web view: `tab_on_page_load` (load-changed),
+// `tab_navigation_filter` (decide-policy) and the key bridge, which takes the browser's
+// shortcut keys before the page sees them and sends each as a kiv-cmd event with the tab's
+// label. They live as long as the web view. Call on the main thread, before the first load.
+void install_tab_handlers(shell::AppHandle& app, WebKitWebView* view, std::string label);
 
 // `tab_on_download` for every download of a tab session: a fresh destination in the
 // download folder, and a start and a finish kiv-download event.

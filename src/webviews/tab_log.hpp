@@ -18,6 +18,8 @@ std::string create_reuse_line(std::string_view label);
 std::string create_ok_line(std::string_view label);
 std::string create_error_line(std::string_view label, std::string_view error);
 std::string destroy_line(std::string_view label);
+// "[kiv] cmd bridge: <cmd> (from <label>)"
+std::string cmd_bridge_line(std::string_view cmd, std::string_view label);
 
 // Writes one diagnostic line to standard error in one piece, so that lines written from
 // several threads never interleave.
