@@ -88,6 +88,17 @@ export class WebviewHostCore {
     return next;
   }
 
+  // Placements wait for the view they are for: sent before it exists, the engine refuses them, and a
+  // park refused so would leave that page standing over the active one once it is made.
+  private hold_placements(label: string, until: Promise<unknown>) {
+    const before = this.placing.get(label);
+    const gate = (before ? before.then(() => until) : until).then(ignore, ignore);
+    this.placing.set(label, gate);
+    void gate.then(() => {
+      if (this.placing.get(label) === gate) this.placing.delete(label);
+    });
+  }
+
   touch(label: string) {
     this.activation_order = [...this.activation_order.filter((l) => l !== label), label];
   }
@@ -180,8 +191,10 @@ export class WebviewHostCore {
         if (suppressed) this.parked_labels.add(label);
         else this.parked_labels.delete(label);
         const at = suppressed || !rect ? this.parked_rect(rect) : rect;
+        const made = native_bridge.create(label, page.url, at, want.glass, want.adblock, want.proxy);
+        this.hold_placements(label, made);
         try {
-          await native_bridge.create(label, page.url, at, want.glass, want.adblock, want.proxy);
+          await made;
         } catch (e) {
           if (this.live_views.get(label) === fresh) {
             this.live_views.delete(label);
@@ -189,12 +202,7 @@ export class WebviewHostCore {
           }
           console.error("[Kiv] webview_create failed", e);
         }
-        // A newer run may have shown the label while it was being created; its bounds reached the
-        // engine before the view existed, so the next re-layout has to place it again.
-        if (cancelled()) {
-          if (this.shown_label === label) this.shown_key = "";
-          return;
-        }
+        if (cancelled()) return;
       }
 
       if (this.live_views.has(label)) {
