@@ -22,8 +22,8 @@ export async function startSite() {
       return res.end("downloaded body\n");
     }
     if (u.pathname === "/framed") {
-      // The frame is of another site: localhost is not 127.0.0.1.
-      return html(`top<iframe id="f" src="http://localhost:${site.port}/child"></iframe>`);
+      // One frame of another site (localhost is not 127.0.0.1), one of the page's own.
+      return html(`top<iframe id="f" src="http://localhost:${site.port}/child"></iframe><iframe id="s" src="/same"></iframe>`);
     }
     if (u.pathname === "/child") {
       return html(`<script>parent.postMessage('child-ready', '*');
