@@ -168,8 +168,20 @@ void install_tab_handlers(shell::AppHandle& app, WebKitWebView* view, std::strin
     auto state = std::make_shared<TabState>(TabState{&app, std::move(label)});
     connect(view, "load-changed", on_load_changed, state);
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
-    install_shortcut_keys(GTK_WIDGET(view),
-                          [state](std::string_view cmd) { run_bridge(*state, std::string(cmd)); });
+    install_shortcut_keys(GTK_WIDGET(view), [state](std::string_view cmd) {
+        run_bridge(*state, std::string(cmd));
+        return true;
+    });
+}
+
+void install_interface_tab_keys(shell::AppHandle& app, WebKitWebView* view, std::string label) {
+    auto state = std::make_shared<TabState>(TabState{&app, std::move(label)});
+    install_shortcut_keys(GTK_WIDGET(view), [state](std::string_view cmd) {
+        if (cmd != "next-tab" && cmd != "prev-tab")
+            return false;
+        run_bridge(*state, std::string(cmd));
+        return true;
+    });
 }
 
 void connect_download_handler(shell::AppHandle& app, WebKitNetworkSession* session) {

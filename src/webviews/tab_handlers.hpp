@@ -16,6 +16,11 @@ namespace kiv::webviews {
 // label. They live as long as the web view. Call on the main thread, before the first load.
 void install_tab_handlers(shell::AppHandle& app, WebKitWebView* view, std::string label);
 
+// The interface's own document takes the other shortcuts itself, but the engine drops every
+// other Ctrl+Tab and Ctrl+Shift+Tab on their way there (seen); so the interface's view takes
+// those two natively, as a tab does, and sends them as kiv-cmd with its own label.
+void install_interface_tab_keys(shell::AppHandle& app, WebKitWebView* view, std::string label);
+
 // `tab_on_download` for every download of a tab session: a fresh destination in the
 // download folder, and a start and a finish kiv-download event.
 void connect_download_handler(shell::AppHandle& app, WebKitNetworkSession* session);

@@ -243,8 +243,10 @@ class Page {
         m_session = webkit_network_session_new_ephemeral();
         m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager",
                                               m_content, "network-session", m_session, nullptr));
-        kiv::webviews::install_shortcut_keys(
-            GTK_WIDGET(m_view), [this](std::string_view cmd) { m_commands.emplace_back(cmd); });
+        kiv::webviews::install_shortcut_keys(GTK_WIDGET(m_view), [this](std::string_view cmd) {
+            m_commands.emplace_back(cmd);
+            return true;
+        });
         g_signal_connect(m_view, "load-changed", G_CALLBACK(&Page::load_changed), this);
         m_window = GTK_WINDOW(gtk_window_new());
         gtk_window_set_default_size(m_window, width, height);

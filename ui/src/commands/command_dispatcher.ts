@@ -163,9 +163,10 @@ export interface ShortcutKey {
   shiftKey: boolean;
 }
 
+// Ctrl+Tab and Ctrl+Shift+Tab never come this way: the engine loses every other one on its way to the
+// document, so the interface's web view takes them natively and they arrive as kiv-cmd.
 export function shortcut_for(e: ShortcutKey): string | null {
   if (!(e.ctrlKey || e.metaKey) || e.altKey) return null;
-  if (e.code === "Tab") return e.shiftKey ? "prev-tab" : "next-tab";
   if (e.shiftKey) return e.code === "KeyT" ? "reopen-tab" : null;
   const digit = /^Digit([1-9])$/.exec(e.code);
   if (digit) return `tab-${digit[1]}`;
