@@ -33,12 +33,15 @@ async function startSite() {
   };
 }
 
-// The program with one tab for each page name, restored from its stored state as after a restart,
-// the first of them in front, and its window made the active one.
+// The program with one tab for each page name (or internal address), restored from its stored state
+// as after a restart, the first of them in front, and its window made the active one.
 async function start(t, names) {
   const session = await makeSession();
   const site = await startSite();
-  const tabs = names.map((n, i) => ({ id: tabId(i), title: n, url: site.url(n), folderId: null, pinned: false }));
+  const tabs = names.map((n, i) => {
+    const url = n.startsWith("kiv://") ? n : site.url(n);
+    return { id: tabId(i), title: n, url, folderId: null, pinned: false };
+  });
   const record = { state: { tabs, folders: [], activeId: tabs[0].id, wallpaper: null, closed: [] }, version: 0 };
   const prelude = `${onboardingDoneScript}
     try { if (localStorage.getItem("kiv-state") === null) localStorage.setItem("kiv-state", ${JSON.stringify(JSON.stringify(record))}); } catch {}`;
@@ -48,6 +51,12 @@ async function start(t, names) {
     await site.close();
     await session.close();
   });
+  // The interface has drawn its tab rows and a frame more has passed: its listeners are in place
+  // (a loaded machine takes seconds to get there after the document has loaded).
+  await waitFor(() => kiv.eval(`return document.querySelectorAll("[data-tab-id]").length === ${tabs.length}`), {
+    what: "the interface's tab rows",
+  });
+  await kiv.eval("await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return true");
   await kiv.record("kiv-cmd");
   const win = await activeMainWindow(kiv.proc.pid);
   return { kiv, win, tabs };
@@ -141,9 +150,21 @@ test("Ctrl+Tab, Ctrl+W, Ctrl+T, Ctrl+L and Ctrl+, from a focused page and from t
     [4, 3, 2, 1].map((i) => ({ cmd: "prev-tab", label: tabs[i].id })),
   );
   assert.ok(kiv.stderrLines().includes(`[kiv] cmd bridge: prev-tab (from ${tabs[1].id})`));
-  for (const i of [0, 1, 4]) {
-    const seen = await pageKeys(kiv, tabs[i].id);
-    assert.ok(!seen.includes("Tab") && !seen.includes("KeyD"), `${NAMES[i]} saw ${seen}`);
+  // Only the page in front stands in the window, and the keys taken never reached a page.
+  await waitFor(
+    async () => {
+      const shown = (await kiv.webviews()).filter((v) => v.visible && v.label !== "main").map((v) => v.label);
+      if (shown.length === 1 && shown[0] === tabs[0].id) return true;
+      throw new Error(`shown: ${JSON.stringify(shown)}`);
+    },
+    { what: "only the page in front shown" },
+  );
+  for (const tab of tabs) {
+    await waitFor(() => kiv.eval("return document.readyState === 'complete' && location.protocol === 'http:'", tab.id), {
+      what: `${tab.title} loaded`,
+    });
+    const seen = await pageKeys(kiv, tab.id);
+    assert.ok(!seen.includes("Tab") && !seen.includes("KeyD"), `${tab.title} saw ${seen}`);
   }
 
   // Ctrl+W closes the page in front; its neighbour comes to the front and takes the keyboard.
@@ -191,6 +212,24 @@ test("Ctrl+Tab, Ctrl+W, Ctrl+T, Ctrl+L and Ctrl+, from a focused page and from t
   await press("ctrl+Tab");
   await waitFor(async () => (await activeId(kiv)) === next, { what: "the next tab in front" });
   await focusIn(kiv, next);
+});
+
+test("Ctrl+Tab and Ctrl+Shift+Tab pressed quickly in the interface: every press moves one tab", async (t) => {
+  const { kiv, tabs } = await start(t, Array(5).fill("kiv://newtab"));
+  await focusIn(kiv, "main");
+  const index = async () => {
+    const id = await activeId(kiv);
+    return tabs.findIndex((tab) => tab.id === id);
+  };
+  for (let i = 0; i < 6; i++) await press("ctrl+Tab");
+  await waitFor(async () => (await kiv.events("kiv-cmd")).length === 6, { what: "six presses" });
+  assert.deepEqual(await kiv.events("kiv-cmd"), Array(6).fill({ cmd: "next-tab", label: "main" }));
+  await waitFor(async () => (await index()) === 1, { what: "six moves along five tabs" });
+  for (let i = 0; i < 3; i++) await press("ctrl+shift+Tab");
+  await waitFor(async () => (await kiv.events("kiv-cmd")).length === 9, { what: "three more presses" });
+  await waitFor(async () => (await index()) === 3, { what: "three moves back" });
+  // On a new-tab page the address field takes what is typed next.
+  await typedInto(kiv, "#kiv-omnibox", "typed after ctrl shift tab");
 });
 
 test("the command palette: Ctrl+K opens it, typing filters, arrows and Enter run an entry, Escape closes it", async (t) => {
