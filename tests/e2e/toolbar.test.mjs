@@ -6,8 +6,7 @@ import http from "node:http";
 import { spawn } from "node:child_process";
 import path from "node:path";
 import { makeSession, startKiv, waitFor, sleep, buildDir, execFileAsync } from "./lib/kiv.mjs";
-
-const xdotool = (...args) => execFileAsync("xdotool", args.map(String));
+import { mainWindow, xdotool } from "./lib/input.mjs";
 
 async function startSite() {
   const requests = [];
@@ -24,21 +23,6 @@ async function startSite() {
     hits: (p) => requests.filter((r) => r === p).length,
     close: () => new Promise((r) => server.close(r)),
   };
-}
-
-async function mainWindow(pid) {
-  return waitFor(
-    async () => {
-      const { stdout } = await xdotool("search", "--onlyvisible", "--pid", pid);
-      for (const id of stdout.trim().split("\n").filter(Boolean)) {
-        const g = (await xdotool("getwindowgeometry", "--shell", id)).stdout;
-        const v = Object.fromEntries(g.trim().split("\n").map((l) => l.split("=")));
-        if (+v.WIDTH === 1280 && +v.HEIGHT === 820) return id;
-      }
-      return null;
-    },
-    { what: "the window main on the X server" },
-  );
 }
 
 // The centre of an interface element, in window coordinates (CSS pixels are logical pixels).

@@ -4,9 +4,9 @@ import { execFileAsync, waitFor } from "./kiv.mjs";
 
 export const xdotool = (...args) => execFileAsync("xdotool", args.map(String));
 
-// The window main (1280 x 820) of a process, made the active window.
-export async function activeMainWindow(pid) {
-  const win = await waitFor(
+// The window main (1280 x 820) of a process on the X server.
+export async function mainWindow(pid) {
+  return waitFor(
     async () => {
       const { stdout } = await xdotool("search", "--onlyvisible", "--pid", pid);
       for (const id of stdout.trim().split("\n").filter(Boolean)) {
@@ -18,6 +18,11 @@ export async function activeMainWindow(pid) {
     },
     { what: "the window main on the X server" },
   );
+}
+
+// The window main, made the active window.
+export async function activeMainWindow(pid) {
+  const win = await mainWindow(pid);
   await xdotool("windowactivate", "--sync", win);
   return win;
 }
