@@ -4,6 +4,7 @@
 
 #include <csignal>
 
+#include "shell/app_icon.hpp"
 #include "shell/args.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/main_window.hpp"
@@ -237,6 +238,7 @@ void Shell::on_startup(GApplication*, gpointer) {}
 std::expected<int, std::string> Shell::run(int argc, char** argv) {
     if (!gtk_init_check())
         return std::unexpected("cannot open a display");
+    use_app_icon(m_config.identifier);
     auto flags = G_APPLICATION_HANDLES_COMMAND_LINE;
     if (!m_second)
         flags = static_cast<GApplicationFlags>(flags | G_APPLICATION_NON_UNIQUE);

@@ -9,11 +9,24 @@ namespace kiv::shell {
 WebviewRegistry::WebviewRegistry(GtkOverlay* overlay) : m_overlay(overlay) {
     m_position_handler =
         g_signal_connect(overlay, "get-child-position", G_CALLBACK(on_child_position), this);
+    // The window owns the overlay and GTK disposes of it when the window is destroyed, which at
+    // exit is before the registry goes.
+    g_object_weak_ref(G_OBJECT(overlay), on_overlay_gone, this);
 }
 
 WebviewRegistry::~WebviewRegistry() {
-    if (m_overlay && m_position_handler)
-        g_signal_handler_disconnect(m_overlay, m_position_handler);
+    if (!m_overlay)
+        return;
+    g_object_weak_unref(G_OBJECT(m_overlay), on_overlay_gone, this);
+    g_signal_handler_disconnect(m_overlay, m_position_handler);
+}
+
+// A disposed object has dropped its handlers already; its children, the placed web views, went
+// with it, so their entries would point at freed widgets.
+void WebviewRegistry::on_overlay_gone(gpointer data, GObject*) {
+    auto* self = static_cast<WebviewRegistry*>(data);
+    self->m_overlay = nullptr;
+    std::erase_if(self->m_entries, [](const Entry& e) { return e.child; });
 }
 
 Rect WebviewRegistry::normalised(Rect r) {
@@ -32,6 +45,8 @@ void WebviewRegistry::add_named(std::string label, WebKitWebView* view) {
 }
 
 void WebviewRegistry::add_child(std::string label, WebKitWebView* view, Rect rect, bool top_layer) {
+    if (!m_overlay)
+        return;
     Entry e{std::move(label), view, true, top_layer, normalised(rect)};
     GtkWidget* w = GTK_WIDGET(view);
     gtk_overlay_add_overlay(m_overlay, w);
@@ -63,7 +78,7 @@ bool WebviewRegistry::remove(std::string_view label) {
     m_entries.erase(it);
     if (m_focus_wanted == e.label)
         m_focus_wanted.clear();
-    if (e.child) {
+    if (e.child && m_overlay) {
         focus_interface_instead_of(GTK_WIDGET(e.view));
         gtk_overlay_remove_overlay(m_overlay, GTK_WIDGET(e.view));
     }
@@ -85,7 +100,7 @@ bool WebviewRegistry::focus(std::string_view label) {
 // A view that leaves the window while it holds the keyboard focus would take the focus with
 // it, and typed keys would reach nothing: the interface takes it instead.
 void WebviewRegistry::focus_interface_instead_of(GtkWidget* leaving) {
-    if (!gtk_widget_is_focus(leaving))
+    if (!m_overlay || !gtk_widget_is_focus(leaving))
         return;
     if (GtkWidget* interface_view = gtk_overlay_get_child(m_overlay))
         gtk_widget_grab_focus(interface_view);

@@ -54,12 +54,13 @@ class WebviewRegistry {
     };
     static gboolean on_child_position(GtkOverlay*, GtkWidget* widget, GdkRectangle* alloc,
                                       gpointer self);
+    static void on_overlay_gone(gpointer self, GObject* overlay);
     void update_visibility(Entry& e);
     void focus_interface_instead_of(GtkWidget* leaving);
     const Entry* find_entry(std::string_view label) const;
     Entry* find_entry(std::string_view label);
 
-    GtkOverlay* m_overlay;
+    GtkOverlay* m_overlay; // null once GTK has disposed of it
     gulong m_position_handler = 0;
     std::vector<Entry> m_entries;
     std::string m_focus_wanted;

@@ -1,5 +1,5 @@
 // Find in page and page translation in the real program, driven through the interface's own
-// document (no real input on the shared display), with pages from a loopback server.
+// document, with pages from a loopback server.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import http from "node:http";

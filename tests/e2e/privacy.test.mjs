@@ -1,5 +1,5 @@
 // The interface's ad-blocking and tunnel switches in the real program. Both use the tunnel's
-// fixed port 10808, so run.sh runs this file alone.
+// fixed port 10808, which run.sh gives every file a network namespace of its own for.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import http from "node:http";

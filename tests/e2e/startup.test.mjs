@@ -1,7 +1,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import path from "node:path";
-import { makeSession, startKiv, screenshot, colourCount, waitFor, windowId, execFileAsync } from "./lib/kiv.mjs";
+import { makeSession, startKiv, runKiv, screenshot, colourCount, waitFor, execFileAsync } from "./lib/kiv.mjs";
 
 test("the window main shows the interface and the bridge answers", async (t) => {
   const session = await makeSession();
@@ -79,12 +79,9 @@ test("a second start hands its URL to the running instance and exits without a w
   await kiv.record("kiv-open-url");
   await kiv.invoke("win_minimize");
 
-  const { e2eBinary } = await import("./lib/kiv.mjs");
-  const second = await execFileAsync(e2eBinary, ["--", "https://second.test/page?q=1"], {
-    env: session.env,
-    timeout: 20000,
-  }).catch((e) => e);
-  assert.equal(second.code ?? 0, 0, `second start: ${second.stderr}`);
+  // It ends by itself, at once: one that hangs is killed at the time-out and fails here.
+  const second = await runKiv(session, ["--", "https://second.test/page?q=1"]);
+  assert.deepEqual({ code: second.code, signal: second.signal }, { code: 0, signal: null }, `second start: ${second.stderr}`);
 
   const events = await waitFor(async () => {
     const e = await kiv.events("kiv-open-url");
@@ -126,13 +123,12 @@ test("vpn_stop with no tunnel running still logs and answers null", async (t) =>
 
 test("without a display the program ends with exit code 101 and says why", async () => {
   const session = await makeSession();
-  const { e2eBinary } = await import("./lib/kiv.mjs");
   const env = { ...session.env };
   delete env.DISPLAY;
   delete env.WAYLAND_DISPLAY;
-  const r = await execFileAsync(e2eBinary, [], { env, timeout: 20000 }).catch((e) => e);
+  const r = await runKiv(session, [], { env });
   await session.close();
-  assert.equal(r.code, 101);
+  assert.deepEqual({ code: r.code, signal: r.signal }, { code: 101, signal: null });
   assert.match(r.stderr, /^\[kiv\] /m);
   assert.equal(r.stdout, "");
 });

@@ -1,6 +1,5 @@
-// Tunnelled tabs in the real program, through a real SOCKS5 server. Port 10808 is the
-// tunnel's fixed port, so every test of tabs that needs it lives in this file, and the
-// tests here run one after another.
+// Tunnelled tabs in the real program, through a real SOCKS5 server on the tunnel's fixed port
+// 10808, which is this file's alone: run.sh gives every file a network namespace of its own.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import net from "node:net";

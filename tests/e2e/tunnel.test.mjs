@@ -1,4 +1,5 @@
-// Uses the tunnel's fixed port 10808: run.sh runs this file alone.
+// The tunnel's child on its fixed port 10808 (run.sh gives every file a network namespace of its
+// own, so the port is this file's).
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync, existsSync } from "node:fs";

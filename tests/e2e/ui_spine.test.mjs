@@ -1,6 +1,6 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { makeSession, startKiv, waitFor, windowId, execFileAsync, e2eBinary, sleep } from "./lib/kiv.mjs";
+import { makeSession, startKiv, runKiv, waitFor, windowId, sleep } from "./lib/kiv.mjs";
 
 // Presses a button the way a pointer does (press, then click) inside the page. Real pointer input
 // would race with other tests' windows on the shared display.
@@ -64,11 +64,8 @@ test("a start-up URL and a second start's URL each become the active tab of the 
     what: "the start-up tab",
   });
 
-  const second = await execFileAsync(e2eBinary, ["--", "http://127.0.0.1:9/second?q=1"], {
-    env: session.env,
-    timeout: 20000,
-  }).catch((e) => e);
-  assert.equal(second.code ?? 0, 0, `second start: ${second.stderr}`);
+  const second = await runKiv(session, ["--", "http://127.0.0.1:9/second?q=1"]);
+  assert.deepEqual({ code: second.code, signal: second.signal }, { code: 0, signal: null }, `second start: ${second.stderr}`);
   await waitFor(async () => (await activeTabUrl(kiv)) === "http://127.0.0.1:9/second?q=1", {
     what: "the handed-over tab",
   });

@@ -1,5 +1,7 @@
 // Drives the real program for end-to-end tests: each start gets its own HOME, XDG folders
-// and D-Bus session bus, so tests can run side by side on one display.
+// and D-Bus session bus. Every start is checked when its test ends: a GLib or GTK warning or
+// critical on its standard error fails the test.
+import { afterEach, beforeEach } from "node:test";
 import { spawn, execFile } from "node:child_process";
 import { mkdtempSync, mkdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -161,6 +163,55 @@ export const onboardingDoneScript = `try {
     localStorage.setItem("kiv-onboarding", JSON.stringify({ state: { done: true }, version: 0 }));
 } catch {}`;
 
+// GLib's log lines of the two alarming levels, with a log domain ("(kiv-e2e:12): Gtk-WARNING **:")
+// or without one ("** (kiv-e2e:12): WARNING **:").
+const GLIB_ALARM = /(?:^|[\s-])(?:CRITICAL|WARNING) \*\*:/;
+
+// Lines the engine prints on its own, whatever the program does, each with why it is harmless.
+// None so far: every warning seen came from the program.
+const ENGINE_LINES = [];
+
+export function glibWarnings(stderr) {
+  return stderr.split("\n").filter((l) => GLIB_ALARM.test(l) && !ENGINE_LINES.some((known) => known.test(l)));
+}
+
+// Every program started in the running test, checked (and stopped, if still running) once the
+// test's body is done: before its own clean-up, which may close what the program still uses.
+const started = [];
+let depth = 0;
+if (/\.test\.mjs$/.test(process.argv[1] ?? "")) {
+  beforeEach(() => {
+    depth++;
+  });
+  afterEach(async () => {
+    // A subtest's end is not its parent's: the parent's programs may still be in use.
+    if (--depth > 0) return;
+    const programs = started.splice(0);
+    for (const p of programs) await p.finished();
+    const found = programs.flatMap((p) => glibWarnings(p.stderr).map((l) => `${p.name}: ${l}`));
+    if (found.length) {
+      // Also on the file's output, in case the test has failed already and this is not reported.
+      console.error(found.join("\n"));
+      throw new Error(`the program warned on its standard error:\n${found.join("\n")}`);
+    }
+  });
+}
+
+// Runs the program to its end (a second start, a start without a display) and resolves with its
+// exit code, the signal that ended it (null if it exited by itself), stdout and stderr. One that
+// has not ended after `timeout` ms is killed, so a hang shows as signal "SIGKILL".
+export async function runKiv(session, args = [], { env = session.env, binary = e2eBinary, timeout = 20000 } = {}) {
+  const proc = spawn(binary, args, { env, stdio: ["ignore", "pipe", "pipe"] });
+  const ran = { name: `${path.basename(binary)} ${args.join(" ")}`.trim(), stdout: "", stderr: "" };
+  proc.stdout.on("data", (d) => (ran.stdout += d));
+  proc.stderr.on("data", (d) => (ran.stderr += d));
+  const timer = setTimeout(() => proc.kill("SIGKILL"), timeout);
+  const end = await new Promise((resolve) => proc.on("close", (code, signal) => resolve({ code, signal })));
+  clearTimeout(timer);
+  started.push({ name: ran.name, stderr: ran.stderr, finished: async () => {} });
+  return { ...end, stdout: ran.stdout, stderr: ran.stderr };
+}
+
 // Starts the program. Resolves once its test control answers. The first-run onboarding covers
 // the whole window, so it counts as done unless a test asks to meet it (onboarding: true).
 export async function startKiv(session, { args = [], env = {}, binary = e2eBinary, onboarding = false } = {}) {
@@ -175,6 +226,8 @@ export async function startKiv(session, { args = [], env = {}, binary = e2eBinar
     stdout: "",
     stderr: "",
     exited: new Promise((resolve) => proc.on("exit", (code, signal) => resolve({ code, signal }))),
+    // Its standard error is all read once the pipes close.
+    closed: new Promise((resolve) => proc.on("close", resolve)),
   };
   proc.stdout.on("data", (d) => (kiv.stdout += d));
   proc.stderr.on("data", (d) => {
@@ -187,6 +240,16 @@ export async function startKiv(session, { args = [], env = {}, binary = e2eBinar
       what: `stderr line ${pattern}`,
       ...opts,
     });
+  started.push({
+    name: [path.basename(binary), ...args].join(" "),
+    get stderr() {
+      return kiv.stderr;
+    },
+    finished: async () => {
+      await kiv.stop();
+      await kiv.closed;
+    },
+  });
   const control = new Control(socketPath);
   kiv.control = control;
   kiv.eval = (js, webview = "main") => control.request({ op: "eval", webview, js });
