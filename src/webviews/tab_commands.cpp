@@ -14,6 +14,8 @@
 #include "webviews/tab_log.hpp"
 #include "webviews/tab_rules.hpp"
 #include "webviews/tab_sessions.hpp"
+#include "webviews/tab_style_sheets.hpp"
+#include "webviews/tab_windows.hpp"
 
 namespace kiv::webviews {
 
@@ -79,12 +81,14 @@ WebKitWebView* build_tab_view(Shell& shell, const WebviewCreateArgs& args) {
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, init);
     webkit_user_script_unref(init);
+    add_tab_style_sheets(content, args.glass, args.adblock);
 
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
                                               sessions.context(), "network-session",
                                               args.proxy ? sessions.tunnelled() : sessions.direct(),
                                               "user-content-manager", content, nullptr));
     install_tab_handlers(shell, view, args.label);
+    install_tab_window_handlers(shell, view, args.label, {args.glass, args.adblock, args.proxy});
     g_object_unref(content);
     if (args.glass) {
         GdkRGBA clear{0, 0, 0, 0};
@@ -108,12 +112,19 @@ std::expected<Created, std::string> create_on_main(Shell& shell, const std::stri
     }
     if (auto bad = label_error(args.label))
         return std::unexpected(*bad);
-    WebKitWebView* view = build_tab_view(shell, args);
+    // A window a page opened for this tab is already on its way to the address, and only it
+    // keeps the page's window.opener and name.
+    auto opened = adopt_opened_view(args.label, {args.glass, args.adblock, args.proxy});
+    WebKitWebView* view = opened ? opened.get() : build_tab_view(shell, args);
     registry->add_child(args.label, view, args.rect());
     // A tab created parked has been made invisible: it must not take the keys either.
     if (gtk_widget_get_visible(GTK_WIDGET(view)))
         gtk_widget_grab_focus(GTK_WIDGET(view));
-    load_filtered(view, url);
+    if (opened)
+        write_log_line("[kiv] webview_create adopt label=" + args.label +
+                       " (the window its page opened)");
+    else
+        load_filtered(view, url);
     return Created::New;
 }
 
@@ -204,7 +215,9 @@ void webview_destroy(shell::Call call) {
                                if (!registry.child_rect(args->label, placed))
                                    return std::unexpected(not_a_child(args->label));
                                webkit_web_view_stop_loading(view);
+                               auto closing = shell::GRef<WebKitWebView>::ref(view);
                                registry.remove(args->label);
+                               close_tab_view(std::move(closing));
                                return {};
                            }));
 }

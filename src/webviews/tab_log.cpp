@@ -56,6 +56,10 @@ std::string cmd_bridge_line(std::string_view cmd, std::string_view label) {
     return line;
 }
 
+std::string download_failed_line(std::string_view url, std::string_view reason) {
+    return "[kiv] download failed: " + std::string(url) + ": " + std::string(reason);
+}
+
 void write_log_line(std::string_view line) {
     std::string text(line);
     text.push_back('\n');

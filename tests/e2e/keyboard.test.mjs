@@ -5,7 +5,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import http from "node:http";
 import { execFileAsync, makeSession, onboardingDoneScript, startKiv, waitFor } from "./lib/kiv.mjs";
-import { activeMainWindow, clickAt, press, rectOf, typeText, xdotool } from "./lib/input.mjs";
+import { activeMainWindow, clickAt, press, rectOf, tabState, typeText, xdotool } from "./lib/input.mjs";
 
 const NAMES = ["Alpha", "Bravo", "Charlie", "Delta", "Echo"];
 const tabId = (i) => `00000000-0000-4000-8000-00000000000${i + 1}`;
@@ -63,9 +63,9 @@ async function start(t, names) {
 }
 
 const stored = async (kiv, key) => (await kiv.eval(`return JSON.parse(localStorage.getItem(${JSON.stringify(key)}) || "null")`))?.state;
-const activeId = async (kiv) => (await stored(kiv, "kiv-state")).activeId;
+const activeId = async (kiv) => (await tabState(kiv)).activeId;
 const activeUrl = async (kiv) => {
-  const state = await stored(kiv, "kiv-state");
+  const state = await tabState(kiv);
   return state.tabs.find((tab) => tab.id === state.activeId)?.url;
 };
 
@@ -97,7 +97,7 @@ async function shown(kiv, label) {
 async function clickPage(kiv, win, label) {
   await shown(kiv, label);
   const area = await rectOf(kiv, "[data-kiv-webview-host]");
-  await clickAt(win, area.x + 400, area.y + 200);
+  await clickAt(win, { x: area.x + 400, y: area.y + 200 });
   await focusIn(kiv, label);
 }
 
@@ -169,20 +169,20 @@ test("Ctrl+Tab, Ctrl+W, Ctrl+T, Ctrl+L and Ctrl+, from a focused page and from t
 
   // Ctrl+W closes the page in front; its neighbour comes to the front and takes the keyboard.
   await press("ctrl+w");
-  await waitFor(async () => (await stored(kiv, "kiv-state")).tabs.length === 4, { what: "the tab to close" });
-  assert.equal((await stored(kiv, "kiv-state")).tabs[0].id, tabs[1].id);
+  await waitFor(async () => (await tabState(kiv)).tabs.length === 4, { what: "the tab to close" });
+  assert.equal((await tabState(kiv)).tabs[0].id, tabs[1].id);
   assert.equal(await activeId(kiv), tabs[1].id);
   await focusIn(kiv, tabs[1].id);
 
   // Ctrl+T from the page: a new tab, and what is typed next lands in the address field.
   await press("ctrl+t");
-  await waitFor(async () => (await stored(kiv, "kiv-state")).tabs.length === 5, { what: "the new tab" });
+  await waitFor(async () => (await tabState(kiv)).tabs.length === 5, { what: "the new tab" });
   await focusIn(kiv, "main");
   await typedInto(kiv, "#kiv-omnibox", "typed after ctrl t");
 
   // Ctrl+W from the interface's field closes the new tab; the page in front takes the keyboard.
   await press("ctrl+w");
-  await waitFor(async () => (await stored(kiv, "kiv-state")).tabs.length === 4, { what: "the new tab to close" });
+  await waitFor(async () => (await tabState(kiv)).tabs.length === 4, { what: "the new tab to close" });
   const back = await activeId(kiv);
   assert.ok(tabs.some((tab) => tab.id === back));
   await focusIn(kiv, back);
@@ -207,7 +207,7 @@ test("Ctrl+Tab, Ctrl+W, Ctrl+T, Ctrl+L and Ctrl+, from a focused page and from t
 
   // Ctrl+Tab from the interface on the settings page moves one tab, to a page that takes the keyboard.
   await focusIn(kiv, "main");
-  const order = (await stored(kiv, "kiv-state")).tabs.map((tab) => tab.id);
+  const order = (await tabState(kiv)).tabs.map((tab) => tab.id);
   const next = order[(order.indexOf(await activeId(kiv)) + 1) % order.length];
   await press("ctrl+Tab");
   await waitFor(async () => (await activeId(kiv)) === next, { what: "the next tab in front" });
@@ -349,7 +349,7 @@ test("Ctrl+K with the focus in a frame inside the page opens the palette", async
   await shown(kiv, id);
   await waitFor(() => kiv.eval("return document.getElementById('f').contentDocument?.readyState === 'complete'", id), { what: "the frame" });
   const area = await rectOf(kiv, "[data-kiv-webview-host]");
-  await clickAt(win, area.x + 100, area.y + 100);
+  await clickAt(win, { x: area.x + 100, y: area.y + 100 });
   await focusIn(kiv, id);
   await waitFor(
     () => kiv.eval("return document.activeElement?.id === 'f' && document.getElementById('f').contentDocument.activeElement?.id === 'field'", id),
