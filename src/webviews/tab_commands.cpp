@@ -3,6 +3,7 @@
 #include <set>
 
 #include "bridge/adblock.hpp"
+#include "shell/args.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/main_window.hpp"
 #include "shell/shell.hpp"
@@ -289,6 +290,20 @@ void clear_browsing_data(shell::Call call) {
         call.reply.resolve();
     else
         call.reply.reject("no webview to clear");
+}
+
+// The engine reports GTK's dark preference to every page as prefers-color-scheme, and follows
+// the setting when it changes, so live pages restyle too. It is one setting for the whole
+// display: the interface's own view hears it as well, and its style sheet doesn't ask.
+void set_color_scheme(shell::Call call) {
+    auto dark = shell::arg<bool>(call, "dark");
+    if (!dark)
+        return call.reply.reject(dark.error());
+    GtkSettings* settings = gtk_settings_get_default();
+    if (!settings)
+        return call.reply.reject("no display to set the colour scheme on");
+    g_object_set(settings, "gtk-application-prefer-dark-theme", *dark ? TRUE : FALSE, nullptr);
+    call.reply.resolve();
 }
 
 } // namespace kiv::webviews

@@ -21,5 +21,8 @@ void webview_focus(shell::Call call);
 // Clears the browsing data of the tabs' sessions and of every web view; the interface's
 // own stored state stays.
 void clear_browsing_data(shell::Call call);
+// Tells the pages whether the interface is dark (`dark`), which they see as
+// prefers-color-scheme. Runs on the main thread, at once.
+void set_color_scheme(shell::Call call);
 
 } // namespace kiv::webviews

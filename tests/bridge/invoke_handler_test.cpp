@@ -79,6 +79,8 @@ TEST(InvokeHandler, ArgumentErrorsNameKeyAndCommandAndChangeNothing) {
         {"webview_exists", {{"label", 5}}, "label"},
         {"open_path", json::object(), "path"},
         {"reveal_path", {{"path", nullptr}}, "path"},
+        {"set_color_scheme", {{"dark", "true"}}, "dark"},
+        {"set_color_scheme", json::object(), "dark"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -268,9 +268,10 @@ test("clear_browsing_data clears the tabs' data and keeps the interface's state"
 test("glass tabs let the window show through, other tabs paint opaque", async (t) => {
   const { session, site, kiv } = await startProgram(t);
   const { screenshot, execFileAsync: run } = await import("./lib/kiv.mjs");
-  // A page that paints nothing of its own, side by side in a glass and a plain tab.
-  assert.deepEqual(await kiv.invoke("webview_create", createArgs(TAB, site.url("/bare"), { x: 0, y: 100, width: 300, height: 300 })), ok);
-  assert.deepEqual(await kiv.invoke("webview_create", createArgs(TAB2, site.url("/bare"), { x: 400, y: 100, width: 300, height: 300, glass: true })), ok);
+  // A page with light text that paints nothing of its own, side by side in a glass and a plain
+  // tab. (Under glass, a page with dark text keeps the white canvas it was drawn for.)
+  assert.deepEqual(await kiv.invoke("webview_create", createArgs(TAB, site.url("/bare-light"), { x: 0, y: 100, width: 300, height: 300 })), ok);
+  assert.deepEqual(await kiv.invoke("webview_create", createArgs(TAB2, site.url("/bare-light"), { x: 400, y: 100, width: 300, height: 300, glass: true })), ok);
   for (const label of [TAB, TAB2])
     await waitFor(() => inTab(kiv, label, "return !document.getElementById('kiv-loading')"), { what: "the loading cover to go" });
   await sleep(500);

@@ -6,7 +6,9 @@ import http from "node:http";
 import { spawn } from "node:child_process";
 import path from "node:path";
 import { makeSession, startKiv, waitFor, sleep, buildDir, execFileAsync } from "./lib/kiv.mjs";
-import { mainWindow, xdotool } from "./lib/input.mjs";
+import { mainWindow } from "./lib/input.mjs";
+
+const xdotool = (...args) => execFileAsync("xdotool", args.map(String));
 
 async function startSite() {
   const requests = [];

@@ -691,6 +691,36 @@ TEST_F(PageScripts, GlassRepaintsOpaqueSurfacesOnce) {
     EXPECT_EQ(inline_style("bar", "background-color"), clear);
 }
 
+// A page whose text is dark was drawn for a light background; on the glass backdrop it would
+// be dark on dark. Such a page keeps its own look, and one that paints no background gets the
+// white canvas back that the see-through view would otherwise hide.
+TEST_F(PageScripts, GlassLeavesPagesWithDarkTextAsTheyAreDrawn) {
+    struct DarkCase {
+        const char* fixture;
+        const char* root_background;
+    };
+    for (const auto& c : {DarkCase{"glass-dark-text.html", ""},
+                          DarkCase{"glass-unstyled.html", "rgb(255, 255, 255)"}}) {
+        SCOPED_TRACE(c.fixture);
+        Page page(tab_scripts(true, false), Frames::Top, 1000, 700);
+        page.load(server.url(std::string("/f/") + c.fixture));
+        EXPECT_TRUE(page.wait_for("!document.getElementById('kiv-loading')"));
+        EXPECT_EQ(page.eval("document.documentElement.style.getPropertyValue('background-color')"),
+                  c.root_background);
+        EXPECT_EQ(page.eval("[...document.body.querySelectorAll('*')]"
+                            ".filter(e => e.hasAttribute('style')).map(e => e.id)"),
+                  json::array());
+        // Nothing watches the page either: an opaque element added later keeps its colour.
+        page.eval("var late = document.createElement('div'); late.id = 'late';"
+                  "late.style.background = '#fff'; late.style.width = '100vw';"
+                  "document.body.appendChild(late); 0");
+        spin_for(200ms);
+        EXPECT_EQ(page.eval("document.getElementById('late').style.getPropertyPriority("
+                            "'background-color')"),
+                  "");
+    }
+}
+
 TEST_F(PageScripts, AdHidingHidesAdsOnceAndSkipsOnlyKnownVideoAds) {
     Page page(tab_scripts(false, true));
     page.load(server.url("/f/adblock.html"));

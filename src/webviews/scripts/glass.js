@@ -24,6 +24,8 @@
     var SMALL_SURFACE_BACKING = 'rgba(20,18,16,0.34)';
     var OPACITY_THRESHOLD = 0.9;
     var PROBE_ROWS = [8, 36, 70];
+    var DARK_TEXT_BELOW = 0.4;
+    var CANVAS = '#fff';
 
     // Important priority, so that neither the page's sheets nor its own inline styles win.
     var put = function (element, name, value) {
@@ -35,6 +37,50 @@
       if (!group) return null;
       var fields = group[1].split(',');
       return fields.length >= 4 ? parseFloat(fields[3]) : 1;
+    };
+
+    // The relative luminance of an rgb() or rgba() colour, from 0 (black) to 1 (white).
+    var luminance_of = function (color) {
+      var group = /rgba?\(([^)]*)\)/.exec(color);
+      if (!group) return null;
+      var fields = group[1].split(',');
+      if (fields.length < 3) return null;
+      var weights = [0.2126, 0.7152, 0.0722];
+      var sum = 0;
+      for (var i = 0; i < 3; i++) {
+        var c = parseFloat(fields[i]) / 255;
+        if (isNaN(c)) return null;
+        sum += weights[i] * (c <= 0.03928 ? c / 12.92 : Math.pow((c + 0.055) / 1.055, 2.4));
+      }
+      return sum;
+    };
+
+    // Dark text was set for a light page: on the glass backdrop it could not be read, so the page
+    // keeps what its author drew.
+    var has_dark_text = function () {
+      try {
+        var element = document.body || document.documentElement;
+        var luminance = luminance_of(window.getComputedStyle(element).color);
+        return luminance !== null && luminance < DARK_TEXT_BELOW;
+      } catch (e) {
+        return false;
+      }
+    };
+
+    var paints_nothing = function (element) {
+      if (!element) return true;
+      var style = window.getComputedStyle(element);
+      return alpha_of(style.backgroundColor) === 0 && style.backgroundImage === 'none';
+    };
+
+    // A page that paints no background of its own stands on the browser's white canvas; the
+    // glass tab's view is see-through, so the canvas is given back (without priority, so the
+    // page's own inline value still wins should it set one later).
+    var keep_own_background = function () {
+      try {
+        if (paints_nothing(document.documentElement) && paints_nothing(document.body))
+          document.documentElement.style.setProperty('background-color', CANVAS);
+      } catch (e) {}
     };
 
     var is_big = function (element) {
@@ -138,6 +184,10 @@
 
     var start = function () {
       try {
+        if (has_dark_text()) {
+          keep_own_background();
+          return;
+        }
         repaint_page();
         try {
           observe();

@@ -1,5 +1,6 @@
 // Real pointer and keyboard input (xdotool) on the program's window, at elements of the
-// interface or of a tab's page, and readers of the interface's stored tab state.
+// interface or of a tab's page, and readers of the interface's stored tab state. A test that
+// uses it needs a display and a window manager of its own.
 import { execFileAsync, waitFor } from "./kiv.mjs";
 
 export const xdotool = (...args) => execFileAsync("xdotool", args.map(String));
@@ -61,8 +62,7 @@ export async function geometry(id) {
   return Object.fromEntries(stdout.trim().split("\n").map((l) => l.split("=")).map(([k, v]) => [k, Number(v)]));
 }
 
-
-// The window main (1280 x 820) of a process on the X server.
+// The window main (1280 x 820) among the program's X windows.
 export async function mainWindow(pid) {
   return waitFor(
     async () => {
@@ -77,21 +77,47 @@ export async function mainWindow(pid) {
   );
 }
 
+// The centre of the interface element that the expression gives (null while there is none), in
+// window coordinates. Input, and the drawing that follows it, come slowly to a loaded machine,
+// so the wait is a long one.
+export function centreOf(kiv, expression, what = expression) {
+  return waitFor(
+    () =>
+      kiv.eval(`const e = (() => ${expression})();
+        if (!e) return null;
+        const r = e.getBoundingClientRect();
+        return r.width > 0 ? { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) } : null;`),
+    { what, timeout: 60000 },
+  );
+}
+
+export const bySelector = (selector) => `document.querySelector(${JSON.stringify(selector)})`;
+
+// The element (a button unless `within` says otherwise) whose text is exactly `text`.
+export const byText = (text, within = "button") =>
+  `[...document.querySelectorAll(${JSON.stringify(within)})].find((e) => e.textContent.trim() === ${JSON.stringify(text)})`;
+
+// A click on the interface element that the expression gives, with the window in front.
+export async function clickOn(kiv, win, expression, what) {
+  const at = await centreOf(kiv, expression, what);
+  await xdotool("windowactivate", "--sync", win).catch(() => {});
+  await clickAt(win, at);
+}
+
+// A key combination as a person presses it: modifiers down, the key down and up, modifiers up.
+export async function press(combination) {
+  const keys = combination.split("+");
+  const args = [];
+  for (const k of keys) args.push("keydown", k);
+  for (const k of keys.slice().reverse()) args.push("keyup", k);
+  await xdotool(...args);
+}
+
 // The window main, made the active window.
 export async function activeMainWindow(pid) {
   const win = await mainWindow(pid);
   await xdotool("windowactivate", "--sync", win);
   return win;
-}
-
-// A key combination as a person presses it: modifiers down, the key down and up, modifiers up
-// in reverse ("ctrl+shift+Tab").
-export async function press(combination) {
-  const keys = combination.split("+");
-  const args = [];
-  for (const key of keys) args.push("keydown", key);
-  for (const key of [...keys].reverse()) args.push("keyup", key);
-  await xdotool(...args);
 }
 
 export const typeText = (text) => xdotool("type", "--delay", 30, text);

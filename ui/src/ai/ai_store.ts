@@ -1,5 +1,6 @@
 import { memory_only_notice, protected_store, read_protected } from "../privacy/protected_store";
 import { persisted_store } from "../shared/persisted_store";
+import { is_boolean, is_string } from "../shared/shape";
 import { ai_providers, provider_by_id } from "./ai_providers";
 
 export interface AiState {
@@ -73,7 +74,10 @@ export function create_ai_store() {
       setUseShared: (useShared) => set({ useShared }),
       setSharedEndpoint: (sharedEndpoint) => set({ sharedEndpoint }),
     }),
-    { key: "kiv-ai", fields: ["provider", "model", "useShared", "sharedEndpoint"] },
+    {
+      key: "kiv-ai",
+      shape: { provider: is_string, model: is_string, useShared: is_boolean, sharedEndpoint: is_string },
+    },
   );
 
   const loaded = Promise.all(

@@ -9,7 +9,7 @@ import { ContentArea } from "../content/content_area";
 import { usePageLoadEvents } from "../content/page_load";
 import { usePageCrashEvents } from "../content/page_crash";
 import { useNewWindowEvents } from "../content/page_windows";
-import { useThemeEngine } from "../theme/theme_engine";
+import { usePageColorScheme, useThemeEngine } from "../theme/theme_engine";
 import { usePrivacySync } from "../privacy/privacy_sync";
 import { useDownloadEvents } from "../downloads/download_events";
 import { Toolbar } from "../toolbar/toolbar";
@@ -58,6 +58,7 @@ export function AppRoot() {
   usePageCrashEvents();
   useNewWindowEvents();
   useThemeEngine();
+  usePageColorScheme();
   useVisitRecording();
   useCommandEvents(flags.dispatch);
   usePrivacySync();
@@ -76,7 +77,8 @@ export function AppRoot() {
     <div className="app-shell" style={style}>
       {video && <video className="app-wallpaper-video" src={video} autoPlay loop muted playsInline />}
       <div className="shell-tint" />
-      <div className="shell-content">
+      {/* Nothing under the welcome takes the focus or a click while it shows. */}
+      <div className="shell-content" inert={onboarding}>
         <TitleBar />
         <div className="flex min-h-0 flex-1">
           <Sidebar hidden={sidebarHidden} onToggleAI={flags.toggleAi} />
@@ -87,9 +89,11 @@ export function AppRoot() {
           <AiPanel open={flags.aiOpen} onClose={flags.closeAi} />
         </div>
       </div>
-      <CommandPalette open={flags.paletteOpen} onClose={flags.closePalette} onToggleAI={flags.toggleAi} />
-      <TooltipLayer />
-      <ChromeMenu />
+      <div className="contents" inert={onboarding}>
+        <CommandPalette open={flags.paletteOpen} onClose={flags.closePalette} onToggleAI={flags.toggleAi} />
+        <TooltipLayer />
+        <ChromeMenu />
+      </div>
       {onboarding && <OnboardingOverlay />}
     </div>
   );

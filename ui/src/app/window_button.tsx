@@ -41,8 +41,9 @@ export function WindowButton({ icon: Icon, iconSize, label, action, danger = fal
       ref={attach}
       type="button"
       aria-label={label}
+      data-danger={danger || undefined}
       className={
-        "flex h-full w-[39px] cursor-pointer items-center justify-center border-0 bg-transparent p-0 " +
+        "window-button flex h-full w-[39px] cursor-pointer items-center justify-center border-0 bg-transparent p-0 " +
         "text-[rgba(255,255,255,0.9)] transition-colors " +
         (danger ? "hover:bg-[rgba(220,38,38,0.9)] hover:text-[#ffffff]" : "hover:bg-[rgba(255,255,255,0.15)]")
       }

@@ -38,6 +38,7 @@ export const native_bridge = {
   setZoom: (label: string, factor: number) => invoke("webview_set_zoom", { label, factor }),
   focus: (label: string) => invoke("webview_focus", { label }),
   setAdblock: (enabled: boolean) => invoke("set_adblock", { enabled }),
+  setColorScheme: (dark: boolean) => invoke("set_color_scheme", { dark }),
   clearBrowsingData: () => invoke("clear_browsing_data"),
   openPath: (path: string) => invoke("open_path", { path }),
   revealPath: (path: string) => invoke("reveal_path", { path }),

@@ -122,6 +122,40 @@ describe("showing and parking", () => {
     expect(bounds("t1").at(-1)).toEqual(AREA);
   });
 
+  test("tabs switched faster than creates are answered keep six live pages, the six activated last", async () => {
+    // The engine takes 300 ms for every create; the user moves on every 20 ms.
+    fake.uninstall();
+    const alive = new Set<string>();
+    let most = 0;
+    fake = install_fake_ipc((cmd, args) => {
+      const label = String(args?.label);
+      if (cmd === "webview_destroy") alive.delete(label);
+      if (cmd !== "webview_create") return null;
+      alive.add(label);
+      most = Math.max(most, alive.size);
+      return new Promise<null>((r) => setTimeout(() => r(null), 300));
+    });
+    const tabs = Array.from({ length: 12 }, (_, i) => web(i + 1));
+    open([{ ...web("n", "kiv://newtab") }, ...tabs]);
+    render(<ContentArea />);
+    await settle();
+    for (const t of tabs) {
+      act(() => tab_store.getState().setActive(t.id));
+      await settle(20);
+    }
+    await settle(12 * 400);
+    expect(sent("webview_create")).toHaveLength(12);
+    expect([...alive].sort()).toEqual(["t10", "t11", "t12", "t7", "t8", "t9"]);
+    // A create answers before the destroy that makes room for it.
+    expect(most).toBe(7);
+    expect(bounds("t12").at(-1)).toEqual(AREA);
+    for (const t of ["t7", "t8", "t9", "t10", "t11"]) expect(bounds(t).at(-1)).toEqual(PARKED);
+    // The order is the order of activation, whatever order the answers came in: t7 goes first.
+    act(() => tab_store.getState().setActive("t1"));
+    await settle(400);
+    expect([...alive].sort()).toEqual(["t1", "t10", "t11", "t12", "t8", "t9"]);
+  });
+
   test("suppressed: the page parks behind a frosted placeholder and comes back when the overlay closes", async () => {
     open([web(1)]);
     const { container } = render(<ContentArea />);

@@ -102,8 +102,21 @@ export class WebviewHostCore {
     });
   }
 
+  // Called when a run takes a label as the active page, before anything is awaited, so that the
+  // order is the order of activation: a run that resumes after a newer one has begun never moves
+  // its page in front of the newer page.
   touch(label: string) {
     this.activation_order = [...this.activation_order.filter((l) => l !== label), label];
+  }
+
+  // The least recently activated pages go first; their destroys queue behind the create that made
+  // one too many.
+  private evict_beyond_limit(keep: string) {
+    while (this.live_views.size > max_live_webviews) {
+      const victim = this.activation_order.find((l) => l !== keep && this.live_views.has(l));
+      if (victim === undefined) break;
+      void this.drop(victim);
+    }
   }
 
   async drop(label: string) {
@@ -180,6 +193,7 @@ export class WebviewHostCore {
 
       const record = this.live_views.get(label);
       if (record) {
+        this.touch(label);
         if (record.url !== page.url) {
           const url = page.url;
           try {
@@ -197,10 +211,14 @@ export class WebviewHostCore {
         if (suppressed) this.parked_labels.add(label);
         else this.parked_labels.delete(label);
         const at = suppressed || !rect ? this.parked_rect(rect) : rect;
-        const made = native_bridge.create(label, page.url, at, want.glass, want.adblock, want.proxy);
-        this.hold_placements(label, made);
+        const created = native_bridge.create(label, page.url, at, want.glass, want.adblock, want.proxy);
+        this.hold_placements(label, created);
+        // Counted and evicted for before the answer: a newer run may supersede this one while the
+        // engine builds the view, and the view is live all the same.
+        this.touch(label);
+        this.evict_beyond_limit(label);
         try {
-          await made;
+          await created;
         } catch (e) {
           if (this.live_views.get(label) === fresh) {
             this.live_views.delete(label);
@@ -209,15 +227,6 @@ export class WebviewHostCore {
           console.error("[Kiv] webview_create failed", e);
         }
         if (cancelled()) return;
-      }
-
-      if (this.live_views.has(label)) {
-        this.touch(label);
-        while (this.live_views.size > max_live_webviews) {
-          const victim = this.activation_order.find((l) => l !== label && this.live_views.has(l));
-          if (victim === undefined) break;
-          await this.drop(victim);
-        }
       }
     }
 

@@ -1,4 +1,5 @@
 import { persisted_store } from "../shared/persisted_store";
+import { is_array } from "../shared/shape";
 import { random_uuid } from "../shared/ids";
 
 export type DownloadStatus = "active" | "done" | "failed";
@@ -78,9 +79,16 @@ export function create_download_store() {
     }),
     {
       key: "kiv-downloads",
-      fields: ["items"],
+      shape: { items: is_array },
       record: (s) => ({ items: kept(s.items) }),
-      merge: (_defaults, stored) => (Array.isArray(stored.items) ? { items: kept(stored.items.filter(is_record)) } : {}),
+      merge(_defaults, stored) {
+        if (!Array.isArray(stored.items)) return {};
+        const items = stored.items.filter(is_record);
+        // Each record stands alone: one of the wrong shape costs only itself.
+        if (items.length < stored.items.length)
+          console.error(`[Kiv] kiv-downloads: ${stored.items.length - items.length} stored records of the field "items" are not of their shape; they are left out`);
+        return { items: kept(items) };
+      },
     },
   );
 }

@@ -146,24 +146,54 @@ describe("the default-browser button", () => {
     return screen.getByText("Make default browser");
   };
 
-  test("its text changes once the registration succeeds, before the system settings have answered", async () => {
+  const failure = () => document.querySelector("[data-kiv-default-apps-failure]")?.textContent ?? null;
+
+  test("its text says the settings opened only once they have; a failure to open them is told under it", async () => {
     const button = await to_last_step();
     fireEvent.click(button);
     expect(fake.calls.map((c) => c.cmd)).toEqual(["register_browser"]);
-    expect(button.textContent).toBe("Make default browser");
     await act(async () => {
       fake.calls[0].resolve(null);
       await flush();
     });
     expect(fake.calls.map((c) => c.cmd)).toEqual(["register_browser", "open_default_apps_settings"]);
-    expect(button.textContent).toBe("Settings opened — pick Kiv");
+    expect(button.textContent).toBe("Make default browser");
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
     await act(async () => {
-      fake.calls[1].reject("no settings app");
+      fake.calls[1].reject("XDG_CURRENT_DESKTOP is not set");
       await flush();
     });
-    expect(error).toHaveBeenCalledWith(expect.stringContaining("open_default_apps_settings"), "no settings app");
+    expect(error).toHaveBeenCalledWith(expect.stringContaining("open_default_apps_settings"), "XDG_CURRENT_DESKTOP is not set");
+    expect(button.textContent).toBe("Make default browser");
+    expect(failure()).toBe("Couldn't open the settings: XDG_CURRENT_DESKTOP is not set");
+    // A new attempt forgets the old failure and, once the settings open, says so.
+    fireEvent.click(button);
+    expect(failure()).toBeNull();
+    await act(async () => {
+      fake.calls[2].resolve(null);
+      await flush();
+    });
+    await act(async () => {
+      fake.calls[3].resolve(null);
+      await flush();
+    });
     expect(button.textContent).toBe("Settings opened — pick Kiv");
+    expect(failure()).toBeNull();
+  });
+
+  test("on Linux the texts name the desktop's settings, on Windows Windows', in both languages", async () => {
+    const ua = vi.spyOn(navigator, "userAgent", "get");
+    const subtitle = () => screen.getByText("Default browser").closest("div")!.nextElementSibling!.textContent;
+    ua.mockReturnValue("Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko)");
+    await to_last_step();
+    expect(subtitle()).toBe("Kiv registers with your desktop; pick it in the settings that open");
+    act(() => locale_store.getState().setLocale("ru"));
+    expect(screen.getByText("Kiv зарегистрируется в системе, останется выбрать его в настройках")).toBeTruthy();
+    cleanup();
+    act(() => locale_store.getState().setLocale("en"));
+    ua.mockReturnValue("Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Edg/120.0");
+    await to_last_step();
+    expect(subtitle()).toBe("Kiv registers with Windows; pick it in the settings page that opens");
   });
 
   test("a failed registration keeps the first text and opens no settings; a new click tries again", async () => {
@@ -176,6 +206,7 @@ describe("the default-browser button", () => {
     });
     expect(error).toHaveBeenCalledWith(expect.stringContaining("register_browser"), "registry locked");
     expect(button.textContent).toBe("Make default browser");
+    expect(failure()).toBe("Couldn't register Kiv: registry locked");
     expect(fake.calls.map((c) => c.cmd)).toEqual(["register_browser"]);
     fireEvent.click(button);
     expect(fake.calls.map((c) => c.cmd)).toEqual(["register_browser", "register_browser"]);

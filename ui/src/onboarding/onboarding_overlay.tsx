@@ -1,6 +1,7 @@
 import { AnimatePresence, motion } from "framer-motion";
-import { useLayoutEffect, useState } from "react";
+import { useLayoutEffect, useState, type KeyboardEvent } from "react";
 import { useStore } from "zustand";
+import { useDefaultApps } from "../settings/default_browser";
 import { ui_store } from "../shared/ui_store";
 import { locale_store } from "../texts/locale_store";
 import { CrescentLogo } from "./crescent_logo";
@@ -49,20 +50,37 @@ function ProgressMarks({ step }: { step: number }) {
   );
 }
 
+const FOCUSABLE = 'button:not([disabled]), [href], input:not([disabled]), select, textarea, [tabindex]:not([tabindex="-1"])';
+
+// Everything behind the overlay is inert, so Tab past its last control would leave the page
+// altogether and the next press would reach nothing. The keys go round the overlay instead.
+function keep_focus_inside(e: KeyboardEvent<HTMLDivElement>) {
+  if (e.key !== "Tab" && e.code !== "Tab") return;
+  const controls = [...e.currentTarget.querySelectorAll<HTMLElement>(FOCUSABLE)];
+  if (controls.length === 0) return;
+  const first = controls[0];
+  const last = controls[controls.length - 1];
+  const to = e.shiftKey ? (document.activeElement === first ? last : null) : document.activeElement === last ? first : null;
+  if (!to) return;
+  e.preventDefault();
+  to.focus();
+}
+
 // The step is not remembered: a start in the middle of the walk begins again at the welcome, with
 // the choices already made kept in their stores.
 export function OnboardingOverlay() {
   const ru = useStore(locale_store, (s) => s.locale === "ru");
   const [step, setStep] = useState(0);
-  const [registered, setRegistered] = useState(false);
+  // Lives with the overlay: the last step shows how the last attempt went.
+  const defaultApps = useDefaultApps();
   const finish = () => onboarding_store.getState().setDone(true);
   const advance = () => (step >= LAST_STEP ? finish() : setStep(step + 1));
 
   return (
     <div
       data-kiv-onboarding=""
-      className="fixed inset-0 z-[900] flex flex-col overflow-hidden"
-      style={{ background: "var(--shell-bg, #0b0a09)" }}
+      className="onboarding-overlay fixed inset-0 z-[900] flex flex-col overflow-hidden"
+      onKeyDown={keep_focus_inside}
     >
       <CrescentLogo
         size={720}
@@ -91,7 +109,7 @@ export function OnboardingOverlay() {
             exit={{ opacity: 0, y: -12, filter: "blur(6px)" }}
             transition={STEP_MOTION}
           >
-            <StepContent step={step} ru={ru} registered={registered} onRegistered={() => setRegistered(true)} />
+            <StepContent step={step} ru={ru} defaultApps={defaultApps.outcome} onDefaultApps={() => void defaultApps.run()} />
           </motion.div>
         </AnimatePresence>
       </div>

@@ -2,7 +2,8 @@ import { motion } from "framer-motion";
 import { Check } from "lucide-react";
 import type { ReactNode } from "react";
 import { useStore } from "zustand";
-import { register_and_open_default_apps } from "../settings/default_browser";
+import { DefaultAppsFailure, default_browser_texts, type DefaultAppsOutcome } from "../settings/default_browser";
+import { on_windows } from "../shared/platform";
 import { privacy_store } from "../privacy/privacy_store";
 import { search_engines } from "../search/search_engines";
 import { search_store } from "../search/search_store";
@@ -22,8 +23,9 @@ import {
 const TIGHT = "-0.025em";
 
 function StepHeader({ step, ru }: { step: number; ru: boolean }) {
-  const { icon: Icon, title, subtitle } = onboarding_steps[step];
+  const { icon: Icon, title } = onboarding_steps[step];
   const centred = step === LAST_STEP;
+  const subtitle = centred && !on_windows() ? default_browser_texts.onboarding_subtitle_desktop : onboarding_steps[step].subtitle;
   return (
     <div style={{ marginBottom: "1.5rem", textAlign: centred ? "center" : undefined }}>
       <div className={`flex items-center${centred ? " justify-center" : ""}`} style={{ gap: "0.625rem" }}>
@@ -154,14 +156,15 @@ function PrivacyStep({ ru }: { ru: boolean }) {
   );
 }
 
-// The system's default-apps list shows a browser only once it is registered, so a failed
-// registration stops there; the caller learns of the registration before the settings open.
-function DefaultBrowserStep({ ru, registered, onRegistered }: { ru: boolean; registered: boolean; onRegistered: () => void }) {
+// The button says the settings opened only once they have; a failure is told under it, and a new
+// click tries again.
+function DefaultBrowserStep({ ru, outcome, onClick }: { ru: boolean; outcome: DefaultAppsOutcome | null; onClick: () => void }) {
   return (
-    <div className="flex justify-center">
+    <div className="flex flex-col items-center">
       <motion.button
         type="button"
-        onClick={() => void register_and_open_default_apps(onRegistered)}
+        data-kiv-default-apps=""
+        onClick={onClick}
         className="cursor-pointer rounded-full shadow-md"
         style={{
           height: "2.75rem",
@@ -173,8 +176,9 @@ function DefaultBrowserStep({ ru, registered, onRegistered }: { ru: boolean; reg
         }}
         whileHover={{ scale: 1.02 }}
       >
-        {pick(ru, registered ? onboarding_texts.settings_opened : onboarding_texts.make_default)}
+        {pick(ru, outcome?.ok ? onboarding_texts.settings_opened : onboarding_texts.make_default)}
       </motion.button>
+      <DefaultAppsFailure outcome={outcome} ru={ru} center />
     </div>
   );
 }
@@ -182,20 +186,20 @@ function DefaultBrowserStep({ ru, registered, onRegistered }: { ru: boolean; reg
 export function StepContent({
   step,
   ru,
-  registered,
-  onRegistered,
+  defaultApps,
+  onDefaultApps,
 }: {
   step: number;
   ru: boolean;
-  registered: boolean;
-  onRegistered: () => void;
+  defaultApps: DefaultAppsOutcome | null;
+  onDefaultApps: () => void;
 }) {
   if (step === 0) return <WelcomeStep ru={ru} />;
   let body: ReactNode;
   if (step === 1) body = <ThemeStep ru={ru} />;
   else if (step === 2) body = <EngineStep />;
   else if (step === 3) body = <PrivacyStep ru={ru} />;
-  else body = <DefaultBrowserStep ru={ru} registered={registered} onRegistered={onRegistered} />;
+  else body = <DefaultBrowserStep ru={ru} outcome={defaultApps} onClick={onDefaultApps} />;
   return (
     <>
       <StepHeader step={step} ru={ru} />

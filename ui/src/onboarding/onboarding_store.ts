@@ -1,4 +1,5 @@
 import { persisted_store } from "../shared/persisted_store";
+import { is_boolean } from "../shared/shape";
 
 export interface OnboardingState {
   done: boolean;
@@ -13,7 +14,7 @@ export function create_onboarding_store() {
       done: false,
       setDone: (done) => set({ done }),
     }),
-    { key: ONBOARDING_KEY, fields: ["done"] },
+    { key: ONBOARDING_KEY, shape: { done: is_boolean } },
   );
 }
 

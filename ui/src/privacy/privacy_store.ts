@@ -1,4 +1,5 @@
 import { persisted_store } from "../shared/persisted_store";
+import { is_boolean } from "../shared/shape";
 
 export interface PrivacyState {
   adblock: boolean;
@@ -41,7 +42,7 @@ export function create_privacy_store() {
     }),
     {
       key: "kiv-privacy",
-      fields: ["adblock", "vpn"],
+      shape: { adblock: is_boolean, vpn: is_boolean },
       merge(_defaults, stored) {
         id_in_clear = is_tunnel_id(stored.vpnId) ? stored.vpnId : null;
         const out: Partial<PrivacyState> = {};

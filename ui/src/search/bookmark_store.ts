@@ -1,4 +1,5 @@
 import { persisted_store } from "../shared/persisted_store";
+import { array_of, is_number, is_string, object_with } from "../shared/shape";
 import { random_uuid } from "../shared/ids";
 
 export interface Bookmark {
@@ -35,7 +36,10 @@ export function create_bookmark_store() {
       },
       remove: (id) => set({ bookmarks: get().bookmarks.filter((b) => b.id !== id) }),
     }),
-    { key: "kiv-bookmarks", fields: ["bookmarks"] },
+    {
+      key: "kiv-bookmarks",
+      shape: { bookmarks: array_of(object_with({ id: is_string, url: is_string, title: is_string, addedAt: is_number })) },
+    },
   );
 }
 

@@ -1,4 +1,5 @@
 import { persisted_store } from "../shared/persisted_store";
+import { array_of, is_number, is_string, object_with } from "../shared/shape";
 import { is_web_url } from "../shared/ids";
 
 export const HISTORY_LIMIT = 2000;
@@ -80,7 +81,12 @@ export function create_history_store() {
       remove: (url) => set({ entries: get().entries.filter((e) => e.url !== url) }),
       clear: () => set({ entries: [] }),
     }),
-    { key: "kiv-history", fields: ["entries"] },
+    {
+      key: "kiv-history",
+      shape: {
+        entries: array_of(object_with({ url: is_string, title: is_string, visitedAt: is_number, visits: is_number })),
+      },
+    },
   );
 }
 

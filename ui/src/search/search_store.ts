@@ -1,4 +1,5 @@
 import { persisted_store } from "../shared/persisted_store";
+import { is_string } from "../shared/shape";
 import { engine_by_id, type SearchEngine } from "./search_engines";
 
 export interface SearchState {
@@ -15,7 +16,7 @@ export function create_search_store() {
       setEngine: (engineId) => set({ engineId }),
       engine: () => engine_by_id(get().engineId),
     }),
-    { key: "kiv-search", fields: ["engineId"] },
+    { key: "kiv-search", shape: { engineId: is_string } },
   );
 }
 

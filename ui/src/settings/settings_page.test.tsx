@@ -198,10 +198,15 @@ describe("system tab", () => {
   });
 
   test.each([
-    ["registration fails", "register_browser", ["register_browser"]],
-    ["opening the system screen fails", "open_default_apps_settings", ["register_browser", "open_default_apps_settings"]],
-    ["both succeed", "", ["register_browser", "open_default_apps_settings"]],
-  ])("the default-browser button when %s", async (_, failing, sent) => {
+    ["registration fails", "register_browser", ["register_browser"], "Couldn't register Kiv: register_browser refused"],
+    [
+      "opening the system screen fails",
+      "open_default_apps_settings",
+      ["register_browser", "open_default_apps_settings"],
+      "Couldn't open the settings: open_default_apps_settings refused",
+    ],
+    ["both succeed", "", ["register_browser", "open_default_apps_settings"], null],
+  ])("the default-browser button when %s", async (_, failing, sent, told) => {
     fake.uninstall();
     fake = install_fake_ipc((cmd) => {
       if (cmd === failing) throw `${cmd} refused`;
@@ -214,5 +219,22 @@ describe("system tab", () => {
     await act(flush);
     expect(fake.calls.map((c) => c.cmd)).toEqual(sent);
     expect(error).toHaveBeenCalledTimes(failing ? 1 : 0);
+    expect(document.querySelector("[data-kiv-default-apps-failure]")?.textContent ?? null).toBe(told);
+  });
+
+  test("the default-browser card names the desktop's settings on Linux and Windows' on Windows", () => {
+    const ua = vi.spyOn(navigator, "userAgent", "get");
+    ua.mockReturnValue("Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko)");
+    render(<SettingsPage />);
+    openTab("system");
+    expect(screen.getByText("Open your desktop's settings to make Kiv your default browser")).toBeTruthy();
+    act(() => locale_store.getState().setLocale("ru"));
+    expect(screen.getByText("Открой настройки рабочего стола, чтобы сделать Kiv браузером по умолчанию")).toBeTruthy();
+    cleanup();
+    act(() => locale_store.getState().setLocale("en"));
+    ua.mockReturnValue("Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Edg/120.0");
+    render(<SettingsPage />);
+    openTab("system");
+    expect(screen.getByText("Open Windows settings to make Kiv your default browser")).toBeTruthy();
   });
 });

@@ -3,7 +3,8 @@ import { useStore } from "zustand";
 import { locale_store } from "../texts/locale_store";
 import { useUiText } from "../texts/ui_text";
 import { ClearDataButton, type ClearState } from "./clear_data_button";
-import { register_and_open_default_apps } from "./default_browser";
+import { on_windows } from "../shared/platform";
+import { DefaultAppsFailure, default_browser_texts, useDefaultApps } from "./default_browser";
 import { SettingsCard, SettingsCardRow } from "./settings_controls";
 import { SettingsSection } from "./settings_section";
 import { pick_ru } from "./settings_tabs";
@@ -13,22 +14,28 @@ export const KIV_VERSION = "0.2.0";
 export function SystemTab({ accent, clearState, onClear }: { accent: string; clearState: ClearState; onClear: () => void }) {
   const t = useUiText();
   const locale = useStore(locale_store, (s) => s.locale);
+  const defaultApps = useDefaultApps();
+  const desktop = default_browser_texts.settings_desc_desktop;
   return (
     <>
       <SettingsSection title={t("system")} delay={0.19}>
         <SettingsCard>
-          <SettingsCardRow title={t("default_browser")} description={t("default_browser_desc")}>
+          <SettingsCardRow
+            title={t("default_browser")}
+            description={on_windows() ? t("default_browser_desc") : pick_ru(locale, desktop.en, desktop.ru)}
+          >
             <motion.button
               type="button"
               className="shrink-0 cursor-pointer rounded-full shadow-md"
               style={{ height: "2.25rem", padding: "0 1rem", fontSize: 12.5, fontWeight: 500, background: "var(--btn-bg)", color: "var(--btn-fg)" }}
               whileHover={{ y: -1 }}
               whileTap={{ scale: 0.96 }}
-              onClick={() => void register_and_open_default_apps()}
+              onClick={() => void defaultApps.run()}
             >
               {t("set_default")}
             </motion.button>
           </SettingsCardRow>
+          <DefaultAppsFailure outcome={defaultApps.outcome} ru={locale === "ru"} />
         </SettingsCard>
         <div style={{ marginTop: "0.75rem" }}>
           <SettingsCard>

@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, test, vi } from "vitest";
 import { persisted_store } from "./persisted_store";
+import { array_of, is_number, is_object, is_string } from "./shape";
 
 interface Demo {
   a: number;
@@ -18,7 +19,7 @@ const make = (version = 0) =>
       bump: () => set({ a: get().a + 1 }),
       noop: () => {},
     }),
-    { key: "kiv-demo", version, fields: ["a", "b", "c"] },
+    { key: "kiv-demo", version, shape: { a: is_number, b: array_of(is_string), c: is_object } },
   );
 
 const stored = () => localStorage.getItem("kiv-demo");
@@ -38,7 +39,9 @@ describe("record rule", () => {
     expect(s.getState()).toMatchObject({ a: 1, b: ["d"], c: { x: 1 } });
     // Nothing is written before the first action; a record of another version stays until then.
     expect(stored()).toBe(text);
-    expect(error).toHaveBeenCalledTimes(_name === "another version" ? 1 : 0);
+    // Every record that gives way to the defaults says so, naming its key.
+    expect(error).toHaveBeenCalledTimes(text === null ? 0 : 1);
+    if (text !== null) expect(error.mock.calls[0][0]).toContain("kiv-demo");
   });
 
   test("a partial record replaces the fields it has, whole, and keeps the other defaults", () => {

@@ -1,12 +1,16 @@
 import { createStore, type StateCreator, type StoreApi } from "zustand/vanilla";
+import { is_object, type Check } from "./shape";
 
 type Json = Record<string, unknown>;
+
+// The data fields that make up the record, each with the shape a stored value must have to be
+// taken; actions are never written.
+export type Shape<S> = { [K in keyof S & string]?: Check };
 
 export interface PersistOptions<S> {
   key: string;
   version?: number;
-  // The data fields that make up the record; actions are never written.
-  fields: readonly (keyof S & string)[];
+  shape: Shape<S>;
   // The fields of a stored state that replace the defaults (a deeper merge for stores that need one).
   merge?: (defaults: S, stored: Json) => Partial<S>;
   // A smaller record to try when the engine refuses to store the full one (its quota is reached).
@@ -31,10 +35,6 @@ function storage(): Storage | null {
   }
 }
 
-function is_object(v: unknown): v is Json {
-  return typeof v === "object" && v !== null && !Array.isArray(v);
-}
-
 export function read_record(key: string, version: number): Json | null {
   let text: string | null;
   try {
@@ -47,14 +47,35 @@ export function read_record(key: string, version: number): Json | null {
   try {
     record = JSON.parse(text);
   } catch {
+    console.error(`[Kiv] ${key}: the stored record is not JSON; starting from defaults`);
     return null;
   }
-  if (!is_object(record)) return null;
+  if (!is_object(record)) {
+    console.error(`[Kiv] ${key}: the stored record is not an object; starting from defaults`);
+    return null;
+  }
   if (typeof record.version === "number" && record.version !== version) {
     console.error(`[Kiv] ${key}: stored version ${record.version} is not ${version}; starting from defaults`);
     return null;
   }
-  return is_object(record.state) ? record.state : null;
+  if (!is_object(record.state)) {
+    console.error(`[Kiv] ${key}: the stored record holds no state object; starting from defaults`);
+    return null;
+  }
+  return record.state;
+}
+
+// The stored state without the fields whose value is not of their shape, so that each of those
+// falls back to its own default while the others are kept. Fields outside the shape pass as they
+// are: a store's merge may read an older field of its own.
+export function checked_fields<S>(key: string, stored: Json, shape: Shape<S>): Json {
+  const out: Json = { ...stored };
+  for (const [field, check] of Object.entries(shape) as [string, Check | undefined][]) {
+    if (!Object.hasOwn(stored, field) || !check || check(stored[field])) continue;
+    delete out[field];
+    console.error(`[Kiv] ${key}: the stored field "${field}" is not of its shape; its default is used`);
+  }
+  return out;
 }
 
 // Each stored field replaces its default whole; fields the record lacks keep their defaults.
@@ -72,14 +93,16 @@ export function persisted_store<S extends object>(
   init: StateCreator<S, [], []>,
   options: PersistOptions<S>,
 ): PersistedStore<S> {
-  const { key, version = 0, fields } = options;
+  const { key, version = 0, shape } = options;
+  const fields = Object.keys(shape) as (keyof S & string)[];
   const api = createStore<S>()(init) as PersistedStore<S>;
   const set_raw = api.setState;
 
   const stored = read_record(key, version);
   if (stored) {
     const defaults = api.getState();
-    set_raw((options.merge ?? ((_d, s) => lay_over<S>(s, fields)))(defaults, stored));
+    const checked = checked_fields(key, stored, shape);
+    set_raw((options.merge ?? ((_d, s) => lay_over<S>(s, fields)))(defaults, checked));
   }
 
   let last_failure: string | null = null;

@@ -1,5 +1,6 @@
-import { lay_over, persisted_store } from "../shared/persisted_store";
+import { lay_over, persisted_store, type Shape } from "../shared/persisted_store";
 import { is_web_url, random_uuid } from "../shared/ids";
+import { array_of, is_boolean, is_number, is_string, nullable, object_with } from "../shared/shape";
 
 export const NEW_TAB_URL = "kiv://newtab";
 export const SETTINGS_URL = "kiv://settings";
@@ -62,7 +63,19 @@ export interface TabActions {
 
 export type TabState = TabData & TabActions;
 
-const FIELDS = ["tabs", "folders", "activeId", "wallpaper", "closed"] as const;
+const is_folder_ref = nullable(is_string);
+const is_tabs = array_of(
+  object_with({ id: is_string, title: is_string, url: is_string, folderId: is_folder_ref, pinned: is_boolean }),
+);
+const TAB_SHAPE: Shape<TabData> = {
+  // The interface always holds at least one tab; a record without any keeps the fresh one.
+  tabs: (v) => is_tabs(v) && (v as unknown[]).length > 0,
+  folders: array_of(object_with({ id: is_string, name: is_string, expanded: is_boolean, pinned: is_boolean })),
+  activeId: is_string,
+  wallpaper: nullable(is_string),
+  closed: array_of(object_with({ url: is_string, title: is_string, folderId: is_folder_ref, closedAt: is_number })),
+};
+const FIELDS = Object.keys(TAB_SHAPE) as (keyof TabData)[];
 
 export function new_tab(url: string = NEW_TAB_URL, folderId: string | null = null, title?: string): Tab {
   return {
@@ -208,14 +221,12 @@ export function create_tab_store() {
     },
     {
       key: "kiv-state",
-      fields: FIELDS,
-      merge(_defaults, stored) {
+      shape: TAB_SHAPE,
+      merge(defaults, stored) {
         const laid = lay_over<TabState>(stored, FIELDS);
-        // The interface always holds at least one tab; a record without any keeps the fresh one.
-        if (laid.tabs !== undefined && (!Array.isArray(laid.tabs) || laid.tabs.length === 0)) {
-          delete laid.tabs;
-          delete laid.activeId;
-        }
+        // The active tab is one of the tabs, also when the stored ones gave way to the fresh one.
+        const tabs = laid.tabs ?? defaults.tabs;
+        if (!tabs.some((t) => t.id === (laid.activeId ?? defaults.activeId))) laid.activeId = tabs[0].id;
         return laid;
       },
       // The tabs must survive a full local storage; a wallpaper that no longer fits is what gives way.

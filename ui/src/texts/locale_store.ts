@@ -1,4 +1,5 @@
 import { persisted_store } from "../shared/persisted_store";
+import { is_boolean, is_string } from "../shared/shape";
 
 export interface LocaleState {
   locale: string;
@@ -29,7 +30,7 @@ export function create_locale_store(language: () => string | undefined = system_
       setAutoTranslate: (autoTranslate) => set({ autoTranslate }),
       setTranslateTo: (translateTo) => set({ translateTo }),
     }),
-    { key: "kiv-locale", fields: ["locale", "autoTranslate", "translateTo"] },
+    { key: "kiv-locale", shape: { locale: is_string, autoTranslate: is_boolean, translateTo: is_string } },
   );
 }
 

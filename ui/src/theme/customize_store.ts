@@ -1,4 +1,5 @@
-import { lay_over, persisted_store } from "../shared/persisted_store";
+import { lay_over, persisted_store, type Shape } from "../shared/persisted_store";
+import { is_object, like } from "../shared/shape";
 
 export type BlockId = "titlebar" | "sidebar" | "content" | "address" | "tab";
 
@@ -135,18 +136,30 @@ export function customize_defaults(): CustomizeData {
   return { ...customize_settings_defaults, sections: default_sections() };
 }
 
-const is_object = (v: unknown): v is Record<string, unknown> =>
-  typeof v === "object" && v !== null && !Array.isArray(v);
+export const CUSTOMIZE_KEY = "kiv-customize-v2";
+
+// Every setting takes only a stored value of its default's kind.
+const CUSTOMIZE_SHAPE: Shape<CustomizeData> = Object.fromEntries(
+  Object.entries(customize_defaults()).map(([name, value]) => [name, like(value)]),
+);
 
 // Blocks are rebuilt from the five defaults: a stored block's fields lie over its default style
-// (fields the block doesn't know are kept), blocks that aren't among the five are dropped.
+// (fields the block doesn't know are kept, a known field of another kind keeps its default),
+// blocks that aren't among the five are dropped.
 export function merge_customize(defaults: CustomizeData, stored: Record<string, unknown>): Partial<CustomizeData> {
   const laid = lay_over<CustomizeData>(stored, CUSTOMIZE_FIELDS);
   const kept = is_object(stored.sections) ? stored.sections : {};
   const sections = default_sections();
   for (const { id } of styled_blocks) {
     const own = kept[id];
-    if (is_object(own)) sections[id] = { ...sections[id], ...own } as BlockStyle;
+    if (!is_object(own)) continue;
+    const fallback = sections[id] as unknown as Record<string, unknown>;
+    const fitting = Object.entries(own).filter(([name, v]) => {
+      if (!Object.hasOwn(fallback, name) || like(fallback[name])(v)) return true;
+      console.error(`[Kiv] ${CUSTOMIZE_KEY}: the stored field "sections.${id}.${name}" is not of its shape; its default is used`);
+      return false;
+    });
+    sections[id] = { ...sections[id], ...Object.fromEntries(fitting) } as BlockStyle;
   }
   return { ...defaults, ...laid, sections };
 }
@@ -163,7 +176,7 @@ export function create_customize_store() {
       },
       reset: () => set(customize_defaults()),
     }),
-    { key: "kiv-customize-v2", version: 2, fields: CUSTOMIZE_FIELDS, merge: merge_customize },
+    { key: CUSTOMIZE_KEY, version: 2, shape: CUSTOMIZE_SHAPE, merge: merge_customize },
   );
 }
 

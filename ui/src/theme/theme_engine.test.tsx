@@ -1,7 +1,16 @@
 import { act, cleanup, render } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, test } from "vitest";
 import { customize_defaults, type CustomizeData } from "./customize_store";
-import { customization_step, theme_step, useThemeEngine, type ThemeInput } from "./theme_engine";
+import {
+  apply_stored_theme,
+  customization_step,
+  pages_prefer_dark,
+  theme_step,
+  usePageColorScheme,
+  useThemeEngine,
+  type ThemeInput,
+} from "./theme_engine";
+import { install_fake_ipc } from "../test/fake_ipc";
 import { theme_defaults, theme_store } from "./theme_store";
 import { customize_store } from "./customize_store";
 
@@ -174,5 +183,52 @@ describe("engine hook", () => {
     expect([v("--radius"), v("--shell-bg")]).toEqual(["20px", "#1d1b2e"]);
     act(() => theme_store.getState().setTheme("light"));
     expect([v("--shell-bg"), v("--border")]).toEqual(["", "rgba(0,0,0,0.12)"]);
+  });
+});
+
+describe("before the first render", () => {
+  test("the stored theme is on the root as soon as it is applied, without any render", () => {
+    root.removeAttribute("data-theme");
+    theme_store.setState({ ...theme_defaults, theme: "custom", customBg: "#f6f1e8" });
+    customize_store.getState().set({ radius: 4 });
+    apply_stored_theme();
+    expect([root.getAttribute("data-theme"), v("--shell-bg"), v("--radius")]).toEqual(["custom", "#f6f1e8", "4px"]);
+    customize_store.getState().reset();
+    theme_store.setState(theme_defaults);
+  });
+});
+
+describe("the pages' colour scheme", () => {
+  test.each([
+    ["dark", "#1d1b2e", true],
+    ["glass", "#1d1b2e", true],
+    ["light", "#1d1b2e", false],
+    ["custom", "#1d1b2e", true],
+    ["custom", "#f6f1e8", false],
+    ["custom", "#777777", false],
+    ["custom", "#666666", true],
+    ["custom", "not a colour", true],
+    ["sepia", "#f6f1e8", true],
+  ])("%s with the background %s: dark %s", (theme, customBg, dark) => {
+    expect(pages_prefer_dark({ ...theme_defaults, theme, customBg })).toBe(dark);
+  });
+
+  test("the native side hears it at mount and again only when it changes", () => {
+    const fake = install_fake_ipc(() => null);
+    theme_store.setState(theme_defaults);
+    function Probe() {
+      usePageColorScheme();
+      return null;
+    }
+    render(<Probe />);
+    act(() => theme_store.getState().setTheme("glass"));
+    act(() => theme_store.getState().setTheme("light"));
+    act(() => theme_store.getState().setAccent("#123456"));
+    expect(fake.calls.map((c) => [c.cmd, c.args])).toEqual([
+      ["set_color_scheme", { dark: true }],
+      ["set_color_scheme", { dark: false }],
+    ]);
+    fake.uninstall();
+    theme_store.setState(theme_defaults);
   });
 });

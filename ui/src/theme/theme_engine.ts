@@ -1,4 +1,5 @@
-import { useEffect, useRef } from "react";
+import { useLayoutEffect, useRef } from "react";
+import { native_bridge } from "../bridge/native_bridge";
 import { useStore } from "zustand";
 import { customize_store, default_sections, styled_blocks, type CustomizeData } from "./customize_store";
 import { theme_store, type ThemeData } from "./theme_store";
@@ -167,8 +168,39 @@ export function customization_step(root: HTMLElement, t: ThemeInput, c: Customiz
   if (el.textContent !== text) el.textContent = text;
 }
 
-// Runs after every commit that changed what it reads: both steps when the theme changed (and the
-// first time), the customization step alone when only the customization did.
+// The stored look, written on the root at once. Called before the interface first renders, so
+// that its very first frame is drawn in the user's theme: nothing shows in the dark colours of
+// the style sheet's defaults, and no background fades over from them.
+export function apply_stored_theme(root: HTMLElement = document.documentElement) {
+  const { theme, accent, customBg, customText } = theme_store.getState();
+  const t = { theme, accent, customBg, customText };
+  theme_step(root, t);
+  customization_step(root, t, customize_store.getState());
+}
+
+// The WCAG relative luminance of a #rrggbb colour; NaN for anything else.
+export function relative_luminance(color: string): number {
+  const channel = (v: number) => {
+    const c = v / 255;
+    return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+  };
+  const [r, g, b] = rgb(color).split(",").map(Number);
+  return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b);
+}
+
+// Below this a background reads better with white text than with black.
+const DARK_BACKGROUND_BELOW = 0.179;
+
+// Whether pages are asked for their dark style: in every theme but light, and in the custom
+// theme when its background is a dark one (or not a colour at all, where the dark defaults show).
+export function pages_prefer_dark(t: ThemeInput): boolean {
+  if (t.theme === "light") return false;
+  if (t.theme === "custom") return !(relative_luminance(t.customBg) >= DARK_BACKGROUND_BELOW);
+  return true;
+}
+
+// Runs in the commit that changed what it reads, before the frame is painted: both steps when the
+// theme changed (and the first time), the customization step alone when only the customization did.
 export function useThemeEngine() {
   const theme = useStore(theme_store, (s) => s.theme);
   const accent = useStore(theme_store, (s) => s.accent);
@@ -177,7 +209,7 @@ export function useThemeEngine() {
   const customize = useStore(customize_store);
   const last_theme = useRef<string | null>(null);
 
-  useEffect(() => {
+  useLayoutEffect(() => {
     const root = document.documentElement;
     const t = { theme, accent, customBg, customText };
     const key = JSON.stringify(t);
@@ -187,4 +219,13 @@ export function useThemeEngine() {
     }
     customization_step(root, t, customize);
   }, [theme, accent, customBg, customText, customize]);
+}
+
+// Pages follow the interface's colour scheme. A layout effect, so that the first word reaches the
+// native side before the first page is created.
+export function usePageColorScheme() {
+  const dark = useStore(theme_store, (s) => pages_prefer_dark(s));
+  useLayoutEffect(() => {
+    native_bridge.setColorScheme(dark).catch((e: unknown) => console.error("[Kiv] set_color_scheme failed", e));
+  }, [dark]);
 }

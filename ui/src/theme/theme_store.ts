@@ -1,4 +1,5 @@
 import { persisted_store } from "../shared/persisted_store";
+import { is_boolean, is_string } from "../shared/shape";
 
 export type ThemeId = "dark" | "light" | "glass" | "custom" | (string & {});
 
@@ -36,7 +37,10 @@ export function create_theme_store() {
       setCustomText: (customText) => set({ customText }),
       setGlassSites: (glassSites) => set({ glassSites }),
     }),
-    { key: "kiv-theme", fields: ["theme", "accent", "customBg", "customText", "glassSites"] },
+    {
+      key: "kiv-theme",
+      shape: { theme: is_string, accent: is_string, customBg: is_string, customText: is_string, glassSites: is_boolean },
+    },
   );
 }
 

@@ -1,0 +1,125 @@
+// The themes in the real program: a stored light theme is light from the very first frame, its
+// window buttons can be seen, and web pages are asked for their dark style under the dark themes
+// and for their light one under the light theme, switched by the user's own clicks.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import http from "node:http";
+import path from "node:path";
+import { execFileAsync, makeSession, onboardingDoneScript, screenshot, startKiv, waitFor } from "./lib/kiv.mjs";
+import { bySelector, clickOn, mainWindow } from "./lib/input.mjs";
+
+const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
+// Frames come slowly on a loaded machine with software rendering.
+const PAINTED = 90000;
+
+// Laid down before the interface's script runs: the stored light theme, and a watch on every
+// animation frame until the interface's shell exists, which notes the look that frame is about
+// to paint. Nothing of the shell can reach the screen before the first frame that has it.
+const firstFrameWatch = `${onboardingDoneScript}
+localStorage.setItem("kiv-theme", JSON.stringify({ state: { theme: "light" }, version: 0 }));
+(function watch() {
+  requestAnimationFrame(() => {
+    const shell = document.querySelector(".app-shell");
+    if (!shell) return watch();
+    window.__firstFrame = {
+      theme: document.documentElement.getAttribute("data-theme"),
+      background: getComputedStyle(shell).backgroundColor,
+    };
+  });
+})();`;
+
+async function startLight(t) {
+  const session = await makeSession();
+  t.after(() => session.close());
+  const kiv = await startKiv(session, { env: { KIV_TEST_UI_PRELUDE: firstFrameWatch } });
+  t.after(() => kiv.stop());
+  return { session, kiv };
+}
+
+test("a stored light theme is light from the first frame", async (t) => {
+  const { kiv } = await startLight(t);
+  const first = await waitFor(() => kiv.eval("return window.__firstFrame ?? null"), { what: "the first frame", timeout: PAINTED });
+  assert.deepEqual(first, { theme: "light", background: "rgb(243, 237, 224)" });
+});
+
+test("the light theme's window buttons are drawn in its text colour", async (t) => {
+  const { session, kiv } = await startLight(t);
+  await waitFor(() => kiv.eval(`return document.documentElement.dataset.theme === "light"`), { what: "the light theme" });
+  const buttons = await kiv.eval(`return ["Minimize", "Maximize", "Close"].map((l) =>
+    getComputedStyle(document.querySelector('button[aria-label="' + l + '"]')).color)`);
+  assert.deepEqual(buttons, ["rgb(31, 28, 24)", "rgb(31, 28, 24)", "rgb(31, 28, 24)"]);
+  // On screen: the minimize button's icon is dark ink on the light title bar.
+  const box = await kiv.eval(`const r = document.querySelector('button[aria-label="Minimize"]').getBoundingClientRect();
+    return { x: Math.round(r.left), y: Math.round(r.top), width: Math.round(r.width), height: Math.round(r.height) };`);
+  await waitFor(
+    async () => {
+      const shot = await screenshot(kiv.proc.pid, path.join(session.root, "light.png"));
+      const crop = `${box.width}x${box.height}+${box.x}+${box.y}`;
+      const { stdout } = await execFileAsync("convert", [shot, "-crop", crop, "+repage", "-colorspace", "gray", "-format", "%[fx:minima]", "info:"]);
+      return Number(stdout.trim()) < 0.35;
+    },
+    { what: "dark ink in the minimize button", timeout: PAINTED },
+  );
+});
+
+// The program started on one page from a loopback server, once that page stands in the page area.
+async function startOnPage(t, html) {
+  const server = http.createServer((req, res) => {
+    res.setHeader("content-type", "text/html; charset=utf-8");
+    res.end(html);
+  });
+  await new Promise((r) => server.listen(0, "127.0.0.1", r));
+  t.after(() => new Promise((r) => server.close(r)));
+  const url = `http://127.0.0.1:${server.address().port}/`;
+  const session = await makeSession();
+  t.after(() => session.close());
+  const kiv = await startKiv(session, { args: [url] });
+  t.after(() => kiv.stop());
+  const page = await waitFor(
+    async () => (await kiv.webviews()).find((v) => UUID.test(v.label) && v.uri.startsWith(url) && v.rect && v.rect.x > 0),
+    { what: "the page in the page area", timeout: 30000 },
+  );
+  return { session, kiv, url, page };
+}
+
+test("pages hear the interface's colour scheme: dark under the dark theme, light once the user picks the light one", async (t) => {
+  const { kiv, url, page } = await startOnPage(
+    t,
+    `<!doctype html><title>scheme</title>
+      <style>:root { color-scheme: light dark } body { background: #fff; color: #111 }
+      @media (prefers-color-scheme: dark) { body { background: #111; color: #eee } }</style>
+      <body>a page with a dark style</body>`,
+  );
+  const loaded = `document.readyState === "complete" && location.href === ${JSON.stringify(url)}`;
+  const dark = () => kiv.eval(`return ${loaded} ? matchMedia("(prefers-color-scheme: dark)").matches : null`, page.label);
+  await waitFor(async () => (await dark()) === true, { what: "the page to be told the dark scheme" });
+  assert.equal(await kiv.eval("return getComputedStyle(document.body).color", page.label), "rgb(238, 238, 238)");
+
+  const win = await mainWindow(kiv.proc.pid);
+  await clickOn(kiv, win, bySelector('button[aria-label="Settings"]'), "the sidebar's settings button");
+  await clickOn(kiv, win, bySelector('[data-testid="theme-card-light"]'), "the light theme card");
+  await waitFor(() => kiv.eval(`return document.documentElement.dataset.theme === "light"`), {
+    what: "the light theme",
+    timeout: PAINTED,
+  });
+  await waitFor(async () => (await dark()) === false, { what: "the page to be told the light scheme" });
+  assert.equal(await kiv.eval("return getComputedStyle(document.body).color", page.label), "rgb(17, 17, 17)");
+});
+
+test("under glass a page with dark text and no dark style of its own is drawn as its author drew it", async (t) => {
+  const { session, kiv, page } = await startOnPage(
+    t,
+    `<!doctype html><title>plain</title><body style="color:#222;font:20px sans-serif">dark text, no background</body>`,
+  );
+  // The page's web view is see-through for glass; the white it stands on is the page's own.
+  const { x, y, width, height } = page.rect;
+  await waitFor(
+    async () => {
+      const shot = await screenshot(kiv.proc.pid, path.join(session.root, "glass-page.png"));
+      const crop = `${width - 40}x${height - 80}+${x + 20}+${y + 60}`;
+      const { stdout } = await execFileAsync("convert", [shot, "-crop", crop, "+repage", "-format", "%k %[pixel:p{0,0}]", "info:"]);
+      return stdout.trim() === "1 srgb(255,255,255)";
+    },
+    { what: "the page area below the text drawn white", timeout: PAINTED },
+  );
+});

@@ -1,0 +1,72 @@
+import { useCallback, useState } from "react";
+import { invoke } from "../bridge/ipc";
+
+export type DefaultAppsOutcome =
+  | { ok: true }
+  | { ok: false; step: "register_browser" | "open_default_apps_settings"; error: string };
+
+// The system's default-apps screen only lists a browser once it is registered, so a failed
+// registration stops there instead of sending the user to a list without Kiv in it. The outcome
+// says how far it got, so that no button claims the settings opened when they did not.
+export async function register_and_open_default_apps(): Promise<DefaultAppsOutcome> {
+  for (const step of ["register_browser", "open_default_apps_settings"] as const) {
+    try {
+      await invoke(step);
+    } catch (e) {
+      console.error(`[Kiv] ${step} failed:`, e);
+      return { ok: false, step, error: String(e) };
+    }
+  }
+  return { ok: true };
+}
+
+interface Pair {
+  en: string;
+  ru: string;
+}
+
+// Where the settings are not Windows', the texts name the desktop's own.
+export const default_browser_texts = {
+  settings_desc_desktop: {
+    en: "Open your desktop's settings to make Kiv your default browser",
+    ru: "Открой настройки рабочего стола, чтобы сделать Kiv браузером по умолчанию",
+  },
+  onboarding_subtitle_desktop: {
+    en: "Kiv registers with your desktop; pick it in the settings that open",
+    ru: "Kiv зарегистрируется в системе, останется выбрать его в настройках",
+  },
+  register_browser: { en: "Couldn't register Kiv: ", ru: "Не удалось зарегистрировать Kiv: " },
+  open_default_apps_settings: { en: "Couldn't open the settings: ", ru: "Не удалось открыть настройки: " },
+} satisfies Record<string, Pair>;
+
+// The line shown under a default-browser button after a failed attempt.
+export function failure_text(outcome: DefaultAppsOutcome, ru: boolean): string | null {
+  if (outcome.ok) return null;
+  const lead = default_browser_texts[outcome.step];
+  return (ru ? lead.ru : lead.en) + outcome.error;
+}
+
+// One attempt at a time per button; a new click forgets the last outcome first, so an old
+// failure never stands under a new attempt.
+export function useDefaultApps() {
+  const [outcome, setOutcome] = useState<DefaultAppsOutcome | null>(null);
+  const run = useCallback(async () => {
+    setOutcome(null);
+    setOutcome(await register_and_open_default_apps());
+  }, []);
+  return { outcome, run };
+}
+
+export function DefaultAppsFailure({ outcome, ru, center = false }: { outcome: DefaultAppsOutcome | null; ru: boolean; center?: boolean }) {
+  const text = outcome && failure_text(outcome, ru);
+  if (!text) return null;
+  return (
+    <p
+      role="alert"
+      data-kiv-default-apps-failure=""
+      style={{ fontSize: 11.5, lineHeight: 1.5, color: "var(--text-dim)", marginTop: "0.625rem", textAlign: center ? "center" : undefined }}
+    >
+      {text}
+    </p>
+  );
+}
