@@ -3,6 +3,7 @@
 #include "bridge/startup.hpp"
 #include "bridge/tunnel.hpp"
 #include "shell/main_window.hpp"
+#include "webviews/tab_handlers.hpp"
 
 namespace kiv::bridge {
 
@@ -26,6 +27,9 @@ std::expected<void, std::string> setup_app(shell::Shell& shell) {
                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_object_unref(css);
     shell.on_window_event(on_main_window_event);
+    if (auto* main = shell.main_window())
+        webviews::install_interface_tab_keys(shell, main->interface_view(),
+                                             shell.config().window.label);
     return {};
 }
 

@@ -377,6 +377,8 @@ std::expected<void, std::string> MainWindow::set_focus() {
     if (auto r = reachable(); !r)
         return r;
     gtk_window_present(m_window);
+    if (m_registry)
+        m_registry->cancel_focus_request();
     gtk_widget_grab_focus(GTK_WIDGET(m_view));
     return {};
 }

@@ -83,15 +83,13 @@ WebKitWebView* build_tab_view(Shell& shell, const WebviewCreateArgs& args) {
     webkit_user_content_manager_add_script(content, init);
     webkit_user_script_unref(init);
     add_tab_style_sheets(content, args.glass, args.adblock);
-    add_key_report_script(content);
 
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
                                               sessions.context(), "network-session",
                                               args.proxy ? sessions.tunnelled() : sessions.direct(),
                                               "user-content-manager", content, nullptr));
-    install_tab_handlers(shell, view, content, args.label);
-    install_tab_window_handlers(shell, view, args.label, {args.glass, args.adblock, args.proxy},
-                                content);
+    install_tab_handlers(shell, view, args.label);
+    install_tab_window_handlers(shell, view, args.label, {args.glass, args.adblock, args.proxy});
     g_object_unref(content);
     if (args.glass) {
         GdkRGBA clear{0, 0, 0, 0};
@@ -223,6 +221,20 @@ void webview_destroy(shell::Call call) {
                                close_tab_view(std::move(closing));
                                return {};
                            }));
+}
+
+void webview_focus(shell::Call call) {
+    auto args = read_label_args(call);
+    if (!args)
+        return call.reply.reject(args.error());
+    Shell& shell = Shell::from(*call.app);
+    // A tab that is still to be created is not refused: its page takes the focus when it comes.
+    answer(call, on_main([&]() -> Result {
+               auto* registry = shell.webviews();
+               if (!registry || !registry->focus(args->label))
+                   return std::unexpected(not_a_child(args->label));
+               return {};
+           }));
 }
 
 void clear_browsing_data(shell::Call call) {

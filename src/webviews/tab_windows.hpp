@@ -28,10 +28,9 @@ struct TabSwitches {
 // - a web process that ends under the page becomes kiv-page-crash;
 // - an address change within the document (pushState, replaceState, a fragment) becomes
 //   kiv-page-address, since no load reports it.
-// `content` is the manager whose scripts and messages the view's pages really get: a related
-// view runs its opener's. Call on the main thread, before the first load.
+// Call on the main thread, before the first load.
 void install_tab_window_handlers(shell::Shell& shell, WebKitWebView* view, std::string label,
-                                 TabSwitches switches, WebKitUserContentManager* content);
+                                 TabSwitches switches);
 
 // The web view a page opened for the tab `label`, handed over once. Nothing when there is
 // none, or when it was built for other switches than the interface now wants (it is dropped:

@@ -6,7 +6,7 @@ import path from "node:path";
 import { buildDir, waitFor } from "./lib/kiv.mjs";
 import { loopbackServer, testCertificate } from "./lib/loopback_https.mjs";
 import { startWithTabs, storedTab } from "./lib/state.mjs";
-import { INPUT_WAIT, boxOf, middle, clickAt, clickStill, pageShown, xdotool } from "./lib/input.mjs";
+import { INPUT_WAIT, rectNow, middle, clickAt, clickStill, pageShown, xdotool } from "./lib/input.mjs";
 
 const FIELD = "#kiv-omnibox";
 const CHROME_MENU = "[data-kiv-chrome-menu]";
@@ -38,12 +38,12 @@ async function chooseFromMenu(kiv, win, x, y, label) {
         .find((e) => e.textContent.startsWith(${JSON.stringify(label)}));
       if (!b) return null;
       const r = b.getBoundingClientRect();
-      return { left: r.left, top: r.top, width: r.width, height: r.height };`),
+      return { x: r.left, y: r.top, width: r.width, height: r.height };`),
     { what: `the menu item ${label}`, timeout: INPUT_WAIT },
   );
   const at = middle(item);
   await clickAt(win, at);
-  await waitFor(async () => (await boxOf(kiv, CHROME_MENU)) === null, { timeout: INPUT_WAIT, what: "the menu to close" });
+  await waitFor(async () => (await rectNow(kiv, CHROME_MENU)) === null, { timeout: INPUT_WAIT, what: "the menu to close" });
 }
 
 test("the address field's Copy and Paste act on its selection and keep what was typed", async (t) => {
@@ -55,7 +55,7 @@ test("the address field's Copy and Paste act on its selection and keep what was 
   await xdotool("key", "ctrl+shift+Left");
   await waitFor(async () => (await field(kiv)).selection.join() === "6,11", { timeout: INPUT_WAIT, what: "the last word selected" });
 
-  const y = middle(await boxOf(kiv, FIELD)).y;
+  const y = middle(await rectNow(kiv, FIELD)).y;
   await chooseFromMenu(kiv, win, await textX(kiv, "hello wor"), y, "Копировать");
   assert.deepEqual(await field(kiv), { value: "hello world", focused: true, selection: [6, 11] });
 

@@ -5,12 +5,12 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { waitFor } from "./lib/kiv.mjs";
 import { startWithTabs, storedTab as tab } from "./lib/state.mjs";
-import { INPUT_WAIT, boxOf, middle, clickAt, clickStill, pageShown, tabState, waitForBox, xdotool } from "./lib/input.mjs";
+import { INPUT_WAIT, rectNow, middle, clickAt, clickStill, pageShown, tabState, rectOf, xdotool } from "./lib/input.mjs";
 
 const CHROME_MENU = "[data-kiv-chrome-menu]";
 const SIDEBAR_MENU = 'body > [role="menu"]';
 
-const menuOpen = (kiv, selector) => boxOf(kiv, selector);
+const menuOpen = (kiv, selector) => rectNow(kiv, selector);
 const itemCentre = async (kiv, menu, label) =>
   middle(
     await waitFor(
@@ -19,7 +19,7 @@ const itemCentre = async (kiv, menu, label) =>
           .find((e) => e.textContent.includes(${JSON.stringify(label)}));
         if (!b) return null;
         const r = b.getBoundingClientRect();
-        return { left: r.left, top: r.top, width: r.width, height: r.height };`),
+        return { x: r.left, y: r.top, width: r.width, height: r.height };`),
       { what: `the menu item ${label}`, timeout: INPUT_WAIT },
     ),
   );
@@ -37,8 +37,8 @@ test("the right-click menu over the toolbar runs Reload on the page, parking the
   assert.equal(await kiv.eval("return document.elementFromPoint(325, 60)?.closest('input, button, a') ?? null"), null);
   await clickAt(win, { x: 325, y: 60 }, 3);
   const menu = await waitFor(() => menuOpen(kiv, CHROME_MENU), { timeout: INPUT_WAIT, what: "the right-click menu" });
-  const area = await boxOf(kiv, "#kiv-content-area");
-  assert.ok(menu.top + menu.height > area.top, "the menu reaches over the page area");
+  const area = await rectNow(kiv, "#kiv-content-area");
+  assert.ok(menu.y + menu.height > area.y, "the menu reaches over the page area");
   await waitFor(async () => !(await pageShown(kiv, A.id)), { timeout: INPUT_WAIT, what: "the page to make way for the menu" });
 
   const reload = await itemCentre(kiv, CHROME_MENU, "Обновить");
@@ -56,22 +56,22 @@ test("a sidebar menu opened near the bottom of the window stays inside it", asyn
   // Enough tabs that the last row lies in the lower part of the window.
   const tabs = Array.from({ length: 19 }, (_, i) => tab(i + 1, "kiv://newtab"));
   const { kiv, win } = await startWithTabs(t, { tabs: () => tabs, activeId: tabs[0].id });
-  const last = await waitForBox(kiv, `[data-tab-id="${tabs.at(-1).id}"]`);
+  const last = await rectOf(kiv, `[data-tab-id="${tabs.at(-1).id}"]`);
   const height = await kiv.eval("return innerHeight");
-  assert.ok(last.top > height - 250, `the last row lies near the bottom (${last.top} of ${height})`);
+  assert.ok(last.y > height - 250, `the last row lies near the bottom (${last.y} of ${height})`);
 
   const at = middle(last);
   await clickAt(win, at, 3);
   const menu = await waitFor(() => menuOpen(kiv, SIDEBAR_MENU), { timeout: INPUT_WAIT, what: "the tab menu" });
-  assert.ok(menu.top >= 8 && menu.top + menu.height <= height - 8, `the menu ${JSON.stringify(menu)} stays inside ${height}`);
-  assert.ok(menu.left >= 0 && menu.left + menu.width <= (await kiv.eval("return innerWidth")) - 8);
+  assert.ok(menu.y >= 8 && menu.y + menu.height <= height - 8, `the menu ${JSON.stringify(menu)} stays inside ${height}`);
+  assert.ok(menu.x >= 0 && menu.x + menu.width <= (await kiv.eval("return innerWidth")) - 8);
 
   // Its lowest item is where the pointer can reach it, and choosing it works.
   const close = await waitFor(
     () =>
       kiv.eval(`const b = [...document.querySelectorAll('body > [role="menu"] [role="menuitem"]')].at(-1);
         const r = b.getBoundingClientRect();
-        return b.textContent === "Close" ? { left: r.left, top: r.top, width: r.width, height: r.height } : null;`),
+        return b.textContent === "Close" ? { x: r.left, y: r.top, width: r.width, height: r.height } : null;`),
     { timeout: INPUT_WAIT, what: "the menu's last item" },
   ).then(middle);
   await clickAt(win, close);
@@ -89,8 +89,8 @@ test("a click into the page closes a sidebar menu and the new-folder field", asy
   });
   await waitFor(() => site.hits("/page") === 1, { what: "the page", timeout: INPUT_WAIT });
   await waitFor(() => pageShown(kiv, A.id), { timeout: INPUT_WAIT, what: "the page in the page area" });
-  const area = await boxOf(kiv, "#kiv-content-area");
-  const inPage = { x: Math.round(area.left + area.width * 0.6), y: Math.round(area.top + area.height * 0.6) };
+  const area = await rectNow(kiv, "#kiv-content-area");
+  const inPage = { x: Math.round(area.x + area.width * 0.6), y: Math.round(area.y + area.height * 0.6) };
 
   for (const [what, selector] of [
     ["the tab menu", `[data-tab-id="${B.id}"]`],
@@ -121,7 +121,7 @@ test("a click into the page closes a sidebar menu and the new-folder field", asy
 
 test("the right-click menu opened inside the palette shows above it and acts on its field", async (t) => {
   const { kiv, win } = await startWithTabs(t);
-  await waitForBox(kiv, "#kiv-omnibox");
+  await rectOf(kiv, "#kiv-omnibox");
   // A fresh start on the new-tab page: the keyboard focus is the interface's.
   await waitFor(() => kiv.eval("return document.hasFocus()"), { timeout: INPUT_WAIT, what: "the interface to hold the focus" });
   await xdotool("key", "ctrl+k");

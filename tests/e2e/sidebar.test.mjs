@@ -4,7 +4,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { waitFor } from "./lib/kiv.mjs";
 import { startWithTabs, storedTab } from "./lib/state.mjs";
-import { INPUT_WAIT, middle, tabState, waitForBox, waitForSteadyBox, xdotool } from "./lib/input.mjs";
+import { INPUT_WAIT, middle, tabState, rectOf, steadyRectOf, xdotool } from "./lib/input.mjs";
 
 const row = (tab) => `[role="tab"][data-tab-id="${tab.id}"]`;
 
@@ -13,8 +13,8 @@ const row = (tab) => `[role="tab"][data-tab-id="${tab.id}"]`;
 // then the release. The engine takes the drag over a moment after it starts and fires dragover
 // on motion only, so the motion goes on until the mark is up.
 async function drag(kiv, win, from, to) {
-  const a = middle(await waitForSteadyBox(kiv, from));
-  const b = middle(await waitForSteadyBox(kiv, to));
+  const a = middle(await steadyRectOf(kiv, from));
+  const b = middle(await steadyRectOf(kiv, to));
   await kiv.eval(`window.__drag = [];
     for (const name of ["dragstart", "dragend"])
       addEventListener(name, () => window.__drag.push(name), { capture: true, once: true });
@@ -65,7 +65,7 @@ test("a tab dragged onto another row moves after it, onto a folder joins it; a d
     timeout: INPUT_WAIT,
   });
   assert.deepEqual(await order(), [["Tab 4", null], ["Tab 2", null], ["Tab 3", F.id], ["Tab 1", null]]);
-  await waitForBox(kiv, `[data-folder-id="${F.id}"] ${row(C)}`);
+  await rectOf(kiv, `[data-folder-id="${F.id}"] ${row(C)}`);
   assert.deepEqual(
     await kiv.eval(`return [...document.querySelectorAll('[role="tab"][data-tab-id], [data-testid="folder-header"]')]
       .map((e) => e.style.boxShadow).filter(Boolean)`),
@@ -74,7 +74,7 @@ test("a tab dragged onto another row moves after it, onto a folder joins it; a d
   );
 
   // A double click on a title opens its field with the title selected; typing replaces it.
-  const title = middle(await waitForSteadyBox(kiv, `${row(B)} span`));
+  const title = middle(await steadyRectOf(kiv, `${row(B)} span`));
   await xdotool("mousemove", "--window", win, title.x, title.y);
   await xdotool("click", "--repeat", 2, "--delay", 80, 1);
   const input = `${row(B)} input`;

@@ -118,42 +118,52 @@ export async function press(combination) {
   await xdotool(...args);
 }
 
-// The rectangle of the first interface element matching selector once it is laid out, or null.
-export function boxOf(kiv, selector) {
+// The window main, made the active window.
+export async function activeMainWindow(pid) {
+  const win = await mainWindow(pid);
+  await xdotool("windowactivate", "--sync", win);
+  return win;
+}
+
+export const typeText = (text) => xdotool("type", "--delay", 30, text);
+
+// The rectangle of an interface element in window coordinates (CSS pixels are logical pixels).
+export async function rectOf(kiv, selector) {
+  return waitFor(() => rectNow(kiv, selector), { what: `the element ${selector}`, timeout: INPUT_WAIT });
+}
+
+// The same without waiting: null while there is no such element, or while it has no size.
+export function rectNow(kiv, selector) {
   return kiv.eval(`const e = document.querySelector(${JSON.stringify(selector)});
     if (!e) return null;
     const r = e.getBoundingClientRect();
-    return r.width > 0 && r.height > 0 ? { left: r.left, top: r.top, width: r.width, height: r.height } : null;`);
-}
-
-export async function waitForBox(kiv, selector) {
-  return waitFor(() => boxOf(kiv, selector), { what: `the element ${selector}`, timeout: INPUT_WAIT });
+    return r.width > 0 && r.height > 0 ? { x: Math.round(r.left), y: Math.round(r.top), width: Math.round(r.width), height: Math.round(r.height) } : null;`);
 }
 
 // The rectangle once it has stopped moving (rows glide to a new place when the order changes,
 // menus and panels slide in): the same across two of the interface's frames.
-export async function waitForSteadyBox(kiv, selector) {
+export async function steadyRectOf(kiv, selector) {
   return waitFor(
     () =>
       kiv.eval(`const e = document.querySelector(${JSON.stringify(selector)});
         if (!e) return null;
-        const box = () => { const r = e.getBoundingClientRect(); return { left: r.left, top: r.top, width: r.width, height: r.height }; };
+        const rect = () => { const r = e.getBoundingClientRect(); return { x: Math.round(r.left), y: Math.round(r.top), width: Math.round(r.width), height: Math.round(r.height) }; };
         const frame = () => new Promise((r) => requestAnimationFrame(r));
-        const before = box();
+        const before = rect();
         await frame();
         await frame();
-        const after = box();
+        const after = rect();
         return after.width > 0 && JSON.stringify(before) === JSON.stringify(after) ? after : null;`),
     { what: `the element ${selector} to stand still`, timeout: INPUT_WAIT },
   );
 }
 
-// The middle of a rectangle, rounded to whole pixels.
-export const middle = (b) => ({ x: Math.round(b.left + b.width / 2), y: Math.round(b.top + b.height / 2) });
+// The middle of a rectangle.
+export const middle = (r) => ({ x: Math.round(r.x + r.width / 2), y: Math.round(r.y + r.height / 2) });
 
 // A click with the given button on an interface element once it stands still.
 export async function clickStill(kiv, win, selector, button = 1) {
-  await clickAt(win, middle(await waitForSteadyBox(kiv, selector)), button);
+  await clickAt(win, middle(await steadyRectOf(kiv, selector)), button);
 }
 
 // The page web view standing in the page area (not parked) and visible.

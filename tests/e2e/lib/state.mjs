@@ -1,7 +1,7 @@
 // Stored interface state laid down before the interface's script reads it, exactly as earlier
 // sessions leave it.
 import { makeSession, onboardingDoneScript, startKiv } from "./kiv.mjs";
-import { mainWindow, xdotool } from "./input.mjs";
+import { activeMainWindow } from "./input.mjs";
 import { startSite } from "./tabs.mjs";
 
 // A test prelude (KIV_TEST_UI_PRELUDE) holding a tab model, with the onboarding counted as done.
@@ -33,7 +33,5 @@ export async function startWithTabs(t, { tabs, activeId, folders, binary, env = 
     await site.close();
     await session.close();
   });
-  const win = await mainWindow(kiv.proc.pid);
-  await xdotool("windowactivate", "--sync", win);
-  return { kiv, site, win };
+  return { kiv, site, win: await activeMainWindow(kiv.proc.pid) };
 }

@@ -185,11 +185,28 @@ describe("showing and parking", () => {
     expect(sent("webview_create")[0][2]).toMatchObject(PARKED);
     act(() => ui_store.getState().setSuppressor("omnibox", false));
     await settle();
-    // Those bounds went out before the view existed, and the engine refused them.
-    const before = bounds("t1").length;
+    // Sent before the view existed, the engine would refuse them: they wait for it.
+    expect(bounds("t1")).toEqual([]);
     act(() => created());
     await settle(200);
-    expect(bounds("t1").slice(before)).toEqual([AREA]);
+    expect(bounds("t1")).toEqual([AREA, { ...AREA, height: 699 }, AREA]);
+  });
+
+  test("a page parked by a newer run while it was still being created is parked once it exists", async () => {
+    let created!: () => void;
+    fake.uninstall();
+    fake = install_fake_ipc((cmd) =>
+      cmd === "webview_create" ? new Promise<null>((r) => (created = () => r(null))) : null,
+    );
+    open([web(1), web(2, "kiv://newtab")]);
+    render(<ContentArea />);
+    await settle();
+    // Switched to an internal page at once: the web page's creation is still unanswered.
+    await activate("t2");
+    expect(bounds("t1")).toEqual([]);
+    act(() => created());
+    await settle(200);
+    expect(bounds("t1")).toEqual([PARKED]);
   });
 
   test("a page created while suppressed and unmeasurable is parked at 1280 x 800", async () => {
