@@ -171,8 +171,12 @@ export const onboardingDoneScript = `try {
 const GLIB_ALARM = /(?:^|[\s-])(?:CRITICAL|WARNING) \*\*:/;
 
 // Lines the engine prints on its own, whatever the program does, each with why it is harmless.
-// None so far: every warning seen came from the program.
-const ENGINE_LINES = [];
+const ENGINE_LINES = [
+  // A sandboxed web process (a pid of its own namespace) still starting when the program ends
+  // finds the program's end of its start-up socket closed, says so and exits; the engine may
+  // start one at any time (a page's, or one kept ready for the next page).
+  /^\*\* \(process:\d+\): WARNING \*\*: [\d:.]+: Error writing credentials to socket: Error sending message: Broken pipe$/,
+];
 
 export function glibWarnings(stderr) {
   return stderr.split("\n").filter((l) => GLIB_ALARM.test(l) && !ENGINE_LINES.some((known) => known.test(l)));
