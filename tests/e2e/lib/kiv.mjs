@@ -18,7 +18,9 @@ const run = promisify(execFile);
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-export async function waitFor(fn, { timeout = 15000, interval = 50, what = "condition" } = {}) {
+// The time-out only bounds a failure: on a machine loaded by parallel builds the program can
+// take many seconds for what takes one when it is idle.
+export async function waitFor(fn, { timeout = 30000, interval = 50, what = "condition" } = {}) {
   const end = Date.now() + timeout;
   let last;
   while (Date.now() < end) {
@@ -163,6 +165,24 @@ export const onboardingDoneScript = `try {
     localStorage.setItem("kiv-onboarding", JSON.stringify({ state: { done: true }, version: 0 }));
 } catch {}`;
 
+// Keeps every command the interface sends, in window.__kivCalls as { cmd, args, answer } with the
+// answer once it has come, so a test can wait until the interface has told the native side what
+// it needs (the bridge answers in order). Run after the bridge's own script on every load.
+export const callRecorderScript = `(() => {
+  const channel = window.webkit?.messageHandlers?.kiv;
+  if (!channel) return;
+  const post = channel.postMessage;
+  window.__kivCalls = [];
+  channel.postMessage = function (message) {
+    const call = JSON.parse(message);
+    window.__kivCalls.push(call);
+    return post.call(this, message).then((reply) => {
+      call.answer = JSON.parse(reply);
+      return reply;
+    });
+  };
+})();`;
+
 // GLib's log lines of the two alarming levels, with a log domain ("(kiv-e2e:12): Gtk-WARNING **:")
 // or without one ("** (kiv-e2e:12): WARNING **:").
 const GLIB_ALARM = /(?:^|[\s-])(?:CRITICAL|WARNING) \*\*:/;
@@ -213,12 +233,13 @@ export async function runKiv(session, args = [], { env = session.env, binary = e
 }
 
 // Starts the program. Resolves once its test control answers. The first-run onboarding covers
-// the whole window, so it counts as done unless a test asks to meet it (onboarding: true).
+// the whole window, so it counts as done unless a test asks to meet it (onboarding: true). A
+// prelude of the test's own (env.KIV_TEST_UI_PRELUDE) runs after the harness's.
 export async function startKiv(session, { args = [], env = {}, binary = e2eBinary, onboarding = false } = {}) {
   const socketPath = path.join(session.root, `control-${Date.now()}-${Math.random()}.sock`);
-  const prelude = onboarding ? {} : { KIV_TEST_UI_PRELUDE: onboardingDoneScript };
+  const prelude = [callRecorderScript, onboarding ? "" : onboardingDoneScript, env.KIV_TEST_UI_PRELUDE ?? ""];
   const proc = spawn(binary, args, {
-    env: { ...session.env, KIV_TEST_CONTROL: socketPath, ...prelude, ...env },
+    env: { ...session.env, KIV_TEST_CONTROL: socketPath, ...env, KIV_TEST_UI_PRELUDE: prelude.join("\n") },
     stdio: ["ignore", "pipe", "pipe"],
   });
   const kiv = {
@@ -267,6 +288,11 @@ export async function startKiv(session, { args = [], env = {}, binary = e2eBinar
       window.__events[${JSON.stringify(event)}] = [];
       await window.__kivIpc.listen(${JSON.stringify(event)}, (p) => window.__events[${JSON.stringify(event)}].push(p));
       return true;`);
+  // The interface's answered calls of one command, oldest first, as { args, answer } (those made
+  // through kiv.invoke among them).
+  kiv.calls = (cmd) =>
+    kiv.eval(`return (window.__kivCalls || []).filter((c) => c.cmd === ${JSON.stringify(cmd)} && c.answer)
+      .map((c) => ({ args: c.args, answer: c.answer }));`);
   kiv.events = (event) => kiv.eval(`return (window.__events || {})[${JSON.stringify(event)}] || [];`);
   kiv.stop = async () => {
     control.close();
