@@ -323,6 +323,20 @@ export async function windowId(pid) {
   );
 }
 
+// A real click of the pointer (xdotool) at the centre of an element of the interface, once the
+// element is there with a size (CSS pixels of the interface are the window's pixels).
+export async function pointerClick(kiv, selector) {
+  const at = await waitFor(
+    () =>
+      kiv.eval(`const e = document.querySelector(${JSON.stringify(selector)});
+        const r = e?.getBoundingClientRect();
+        return r && r.width > 0 && r.height > 0 ? { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) } : null;`),
+    { what: `the element ${selector}` },
+  );
+  const win = await windowId(kiv.proc.pid);
+  await run("xdotool", ["mousemove", "--window", win, String(at.x), String(at.y), "click", "1"]);
+}
+
 export async function screenshot(pid, file) {
   const id = await windowId(pid);
   await run("import", ["-window", id, file]);
