@@ -32,11 +32,15 @@ test("the window buttons maximize and restore, minimize, and close", async (t) =
   const { kiv } = await started(t);
 
   await pressButton(kiv, "Maximize");
-  await waitFor(async () => (await kiv.window()).maximized, { what: "maximized" });
+  // Maximized, and the interface laid out at the new size, so its buttons stand where they stay.
+  await waitFor(async () => {
+    const w = await kiv.window();
+    return w.maximized && w.width === (await kiv.eval("return innerWidth"));
+  }, { what: "maximized" });
   await pressButton(kiv, "Maximize");
   await waitFor(async () => {
     const w = await kiv.window();
-    return !w.maximized && w.width === 1280 && w.height === 820;
+    return !w.maximized && w.width === 1280 && w.height === 820 && (await kiv.eval("return innerWidth")) === 1280;
   }, { what: "restored" });
 
   const win = await windowId(kiv.proc.pid);

@@ -324,17 +324,30 @@ export async function windowId(pid) {
 }
 
 // A real click of the pointer (xdotool) at the centre of an element of the interface, once the
-// element is there with a size (CSS pixels of the interface are the window's pixels).
+// element is there with a size (CSS pixels of the interface are the window's pixels). Resolves
+// once the element has had the click. The first press after a start can take half a minute to
+// reach a page on a machine loaded by parallel builds (later ones take well under a second), so
+// that wait is long.
 export async function pointerClick(kiv, selector) {
+  const element = `document.querySelector(${JSON.stringify(selector)})`;
   const at = await waitFor(
     () =>
-      kiv.eval(`const e = document.querySelector(${JSON.stringify(selector)});
+      kiv.eval(`const e = ${element};
         const r = e?.getBoundingClientRect();
-        return r && r.width > 0 && r.height > 0 ? { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) } : null;`),
+        if (!r || r.width === 0 || r.height === 0) return null;
+        window.__kivClicked = false;
+        e.addEventListener("click", () => { window.__kivClicked = true; }, { once: true, capture: true });
+        return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };`),
     { what: `the element ${selector}` },
   );
   const win = await windowId(kiv.proc.pid);
-  await run("xdotool", ["mousemove", "--window", win, String(at.x), String(at.y), "click", "1"]);
+  await run("xdotool", ["mousemove", "--window", win, String(at.x), String(at.y)]);
+  await run("xdotool", ["click", "1"]);
+  // A click that ends the program (the Close button) takes the page with it.
+  await waitFor(async () => kiv.control.closed || (await kiv.eval("return window.__kivClicked")), {
+    what: `the click on ${selector}`,
+    timeout: 90000,
+  });
 }
 
 export async function screenshot(pid, file) {
