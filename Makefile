@@ -1,11 +1,16 @@
 # Everything a fresh Debian 12 machine needs goes through these targets.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 
-.PHONY: deps ui build run test test-unit test-ui test-e2e test-windows bench clean format lint
+.PHONY: deps deps-packaging ui build run install uninstall deb test test-unit test-ui test-e2e \
+	test-install test-windows bench clean format lint
 
 deps:
 	@bash scripts/install-deps.sh
+
+deps-packaging:
+	@bash scripts/install-deps.sh --packaging
 
 ui: deps
 	cd ui && npm run build
@@ -17,8 +22,20 @@ build: ui
 run: build
 	./$(BUILD_DIR)/kiv
 
+# Installs what make build built; it builds nothing itself, so `sudo make install` leaves
+# no files of root's in the tree. DESTDIR stages the install under another root.
+install:
+	@test -x $(BUILD_DIR)/kiv || { echo "make install: nothing built yet; run make build first" >&2; exit 1; }
+	cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
+
+uninstall:
+	cmake -DMANIFEST=$(BUILD_DIR)/install_manifest.txt -P packaging/uninstall.cmake
+
+deb: build deps-packaging
+	cpack --config $(BUILD_DIR)/CPackConfig.cmake
+
 test: build
-	$(MAKE) --no-print-directory test-unit test-ui test-e2e test-windows
+	$(MAKE) --no-print-directory test-unit test-ui test-e2e test-install test-windows
 
 test-unit:
 	bash tests/with-session.sh ctest --test-dir $(BUILD_DIR) --output-on-failure -j$(JOBS)
@@ -29,6 +46,9 @@ test-ui:
 test-e2e:
 	bash tests/e2e/run.sh $(BUILD_DIR)
 
+test-install: deps-packaging
+	bash tests/install/run.sh $(BUILD_DIR)
+
 test-windows: deps
 	bash tests/windows/run.sh
 
@@ -36,7 +56,7 @@ bench: build
 	bash bench/run.sh $(BUILD_DIR)
 
 format:
-	find src tests bench manifest -name '*.cpp' -o -name '*.hpp' | xargs clang-format -i
+	find src tests bench manifest packaging -name '*.cpp' -o -name '*.hpp' | xargs clang-format -i
 
 clean:
 	rm -rf $(BUILD_DIR) dist

@@ -1,7 +1,6 @@
 #include "manifest/config.hpp"
 
 #include <cstdlib>
-#include <sstream>
 
 namespace kiv::manifest {
 
@@ -10,18 +9,6 @@ namespace {
 std::string setting(const char* env, std::string fallback) {
     const char* v = std::getenv(env);
     return v && *v ? std::string(v) : std::move(fallback);
-}
-
-std::vector<std::string> host_list(const char* env, std::vector<std::string> fallback) {
-    const char* v = std::getenv(env);
-    if (!v || !*v)
-        return fallback;
-    std::vector<std::string> hosts;
-    std::istringstream in(v);
-    for (std::string h; std::getline(in, h, ',');)
-        if (!h.empty())
-            hosts.push_back(h);
-    return hosts;
 }
 
 } // namespace
@@ -37,16 +24,16 @@ std::string interface_csp() {
 AppConfig build_context() {
     AppConfig c;
     c.csp = interface_csp();
-    c.updater.endpoint =
-        setting("KIV_UPDATE_ENDPOINT", "https://update.kivbrowser.com/latest.json");
-    c.updater.pubkey = setting(
-        "KIV_UPDATE_PUBKEY",
+    // The trust anchors (where updates come from, the key they must be signed with, where the
+    // interface's requests may go) are compiled in; nothing from outside changes them.
+    c.updater.endpoint = "https://update.kivbrowser.com/latest.json";
+    c.updater.pubkey =
         "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgOTk3NDVGQjA4QjYxMTcwMwpSV1FERjJHTHNG"
-        "OTBtZnNTNWIvSXFORVRaMEk1cmZER2NTaVZSMmZJWWgxMlNFSlVuY1k1V2x6SQo=");
-    c.http_allow_hosts =
-        host_list("KIV_HTTP_ALLOW_HOSTS", {"duckduckgo.com", "suggestqueries.google.com",
-                                           "suggest.yandex.ru", "www.bing.com", "api.groq.com",
-                                           "api.openai.com", "openrouter.ai", "api.anthropic.com"});
+        "OTBtZnNTNWIvSXFORVRaMEk1cmZER2NTaVZSMmZJWWgxMlNFSlVuY1k1V2x6SQo=";
+    c.http_allow_hosts = {"duckduckgo.com",    "suggestqueries.google.com",
+                          "suggest.yandex.ru", "www.bing.com",
+                          "api.groq.com",      "api.openai.com",
+                          "openrouter.ai",     "api.anthropic.com"};
     c.tunnel_server_host = setting("KIV_TUNNEL_SERVER_HOST", "tunnel.kivbrowser.com");
     return c;
 }

@@ -24,9 +24,8 @@ struct UpdaterConfig {
     std::string pubkey;
 };
 
-// The whole compiled-in configuration. Settings that an operator may need to point
-// elsewhere (hosts, the update endpoint and key) can be overridden by environment
-// variables, read once when the context is built; see the README.
+// The whole compiled-in configuration. The tunnel server's host can be overridden by an
+// environment variable, read once when the context is built; see the README.
 struct AppConfig {
     std::string product_name = "Kiv";
     std::string version = "1.0.5";

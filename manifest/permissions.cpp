@@ -114,6 +114,7 @@ const std::vector<std::string_view>& permitted_shell_commands() {
         "http.fetch_read_body",
         "http.fetch_cancel",
         "http.fetch_cancel_body",
+        "http.set_shared_endpoint",
         "opener.open_url",
         "opener.reveal_item_in_dir",
         "process.restart",

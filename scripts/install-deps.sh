@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building and testing need on Debian 12, and nothing that is already there.
 # Safe to run again: it asks apt only for missing packages and runs npm ci only when the
-# lock file changed since the last install.
+# lock file changed since the last install. With --packaging it brings only the tools that
+# build and check the Debian package and the install tree.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,9 +14,16 @@ packages=(
   xvfb xauth xdotool imagemagick x11-xkb-utils openbox xcompmgr
   dbus-daemon dbus-x11 libglib2.0-bin gnome-keyring iproute2
   microsocks desktop-file-utils minisign openssl
+  librsvg2-bin icnsutils icoutils
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix wine64 wine
 )
+packaging=0
+[ "${1:-}" = --packaging ] && packaging=1
+if [ $packaging = 1 ]; then
+  packages=(dpkg-dev file lintian appstream desktop-file-utils x11-utils imagemagick xdotool xvfb
+    xauth dbus-daemon)
+fi
 if [ "${KIV_SKIP_WINDOWS:-}" = 1 ]; then
   packages=("${packages[@]/g++-mingw-w64-x86-64-posix/}")
   packages=("${packages[@]/wine64/}")
@@ -25,8 +33,10 @@ fi
 missing=()
 # Node.js may come from elsewhere than Debian (the interface's build needs version 20 or
 # later); ask apt for it only when there is none.
-command -v node >/dev/null 2>&1 || missing+=(nodejs)
-command -v npm >/dev/null 2>&1 || missing+=(npm)
+if [ $packaging = 0 ]; then
+  command -v node >/dev/null 2>&1 || missing+=(nodejs)
+  command -v npm >/dev/null 2>&1 || missing+=(npm)
+fi
 for p in "${packages[@]}"; do
   [ -n "$p" ] || continue
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
@@ -42,6 +52,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
     apt-get install -y -q --no-install-recommends "${missing[@]}" >&2
 fi
+
+[ $packaging = 1 ] && exit 0
 
 # npm: the interface's packages and the end-to-end tests' packages.
 for dir in ui tests/e2e tests/url/reference; do

@@ -41,7 +41,9 @@ void on_main_window_event(shell::WindowEvent event) {
 void on_second_instance(shell::Shell& shell, const std::vector<std::string>& args,
                         const std::string&) {
     if (auto url = startup_url_rule(args))
-        shell.emit("kiv-open-url", *url);
+        // A second start in the first moments of the first one comes before the interface
+        // listens; its address waits for it.
+        shell.emit_when_heard("kiv-open-url", *url);
     if (auto* w = shell.window(shell.config().window.label)) {
         (void)w->unminimize();
         (void)w->set_focus();

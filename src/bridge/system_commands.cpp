@@ -14,11 +14,15 @@ namespace kiv::bridge {
 
 namespace {
 
-void answer(shell::Call& call, const std::expected<void, std::string>& r) {
+void answer(shell::Reply& reply, const std::expected<void, std::string>& r) {
     if (r)
-        call.reply.resolve();
+        reply.resolve();
     else
-        call.reply.reject(r.error());
+        reply.reject(r.error());
+}
+
+void answer(shell::Call& call, const std::expected<void, std::string>& r) {
+    answer(call.reply, r);
 }
 
 shell::WindowHandle* calling_window(shell::Call& call) {
@@ -36,7 +40,7 @@ template <class Op> void with_path(shell::Call& call, Op op) {
     auto path = shell::arg<std::string>(call, "path");
     if (!path)
         return call.reply.reject(path.error());
-    answer(call, op(*path));
+    op(*path);
 }
 
 } // namespace
@@ -82,11 +86,15 @@ void open_default_apps_settings(shell::Call call) {
 }
 
 void open_path(shell::Call call) {
-    with_path(call, platform::open_path);
+    with_path(call, [&](const std::string& path) { answer(call, platform::open_path(path)); });
 }
 
 void reveal_path(shell::Call call) {
-    with_path(call, platform::reveal_path);
+    // Answered when the file manager has taken the item (or the folder has been opened),
+    // while the main loop goes on.
+    with_path(call, [&](const std::string& path) {
+        platform::reveal_path(path, [reply = call.reply](auto r) mutable { answer(reply, r); });
+    });
 }
 
 void take_startup_url(shell::Call call) {

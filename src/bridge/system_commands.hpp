@@ -4,7 +4,8 @@
 
 namespace kiv::bridge {
 
-// The synchronous commands: each runs on the main thread and answers before it returns.
+// The synchronous commands: each runs on the main thread and answers before it returns,
+// except reveal_path, which answers from the main loop once the file manager has.
 void win_minimize(shell::Call call);
 void win_toggle_maximize(shell::Call call);
 void win_close(shell::Call call);

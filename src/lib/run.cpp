@@ -19,10 +19,18 @@ int run(int argc, char** argv) {
 }
 
 int run(int argc, char** argv, const std::function<void(shell::Shell&)>& before_start) {
+    return run(argc, argv, {}, before_start);
+}
+
+int run(int argc, char** argv, const std::function<void(manifest::AppConfig&)>& adjust_config,
+        const std::function<void(shell::Shell&)>& before_start) {
     std::vector<std::string> args(argv, argv + argc);
     bridge::store_startup_url(bridge::startup_url_rule(args));
 
-    shell::Shell shell(manifest::build_context(), manifest::interface_assets());
+    manifest::AppConfig config = manifest::build_context();
+    if (adjust_config)
+        adjust_config(config);
+    shell::Shell shell(std::move(config), manifest::interface_assets());
     for (auto& plugin : shell_plugins())
         shell.add_plugin(std::move(plugin));
     shell.set_invoke_handler(bridge::invoke_handler);

@@ -6,6 +6,10 @@ namespace kiv::shell {
 class Shell;
 }
 
+namespace kiv::manifest {
+struct AppConfig;
+}
+
 namespace kiv {
 
 // The start-up sequence; hands the main thread to the event loop until the program ends.
@@ -15,5 +19,10 @@ int run(int argc, char** argv);
 // run, with a last step before the shell starts (the end-to-end build adds its test
 // control there).
 int run(int argc, char** argv, const std::function<void(shell::Shell&)>& before_start);
+
+// run, with the configuration adjusted before anything reads it (the test builds point it at
+// their loopback servers) and a last step before the shell starts.
+int run(int argc, char** argv, const std::function<void(manifest::AppConfig&)>& adjust_config,
+        const std::function<void(shell::Shell&)>& before_start);
 
 } // namespace kiv

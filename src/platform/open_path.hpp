@@ -1,6 +1,7 @@
 #pragma once
 
 #include <expected>
+#include <functional>
 #include <string>
 
 namespace kiv::platform {
@@ -9,7 +10,11 @@ namespace kiv::platform {
 // by a command interpreter.
 std::expected<void, std::string> open_path(const std::string& path);
 
-// Shows the item selected in the system's file manager.
-std::expected<void, std::string> reveal_path(const std::string& path);
+using Revealed = std::function<void(std::expected<void, std::string>)>;
+
+// Shows the item selected in the system's file manager. done gets the answer exactly once,
+// on the calling thread: at once where nothing has to be waited for, else from that thread's
+// main loop, which keeps running while the file manager takes its time.
+void reveal_path(const std::string& path, Revealed done);
 
 } // namespace kiv::platform

@@ -8,6 +8,7 @@
 
 #include "platform/folders.hpp"
 #include "shell/main_thread.hpp"
+#include "shell/resize_edges.hpp"
 #include "shell/shell.hpp"
 
 namespace kiv::shell {
@@ -50,8 +51,13 @@ MainWindow::MainWindow(Shell& shell, GtkApplication* app) : m_shell(shell) {
     gtk_window_set_decorated(m_window, !cfg.decorations ? FALSE : TRUE);
     gtk_widget_add_css_class(GTK_WIDGET(m_window), "kiv-main");
 
+    // The frame holds the window's resize borders above everything the overlay shows, the
+    // tabs' web views and pop-ups included.
+    GtkOverlay* frame = GTK_OVERLAY(gtk_overlay_new());
+    gtk_window_set_child(m_window, GTK_WIDGET(frame));
     m_overlay = GTK_OVERLAY(gtk_overlay_new());
-    gtk_window_set_child(m_window, GTK_WIDGET(m_overlay));
+    gtk_overlay_set_child(frame, GTK_WIDGET(m_overlay));
+    add_resize_edges(m_window, frame);
     build_interface_view();
     gtk_overlay_set_child(m_overlay, GTK_WIDGET(m_view));
     m_registry = std::make_unique<WebviewRegistry>(m_overlay);

@@ -4,6 +4,7 @@
 
 #include <csignal>
 
+#include "shell/app_icon.hpp"
 #include "shell/args.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/main_window.hpp"
@@ -67,6 +68,12 @@ void Shell::run_on_main(std::function<void()> fn) {
     run_on_main_thread(std::move(fn));
 }
 
+void Shell::deliver(const std::string& event, const json& ids, const std::string& data) {
+    std::string js = "window.__kivIpc&&window.__kivIpc.__deliver(" + json(event).dump() + "," +
+                     ids.dump() + "," + data + ")";
+    m_main->evaluate_in_interface(js);
+}
+
 void Shell::emit(std::string_view event, const json& payload) {
     std::string name(event);
     std::string data = payload.dump(-1, ' ', false, json::error_handler_t::replace);
@@ -74,10 +81,20 @@ void Shell::emit(std::string_view event, const json& payload) {
         auto it = m_listeners.find(name);
         if (!m_main || it == m_listeners.end() || it->second.empty())
             return;
-        json ids(it->second);
-        std::string js = "window.__kivIpc&&window.__kivIpc.__deliver(" + json(name).dump() + "," +
-                         ids.dump() + "," + data + ")";
-        m_main->evaluate_in_interface(js);
+        deliver(name, json(it->second), data);
+    });
+}
+
+void Shell::emit_when_heard(std::string_view event, const json& payload) {
+    std::string name(event);
+    std::string data = payload.dump(-1, ' ', false, json::error_handler_t::replace);
+    run_on_main_thread([this, name = std::move(name), data = std::move(data)]() mutable {
+        auto it = m_listeners.find(name);
+        if (!m_main || it == m_listeners.end() || it->second.empty()) {
+            m_held[name].push_back(std::move(data));
+            return;
+        }
+        deliver(name, json(it->second), data);
     });
 }
 
@@ -140,6 +157,10 @@ void Shell::install_event_commands() {
         if (!listener)
             return call.reply.reject(listener.error());
         m_listeners[listener->first].insert(listener->second);
+        // The interface registers its handler before it subscribes, so it is there for these.
+        if (auto held = m_held.extract(listener->first); !held.empty())
+            for (const auto& data : held.mapped())
+                deliver(listener->first, json::array({listener->second}), data);
         call.reply.resolve(listener->second);
     });
     add_command("event.unlisten", [this](Call call) {
@@ -237,6 +258,7 @@ void Shell::on_startup(GApplication*, gpointer) {}
 std::expected<int, std::string> Shell::run(int argc, char** argv) {
     if (!gtk_init_check())
         return std::unexpected("cannot open a display");
+    use_app_icon(m_config.identifier);
     auto flags = G_APPLICATION_HANDLES_COMMAND_LINE;
     if (!m_second)
         flags = static_cast<GApplicationFlags>(flags | G_APPLICATION_NON_UNIQUE);

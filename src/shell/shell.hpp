@@ -65,6 +65,9 @@ class Shell final : public AppHandle {
     WindowHandle* window(std::string_view label) override;
     bool webview_exists(std::string_view label) override;
     void emit(std::string_view event, const nlohmann::json& payload) override;
+    // Like emit, but while nobody listens for the event it waits, in order, for the first
+    // listener: the interface subscribes a while after the program has started.
+    void emit_when_heard(std::string_view event, const nlohmann::json& payload);
     void run_on_main(std::function<void()> fn) override;
 
     const manifest::AppConfig& config() const { return m_config; }
@@ -87,6 +90,7 @@ class Shell final : public AppHandle {
     void create_main_window();
     void install_event_commands();
     void notify_window_event(WindowEvent e);
+    void deliver(const std::string& event, const nlohmann::json& ids, const std::string& data);
 
     manifest::AppConfig m_config;
     const std::vector<manifest::Asset>& m_assets;
@@ -101,6 +105,8 @@ class Shell final : public AppHandle {
     std::vector<std::function<void(WindowEvent)>> m_window_listeners;
     // event name → listener ids of the interface
     std::map<std::string, std::set<long long>, std::less<>> m_listeners;
+    // event name → payloads (JSON text) that wait for a listener
+    std::map<std::string, std::vector<std::string>, std::less<>> m_held;
     bool m_started = false;
     std::string m_setup_error;
 };

@@ -14,6 +14,8 @@
 #include "webviews/tab_log.hpp"
 #include "webviews/tab_rules.hpp"
 #include "webviews/tab_sessions.hpp"
+#include "webviews/tab_style_sheets.hpp"
+#include "webviews/tab_windows.hpp"
 #include "webviews/ui_popup.hpp"
 
 namespace kiv::webviews {
@@ -80,6 +82,7 @@ WebKitWebView* build_tab_view(Shell& shell, const WebviewCreateArgs& args) {
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, init);
     webkit_user_script_unref(init);
+    add_tab_style_sheets(content, args.glass, args.adblock);
     add_key_report_script(content);
 
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
@@ -87,6 +90,8 @@ WebKitWebView* build_tab_view(Shell& shell, const WebviewCreateArgs& args) {
                                               args.proxy ? sessions.tunnelled() : sessions.direct(),
                                               "user-content-manager", content, nullptr));
     install_tab_handlers(shell, view, content, args.label);
+    install_tab_window_handlers(shell, view, args.label, {args.glass, args.adblock, args.proxy},
+                                content);
     g_object_unref(content);
     if (args.glass) {
         GdkRGBA clear{0, 0, 0, 0};
@@ -110,7 +115,10 @@ std::expected<Created, std::string> create_on_main(Shell& shell, const std::stri
     }
     if (auto bad = label_error(args.label))
         return std::unexpected(*bad);
-    WebKitWebView* view = build_tab_view(shell, args);
+    // A window a page opened for this tab is already on its way to the address, and only it
+    // keeps the page's window.opener and name.
+    auto opened = adopt_opened_view(args.label, {args.glass, args.adblock, args.proxy});
+    WebKitWebView* view = opened ? opened.get() : build_tab_view(shell, args);
     registry->add_child(args.label, view, args.rect());
     // A tab created parked has been made invisible: it must not take the keys either. Nor does
     // one made behind the UI pop-up while that holds them (the tab re-created when a switch
@@ -120,7 +128,11 @@ std::expected<Created, std::string> create_on_main(Shell& shell, const std::stri
     bool popup_has_keys = popup && gtk_widget_is_focus(GTK_WIDGET(popup));
     if (gtk_widget_get_visible(GTK_WIDGET(view)) && !popup_has_keys)
         gtk_widget_grab_focus(GTK_WIDGET(view));
-    load_filtered(view, url);
+    if (opened)
+        write_log_line("[kiv] webview_create adopt label=" + args.label +
+                       " (the window its page opened)");
+    else
+        load_filtered(view, url);
     return Created::New;
 }
 
@@ -211,7 +223,9 @@ void webview_destroy(shell::Call call) {
                                if (!registry.child_rect(args->label, placed))
                                    return std::unexpected(not_a_child(args->label));
                                webkit_web_view_stop_loading(view);
+                               auto closing = shell::GRef<WebKitWebView>::ref(view);
                                registry.remove(args->label);
+                               close_tab_view(std::move(closing));
                                return {};
                            }));
 }

@@ -1,20 +1,15 @@
 #include "webviews/tab_handlers.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <filesystem>
 #include <memory>
-#include <optional>
 
 #include <nlohmann/json.hpp>
 
 #include "bridge/adblock.hpp"
-#include "platform/folders.hpp"
 #include "shell/app_handle.hpp"
 #include "shell/gref.hpp"
 #include "url/url.hpp"
 #include "webviews/navigation_filter.hpp"
+#include "webviews/tab_downloads.hpp"
 #include "webviews/tab_log.hpp"
 #include "webviews/tab_payloads.hpp"
 #include "webviews/tab_rules.hpp"
@@ -71,6 +66,8 @@ void run_bridge(TabState& tab, const std::string& cmd) {
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer data) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
+        return download_if_not_shown(WEBKIT_RESPONSE_POLICY_DECISION(decision));
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
         return FALSE;
     TabState& tab = state_of(data);
@@ -123,89 +120,6 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
                                                      normalised_address(uri ? uri : "")));
 }
 
-struct DownloadState {
-    shell::AppHandle* app;
-    std::string url;
-    bool failed = false;
-};
-using DownloadStatePtr = std::shared_ptr<DownloadState>;
-
-// Seen on this engine: a download whose destination exists fails, and the existing file is
-// deleted. So the destination is a name that did not exist, taken by creating it (which
-// no other download can then take too), and the download may overwrite that empty file.
-std::optional<std::filesystem::path> reserve_destination(const std::filesystem::path& folder,
-                                                         const std::string& name) {
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    for (int n = 0; n < 10000; ++n) {
-        auto candidate = folder / numbered_name(name, n);
-        int fd =
-            ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-        if (fd >= 0) {
-            ::close(fd);
-            return candidate;
-        }
-        if (errno != EEXIST)
-            return std::nullopt;
-    }
-    return std::nullopt;
-}
-
-DownloadState& download_of(gpointer data) {
-    return **static_cast<DownloadStatePtr*>(data);
-}
-
-template <class Fn>
-void connect_download(WebKitDownload* download, const char* signal, Fn fn, DownloadStatePtr s) {
-    g_signal_connect_data(
-        download, signal, G_CALLBACK(fn), new DownloadStatePtr(std::move(s)),
-        +[](gpointer data, GClosure*) { delete static_cast<DownloadStatePtr*>(data); },
-        GConnectFlags(0));
-}
-
-gboolean on_decide_destination(WebKitDownload* download, const char* suggested, gpointer data) {
-    DownloadState& dl = download_of(data);
-    auto folder = platform::download_dir();
-    std::string name = download_file_name(suggested ? suggested : "");
-    auto reserved = reserve_destination(folder, name);
-    std::filesystem::path destination;
-    if (reserved) {
-        destination = *reserved;
-        webkit_download_set_allow_overwrite(download, TRUE);
-    } else {
-        // Nothing could be reserved: propose the plain name without leave to overwrite, so
-        // at worst the download fails and whatever is there stays.
-        destination = folder / name;
-    }
-    webkit_download_set_destination(download, destination.c_str());
-    dl.app->emit("kiv-download", download_start_payload(dl.url, destination.string()));
-    return TRUE;
-}
-
-void on_download_failed(WebKitDownload*, GError*, gpointer data) {
-    download_of(data).failed = true;
-}
-
-void on_download_finished(WebKitDownload* download, gpointer data) {
-    DownloadState& dl = download_of(data);
-    std::optional<std::string> path;
-    const char* destination = webkit_download_get_destination(download);
-    if (!dl.failed && destination && *destination)
-        path = destination;
-    dl.app->emit("kiv-download", download_finish_payload(dl.url, path, !dl.failed));
-}
-
-void on_download_started(WebKitNetworkSession*, WebKitDownload* download, gpointer app) {
-    auto state = std::make_shared<DownloadState>();
-    state->app = static_cast<shell::AppHandle*>(app);
-    WebKitURIRequest* request = webkit_download_get_request(download);
-    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-    state->url = normalised_address(uri ? uri : "");
-    connect_download(download, "decide-destination", on_decide_destination, state);
-    connect_download(download, "failed", on_download_failed, state);
-    connect_download(download, "finished", on_download_finished, state);
-}
-
 } // namespace
 
 void add_key_report_script(WebKitUserContentManager* content) {
@@ -224,10 +138,6 @@ void install_tab_handlers(shell::AppHandle& app, WebKitWebView* view,
     connect(view, "decide-policy", on_decide_policy, state);
     std::string signal = std::string("script-message-received::") + kKeyHandler;
     connect(content, signal.c_str(), on_key_report, state);
-}
-
-void connect_download_handler(shell::AppHandle& app, WebKitNetworkSession* session) {
-    g_signal_connect(session, "download-started", G_CALLBACK(on_download_started), &app);
 }
 
 } // namespace kiv::webviews

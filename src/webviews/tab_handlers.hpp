@@ -11,18 +11,15 @@ class AppHandle;
 namespace kiv::webviews {
 
 // The handlers of one tab web view: `tab_on_page_load` (load-changed) and
-// `tab_navigation_filter` (decide-policy), which holds the tab's label and the application
-// handle, and the top frame's key reports that vouch for its key-bridge navigations. They
-// live as long as the web view. Call on the main thread, before the first load.
+// `tab_navigation_filter` (decide-policy, where responses the engine can't show become
+// downloads), which holds the tab's label and the application handle, and the top frame's key
+// reports that vouch for its key-bridge navigations. They live as long as the web view. Call on the
+// main thread, before the first load.
 void install_tab_handlers(shell::AppHandle& app, WebKitWebView* view,
                           WebKitUserContentManager* content, std::string label);
 
 // The script world and message handler through which a tab's top frame reports keys;
 // install_tab_handlers listens on them, the content manager must carry them.
 void add_key_report_script(WebKitUserContentManager* content);
-
-// `tab_on_download` for every download of a tab session: a fresh destination in the
-// download folder, and a start and a finish kiv-download event.
-void connect_download_handler(shell::AppHandle& app, WebKitNetworkSession* session);
 
 } // namespace kiv::webviews

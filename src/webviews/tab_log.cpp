@@ -50,6 +50,10 @@ std::string destroy_line(std::string_view label) {
     return "[kiv] webview_destroy label=" + std::string(label);
 }
 
+std::string download_failed_line(std::string_view url, std::string_view reason) {
+    return "[kiv] download failed: " + std::string(url) + ": " + std::string(reason);
+}
+
 void write_log_line(std::string_view line) {
     std::string text(line);
     text.push_back('\n');

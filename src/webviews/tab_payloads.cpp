@@ -76,12 +76,25 @@ json page_load_payload(std::string_view label, bool loading, std::string_view ur
     return {{"label", valid_utf8(label)}, {"loading", loading}, {"url", valid_utf8(url)}};
 }
 
+json page_address_payload(std::string_view label, std::string_view url) {
+    return {{"label", valid_utf8(label)}, {"url", valid_utf8(url)}};
+}
+
+json new_window_payload(std::string_view label, std::string_view opener, std::string_view url) {
+    return {{"label", valid_utf8(label)}, {"opener", valid_utf8(opener)}, {"url", valid_utf8(url)}};
+}
+
+json page_crash_payload(std::string_view label, std::string_view reason) {
+    return {{"label", valid_utf8(label)}, {"reason", valid_utf8(reason)}};
+}
+
 json cmd_payload(std::string_view cmd, std::string_view label) {
     return {{"cmd", valid_utf8(cmd)}, {"label", valid_utf8(label)}};
 }
 
-json download_start_payload(std::string_view url, std::string_view path) {
-    return {{"name", download_name(path)},
+json download_start_payload(std::string_view url, std::string_view path,
+                            std::optional<std::string_view> name) {
+    return {{"name", name ? valid_utf8(*name) : download_name(path)},
             {"path", valid_utf8(path)},
             {"phase", "start"},
             {"url", valid_utf8(url)}};

@@ -15,8 +15,18 @@ namespace kiv::webviews {
 nlohmann::json page_load_payload(std::string_view label, bool loading, std::string_view url);
 // kiv-cmd: cmd, label
 nlohmann::json cmd_payload(std::string_view cmd, std::string_view label);
-// kiv-download at start: name, path, phase "start", url
-nlohmann::json download_start_payload(std::string_view url, std::string_view path);
+// kiv-page-address, an address change within the document (history, fragment): label, url
+nlohmann::json page_address_payload(std::string_view label, std::string_view url);
+// kiv-new-window, a page's request for a window of its own: label (of the tab it gets),
+// opener (the requesting tab's label), url
+nlohmann::json new_window_payload(std::string_view label, std::string_view opener,
+                                  std::string_view url);
+// kiv-page-crash, the tab's web process ended: label, reason ("crashed", "memory" or "ended")
+nlohmann::json page_crash_payload(std::string_view label, std::string_view reason);
+// kiv-download at start: name (the last component of path unless given), path, phase
+// "start", url
+nlohmann::json download_start_payload(std::string_view url, std::string_view path,
+                                      std::optional<std::string_view> name = std::nullopt);
 // kiv-download at the end: path (or null), phase "finish", success, url
 nlohmann::json download_finish_payload(std::string_view url, const std::optional<std::string>& path,
                                        bool success);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 namespace kiv::webviews {
 
 double clamp_zoom(double factor) {
@@ -50,14 +49,50 @@ std::string download_file_name(std::string_view suggested) {
     return std::string(last);
 }
 
-std::string numbered_name(std::string_view name, int n) {
-    if (n == 0)
-        return std::string(name);
+namespace {
+
+// Where the extension begins: the last dot, unless the name starts with it (".bashrc").
+size_t extension_start(std::string_view name) {
     auto dot = name.find_last_of('.');
-    if (dot == std::string_view::npos || dot == 0)
-        dot = name.size();
-    return std::string(name.substr(0, dot)) + " (" + std::to_string(n) + ")" +
-           std::string(name.substr(dot));
+    return dot == std::string_view::npos || dot == 0 ? name.size() : dot;
+}
+
+std::string number_suffix(int n) {
+    return n == 0 ? std::string() : " (" + std::to_string(n) + ")";
+}
+
+// The longest start of text within max_bytes that ends between two UTF-8 characters.
+std::string_view utf8_prefix(std::string_view text, size_t max_bytes) {
+    if (text.size() <= max_bytes)
+        return text;
+    size_t end = max_bytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.substr(0, end);
+}
+
+} // namespace
+
+std::string numbered_name(std::string_view name, int n) {
+    // Without a limit only an empty name has no character to keep.
+    return fitted_name(name, n, std::string_view::npos).value_or(number_suffix(n));
+}
+
+std::optional<std::string> fitted_name(std::string_view name, int n, size_t max_bytes) {
+    const std::string number = number_suffix(n);
+    size_t dot = extension_start(name);
+    std::string_view stem = name.substr(0, dot);
+    std::string_view extension = name.substr(dot);
+    if (extension.size() + number.size() >= max_bytes) {
+        stem = name;
+        extension = {};
+    }
+    if (number.size() >= max_bytes)
+        return std::nullopt;
+    std::string_view kept = utf8_prefix(stem, max_bytes - number.size() - extension.size());
+    if (kept.empty())
+        return std::nullopt;
+    return std::string(kept) + number + std::string(extension);
 }
 
 void KeyBridgeGate::expire(std::deque<Mark>& marks, Clock::time_point now) {

@@ -22,8 +22,13 @@ std::optional<std::string> key_bridge_command(std::string_view code, bool shift)
 // A file name for a download from the name a server suggests: its last path component,
 // "file" when that is empty, "." or "..".
 std::string download_file_name(std::string_view suggested);
-// The n-th alternative of a taken name: "report (2).pdf" for n = 2 ("report.pdf" for 0).
+// The n-th alternative of a taken name, however long: "report (2).pdf" for n = 2
+// ("report.pdf" for 0).
 std::string numbered_name(std::string_view name, int n);
+// numbered_name within max_bytes: the part before the extension loses whole UTF-8
+// characters from its end until it, the number and the extension fit (the extension goes
+// too when not one character would be left before it); nothing when no character fits.
+std::optional<std::string> fitted_name(std::string_view name, int n, size_t max_bytes);
 
 // Lets a kiv-cmd navigation through only when the tab's top frame reported, shortly before
 // or after, the key that asks for that very command. The engine reports the navigations

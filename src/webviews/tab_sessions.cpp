@@ -6,7 +6,7 @@
 #include "bridge/tunnel.hpp"
 #include "platform/folders.hpp"
 #include "shell/shell.hpp"
-#include "webviews/tab_handlers.hpp"
+#include "webviews/tab_downloads.hpp"
 
 namespace kiv::webviews {
 

@@ -4,6 +4,7 @@
 // back from there at the next start.
 import { test } from "node:test";
 import assert from "node:assert/strict";
+import http from "node:http";
 import path from "node:path";
 import { buildDir, makeSession, onboardingDoneScript, startKiv, waitFor } from "./lib/kiv.mjs";
 import { loopbackServer, testCertificate } from "./lib/loopback_https.mjs";
@@ -145,4 +146,71 @@ test("the panel asks the shared endpoint; a key set in settings lives in the key
     what: "the key read back into the settings field",
   });
   assert.doesNotMatch(await allLocalStorage(kiv), new RegExp(KEY));
+});
+
+// The bubbles of the panel's conversation, as [role, text].
+const bubbles = (kiv) =>
+  kiv.eval(`return [...document.querySelectorAll('${PANEL} [data-role]')].map((e) => [e.dataset.role, e.textContent])`);
+
+async function send(kiv, text) {
+  await fill(kiv, `${PANEL} input`, text);
+  await kiv.eval(`document.querySelector('${PANEL} input').dispatchEvent(
+    new KeyboardEvent("keydown", { key: "Enter", code: "Enter", bubbles: true, cancelable: true }));
+    return true;`);
+}
+
+test("a model served on this machine, entered in the settings, answers the panel; plain http elsewhere stays refused", async (t) => {
+  const requests = [];
+  const server = http.createServer((req, res) => {
+    let body = "";
+    req.on("data", (d) => (body += d));
+    req.on("end", () => {
+      requests.push({ url: req.url, headers: req.headers, body: JSON.parse(body) });
+      res.writeHead(200, { "content-type": "application/json" }).end(
+        JSON.stringify({ choices: [{ message: { role: "assistant", content: "Hello from this machine" } }] }),
+      );
+    });
+  });
+  await new Promise((r) => server.listen(0, "127.0.0.1", r));
+  t.after(() => new Promise((r) => server.close(r)));
+  const endpoint = `http://127.0.0.1:${server.address().port}/v1/chat/completions`;
+  const session = await makeSession();
+  // The shipped program's own allow-list and fetch: nothing in the environment admits the server.
+  const kiv = await startKiv(session);
+  t.after(async () => {
+    await kiv.stop();
+    await session.close();
+  });
+
+  await click(kiv, '[data-tooltip$="(Ctrl+J)"]');
+  await click(kiv, '[data-testid="ai-settings"]');
+  await click(kiv, '[data-testid="settings-tab-ai"]');
+  await fill(kiv, '[data-testid="ai-endpoint"]', endpoint);
+  await send(kiv, "Hello");
+  await waitFor(() => requests.length === 1, { what: "the request at the loopback endpoint" });
+  assert.equal(requests[0].url, "/v1/chat/completions");
+  assert.equal(requests[0].headers.authorization, undefined);
+  assert.equal(requests[0].body.messages.at(-1).content, "Hello");
+  await waitFor(async () => (await bubbles(kiv)).length === 2, { what: "the reply bubble" });
+  assert.deepEqual(await bubbles(kiv), [
+    ["user", "Hello"],
+    ["assistant", "Hello from this machine"],
+  ]);
+
+  // Plain http to another machine stays refused; and once the setting names it, the loopback
+  // server is out of reach again.
+  await fill(kiv, '[data-testid="ai-endpoint"]', "http://ai.example.org/v1/chat/completions");
+  await send(kiv, "Again");
+  const error = await waitFor(
+    () =>
+      kiv.eval(
+        `return [...document.querySelectorAll('${PANEL} *')].map((e) => e.textContent).find((t) => t.startsWith('request refused: ')) ?? null`,
+      ),
+    { what: "the refusal in the panel" },
+  );
+  assert.equal(error, "request refused: http://ai.example.org/v1/chat/completions is not an https URL");
+  const direct = await kiv.invoke("http.fetch", { url: endpoint, method: "POST", body: "{}" });
+  assert.equal(direct.ok, false);
+  assert.match(direct.error, /^request refused: /);
+  assert.equal(requests.length, 1);
 });

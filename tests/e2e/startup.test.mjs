@@ -1,7 +1,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import path from "node:path";
-import { makeSession, startKiv, runKiv, screenshot, colourCount, waitFor, execFileAsync } from "./lib/kiv.mjs";
+import { makeSession, startKiv, runKiv, screenshot, colourCount, waitFor, execFileAsync, nameOwned } from "./lib/kiv.mjs";
 
 test("the window main shows the interface and the bridge answers", async (t) => {
   const session = await makeSession();
@@ -131,4 +131,32 @@ test("without a display the program ends with exit code 101 and says why", async
   assert.deepEqual({ code: r.code, signal: r.signal }, { code: 101, signal: null });
   assert.match(r.stderr, /^\[kiv\] /m);
   assert.equal(r.stdout, "");
+});
+
+test("second starts during the first one's cold start hand over their URLs, in order, once the interface listens", async (t) => {
+  const session = await makeSession();
+  const starting = startKiv(session);
+  t.after(async () => {
+    await (await starting).stop();
+    await session.close();
+  });
+  // The first instance owns the program's name on the bus well before its interface listens.
+  await waitFor(() => nameOwned(session.env, "com.kiv.browser"), {
+    what: "the first instance on the bus",
+    interval: 20,
+  });
+  for (const url of ["https://cold.test/one", "https://cold.test/two?x=1"]) {
+    const second = await runKiv(session, [url]);
+    assert.deepEqual({ code: second.code, signal: second.signal }, { code: 0, signal: null }, `second start: ${second.stderr}`);
+  }
+  const kiv = await starting;
+  const urls = await waitFor(
+    async () => {
+      const r = JSON.parse((await kiv.eval(`return localStorage.getItem("kiv-state")`)) || "null");
+      const urls = r ? r.state.tabs.map((x) => x.url).filter((u) => u.startsWith("https://cold.test/")) : [];
+      return urls.length === 2 ? urls : null;
+    },
+    { what: "both handed-over URLs as tabs", timeout: 30000 },
+  );
+  assert.deepEqual(urls, ["https://cold.test/one", "https://cold.test/two?x=1"]);
 });

@@ -1,13 +1,8 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { makeSession, startKiv, waitFor, windowId, execFileAsync, sleep } from "./lib/kiv.mjs";
+import { makeSession, startKiv, waitFor, windowId, sleep } from "./lib/kiv.mjs";
+import { geometry, xdotool } from "./lib/input.mjs";
 
-const xdotool = (...args) => execFileAsync("xdotool", args.map(String));
-
-async function geometry(id) {
-  const { stdout } = await xdotool("getwindowgeometry", "--shell", id);
-  return Object.fromEntries(stdout.trim().split("\n").map((l) => l.split("=")).map(([k, v]) => [k, Number(v)]));
-}
 
 test("window buttons and the title bar's drag region", async (t) => {
   const session = await makeSession();

@@ -7,11 +7,11 @@
 
 TEST(Permissions, TheInterfaceGetsExactlyItsShellCommands) {
     const auto& names = kiv::manifest::permitted_shell_commands();
-    EXPECT_EQ(names.size(), 117u);
+    EXPECT_EQ(names.size(), 118u);
     EXPECT_EQ(std::set(names.begin(), names.end()).size(), names.size());
     for (auto n : {"event.listen", "window.set_focus", "window.start_dragging",
-                   "window.internal_toggle_maximize", "http.fetch", "updater.check",
-                   "updater.download_and_install", "process.restart"})
+                   "window.internal_toggle_maximize", "http.fetch", "http.set_shared_endpoint",
+                   "updater.check", "updater.download_and_install", "process.restart"})
         EXPECT_TRUE(kiv::manifest::shell_command_permitted(n)) << n;
     for (auto n :
          {"shell.execute", "event.Listen", "http.fetch ", "fs.read_file", "webview_create", ""})

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "desktop_sandbox.hpp"
@@ -73,11 +76,36 @@ TEST(OpenPath, MissingPathIsTheSystemErrorAndStartsNothing) {
     EXPECT_TRUE(DesktopSandbox::wait_for_records(1, std::chrono::milliseconds(300)).empty());
 }
 
-// A file manager on the session bus that records what it is asked to show. It has a
-// connection and a thread of its own, so the blocking call of reveal_path reaches it.
+// Runs the default main context until pred holds or the time is up; answers pred.
+bool run_until(const std::function<bool()>& pred,
+               std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    // A ticking timer wakes the loop to look again, whatever else it waits for.
+    guint tick = g_timeout_add(
+        5, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!pred() && std::chrono::steady_clock::now() < end)
+        g_main_context_iteration(nullptr, TRUE);
+    g_source_remove(tick);
+    return pred();
+}
+
+using Answer = std::optional<std::expected<void, std::string>>;
+
+// reveal_path, waited for on the main loop as the program's own loop would.
+std::expected<void, std::string> reveal_and_wait(const std::string& path) {
+    Answer answer;
+    reveal_path(path, [&](auto r) { answer = std::move(r); });
+    EXPECT_TRUE(run_until([&] { return answer.has_value(); })) << "no answer for " << path;
+    return answer.value_or(std::unexpected("no answer"));
+}
+
+// A file manager on the session bus that records what it is asked to show, and answers
+// at once or never. It has a connection and a thread of its own.
 class FileManagerService {
   public:
-    FileManagerService() {
+    enum class Answers { AtOnce, Never };
+
+    explicit FileManagerService(Answers answers = Answers::AtOnce) : m_answers(answers) {
         m_thread = std::thread([this] { run(); });
         std::unique_lock lock(m_mutex);
         m_changed.wait(lock, [this] { return m_state != State::Starting; });
@@ -146,6 +174,8 @@ class FileManagerService {
 
         g_main_loop_run(m_loop);
 
+        for (auto* held : m_held)
+            g_object_unref(held);
         if (bus) {
             g_bus_unown_name(name);
             g_dbus_connection_unregister_object(bus, object);
@@ -184,9 +214,15 @@ class FileManagerService {
             std::lock_guard lock(self->m_mutex);
             self->m_calls.emplace_back(std::move(list), startup);
         }
-        g_dbus_method_invocation_return_value(invocation, nullptr);
+        // A silent one keeps the call open until it leaves the bus.
+        if (self->m_answers == Answers::Never)
+            self->m_held.push_back(G_DBUS_METHOD_INVOCATION(g_object_ref(invocation)));
+        else
+            g_dbus_method_invocation_return_value(invocation, nullptr);
     }
 
+    const Answers m_answers;
+    std::vector<GDBusMethodInvocation*> m_held;
     std::thread m_thread;
     GMainContext* m_context = nullptr;
     GMainLoop* m_loop = nullptr;
@@ -202,7 +238,7 @@ TEST(RevealPath, AsksTheFileManagerToShowTheItem) {
     DesktopSandbox::clear_records();
     for (const char* name : kTrickyNames) {
         auto path = make_file(name);
-        auto revealed = reveal_path(path.string());
+        auto revealed = reveal_and_wait(path.string());
         ASSERT_TRUE(revealed) << revealed.error();
         auto calls = service.calls();
         ASSERT_FALSE(calls.empty());
@@ -221,14 +257,46 @@ TEST(RevealPath, AsksTheFileManagerToShowTheItem) {
 TEST(RevealPath, OpensTheContainingFolderWhenNoFileManagerAnswers) {
     DesktopSandbox::clear_records();
     auto path = make_file(kTrickyNames[0]);
-    auto revealed = reveal_path(path.string());
+    auto revealed = reveal_and_wait(path.string());
     ASSERT_TRUE(revealed) << revealed.error();
     EXPECT_EQ(DesktopSandbox::wait_for_records(1),
               std::vector<std::string>{path.parent_path().string()});
 }
 
+TEST(RevealPath, TheMainLoopRunsWhileTheFileManagerSitsOnTheCall) {
+    DesktopSandbox::clear_records();
+    auto path = make_file(kTrickyNames[1]);
+    Answer answer;
+    {
+        FileManagerService service(FileManagerService::Answers::Never);
+        ASSERT_TRUE(service.owns_name());
+        reveal_path(path.string(), [&](auto r) { answer = std::move(r); });
+        EXPECT_FALSE(answer) << "answered before the file manager did";
+
+        ASSERT_TRUE(run_until([&] { return !service.calls().empty(); }));
+        // The file manager holds the call; timers of the loop go on firing meanwhile.
+        int ticks = 0;
+        guint timer = g_timeout_add(
+            1,
+            [](gpointer n) -> gboolean {
+                ++*static_cast<int*>(n);
+                return G_SOURCE_CONTINUE;
+            },
+            &ticks);
+        EXPECT_TRUE(run_until([&] { return ticks >= 3 || answer.has_value(); }));
+        g_source_remove(timer);
+        EXPECT_GE(ticks, 3);
+        EXPECT_FALSE(answer) << "the file manager hasn't answered yet";
+    }
+    // It left the bus without answering: the folder is opened instead.
+    ASSERT_TRUE(run_until([&] { return answer.has_value(); }));
+    ASSERT_TRUE(*answer) << answer->error();
+    EXPECT_EQ(DesktopSandbox::wait_for_records(1),
+              std::vector<std::string>{path.parent_path().string()});
+}
+
 TEST(RevealPath, MissingPathIsTheSystemError) {
-    auto revealed = reveal_path((DesktopSandbox::root() / "gone").string());
+    auto revealed = reveal_and_wait((DesktopSandbox::root() / "gone").string());
     ASSERT_FALSE(revealed);
     EXPECT_EQ(revealed.error(), "No such file or directory (os error 2)");
 }

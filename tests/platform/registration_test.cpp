@@ -47,7 +47,10 @@ Validation validate(const fs::path& entry) {
 // Folders a program may be installed in, each with characters that the Exec key has to
 // quote or escape.
 const char* const kInstallFolders[] = {
-    "Kiv Browser", "it's \"quoted\"", "$HOME `uname` back\\slash", "& ; | < > ~ * ? # ( )", "100%",
+    "Kiv Browser",
+    "it's \"quoted\"",
+    "$HOME `uname` back\\slash",
+    "& ; | < > ~ * ? # ( )",
 };
 
 TEST(RegisterBrowser, EntryValidatesAndStartsTheVeryProgram) {
@@ -68,10 +71,6 @@ TEST(RegisterBrowser, EntryValidatesAndStartsTheVeryProgram) {
         EXPECT_EQ(v.status, 0) << folder << ": " << v.output;
         EXPECT_EQ(v.output.find("error"), std::string::npos) << folder << ": " << v.output;
 
-        // GLib looks for the program before it expands %%, so it drops an entry whose path
-        // holds a % although the quoting is the standard's (the validator accepts it).
-        if (std::string_view(folder).find('%') != std::string_view::npos)
-            continue;
         // A launcher reading the entry starts this program with the address as one item.
         g_autoptr(GDesktopAppInfo) info = g_desktop_app_info_new_from_filename(entry->c_str());
         ASSERT_NE(info, nullptr) << folder;
@@ -123,14 +122,56 @@ TEST(RegisterBrowser, RegistersTheRunningExecutableInTheUsersApplications) {
               linux_desktop::browser_desktop_entry(exe->string()));
 }
 
-TEST(RegisterBrowser, PathThatIsNotUtf8IsRefusedAndNothingWritten) {
-    const auto apps = DesktopSandbox::root() / "not-utf8";
-    auto r = linux_desktop::write_browser_entry("/opt/k\xff"
-                                                "v/kiv",
-                                                apps);
-    ASSERT_FALSE(r);
-    EXPECT_NE(r.error().find("not valid UTF-8"), std::string::npos);
-    EXPECT_FALSE(fs::exists(apps / "com.kiv.browser.desktop"));
+TEST(RegisterBrowser, PathThatAnEntryCantNameIsRefusedAndNothingWritten) {
+    struct Case {
+        std::string exe;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"/opt/k\xff"
+         "v/kiv",
+         "not valid UTF-8"},
+        // The standard's %% is valid (desktop-file-validate takes it), but GLib looks for
+        // the program before it undoes it, so no launcher built on GLib would start it.
+        {"/opt/100%/kiv", "holds a \"%\""},
+        {"/opt/%u/kiv", "/opt/%u/kiv"},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto apps = DesktopSandbox::root() / "refused" / std::to_string(i);
+        auto r = linux_desktop::write_browser_entry(cases[i].exe, apps);
+        ASSERT_FALSE(r) << cases[i].exe;
+        EXPECT_NE(r.error().find(cases[i].error), std::string::npos) << r.error();
+        EXPECT_FALSE(fs::exists(apps / "com.kiv.browser.desktop")) << cases[i].exe;
+    }
+}
+
+TEST(RegisterBrowser, AnInstalledCopyIsNamedByItsCommand) {
+    // <prefix>/lib/kiv/kiv with <prefix>/bin/kiv linked to it, as the install lays it out.
+    const auto prefix = DesktopSandbox::root() / "prefix with blanks";
+    const auto exe = prefix / "lib" / "kiv" / "kiv";
+    fs::create_directories(exe.parent_path());
+    fs::create_directories(prefix / "bin");
+    write_script(exe, "exit 0");
+    fs::create_symlink("../lib/kiv/kiv", prefix / "bin" / "kiv");
+    EXPECT_EQ(linux_desktop::entry_program(exe), prefix / "bin" / "kiv");
+
+    // Anything else keeps the executable's own path.
+    const auto other = DesktopSandbox::root() / "other prefix";
+    const auto copied = other / "lib" / "kiv" / "kiv";
+    fs::create_directories(copied.parent_path());
+    fs::create_directories(other / "bin");
+    write_script(copied, "exit 0");
+    write_script(other / "bin" / "kiv", "exit 0"); // a program of its own, not a link to ours
+    const auto elsewhere = DesktopSandbox::root() / "elsewhere";
+    fs::create_directories(elsewhere / "lib" / "kiv");
+    write_script(elsewhere / "lib" / "kiv" / "kiv", "exit 0");
+    fs::create_directories(elsewhere / "bin");
+    fs::create_symlink(exe, elsewhere / "bin" / "kiv"); // a link, but to another copy
+    const fs::path keep[] = {copied, elsewhere / "lib" / "kiv" / "kiv",
+                             DesktopSandbox::root() / "build" / "kiv",
+                             prefix / "lib" / "kiv" / "kiv-e2e"};
+    for (const auto& p : keep)
+        EXPECT_EQ(linux_desktop::entry_program(p), p);
 }
 
 class ScopedEnv {

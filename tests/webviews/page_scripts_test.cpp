@@ -4,6 +4,8 @@
 
 #include "webviews/ad_hosts.hpp"
 #include "webviews/page_scripts.hpp"
+#include "webviews/page_styles.hpp"
+#include "webviews/tab_style_sheets.hpp"
 
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
@@ -225,9 +227,21 @@ class LoopbackServer {
 
 enum class Frames { Top, All };
 
+// What a tab gives its pages: the joined scripts and the style sheets that go with them.
+struct TabContent {
+    std::string script;
+    bool glass = false;
+    bool adblock = false;
+};
+
 // A window holding one web view that runs `script` at the start of each document.
 class Page {
   public:
+    explicit Page(const TabContent& tab, Frames frames = Frames::Top, int width = 1000,
+                  int height = 700)
+        : Page(tab.script, frames, width, height) {
+        kiv::webviews::add_tab_style_sheets(m_content, tab.glass, tab.adblock);
+    }
     explicit Page(const std::string& script, Frames frames = Frames::Top, int width = 1000,
                   int height = 700) {
         m_content = webkit_user_content_manager_new();
@@ -372,8 +386,8 @@ class Page {
 };
 
 // The scripts joined as a tab joins them: one line feed between neighbours, the glass
-// repainter first and ad hiding last when they are included.
-std::string tab_scripts(bool glass, bool adblock) {
+// repainter first and ad hiding last when they are included; with the tab's style sheets.
+TabContent tab_scripts(bool glass, bool adblock) {
     using namespace kiv::webviews;
     std::string script;
     if (glass)
@@ -385,7 +399,7 @@ std::string tab_scripts(bool glass, bool adblock) {
         .append(translate_banner_script);
     if (adblock)
         script.append("\n").append(adblock_script);
-    return script;
+    return {script, glass, adblock};
 }
 
 class PageScripts : public ::testing::Test {
@@ -410,8 +424,8 @@ TEST_F(PageScripts, CoverOnlyInTheTopDocument) {
     page.load(server.url("/f/overlay-frame.html"));
     EXPECT_EQ(page.eval("saw_cover"), true);
     EXPECT_EQ(page.eval("document.getElementById('inner').contentWindow.saw_cover"), false);
-    EXPECT_EQ(page.eval("document.querySelectorAll('style').length"), 1)
-        << "the keyframes stay, once";
+    EXPECT_EQ(page.eval("document.querySelectorAll('style').length"), 0)
+        << "the cover's look is the tab's style sheet, not an element of the page";
 }
 
 // Times are read with performance.now(), whose origin lies before the document-start
@@ -657,7 +671,8 @@ TEST_F(PageScripts, GlassRepaintsOpaqueSurfacesOnce) {
         EXPECT_EQ(inline_style(c.id, c.property), c.value) << c.id << " " << c.property;
     EXPECT_EQ(page.eval("document.documentElement.style.getPropertyValue('background-color')"),
               "transparent");
-    EXPECT_EQ(page.eval("document.querySelectorAll('#kiv-scrollbar-style').length"), 1);
+    // The thin scrollbars of the tab's style sheet.
+    EXPECT_EQ(page.eval("innerWidth - document.documentElement.clientWidth"), 10);
 
     const std::string all_styles =
         "[...document.querySelectorAll('*')].map(e => e.getAttribute('style'))";
@@ -667,7 +682,7 @@ TEST_F(PageScripts, GlassRepaintsOpaqueSurfacesOnce) {
     page.eval(std::string(kiv::webviews::glass_script) + "; 0");
     spin_for(200ms);
     EXPECT_EQ(page.eval(all_styles), before) << "a second repaint changes nothing";
-    EXPECT_EQ(page.eval("document.querySelectorAll('#kiv-scrollbar-style').length"), 1);
+    EXPECT_EQ(page.eval("document.querySelectorAll('style').length"), 1) << "the page's own";
 
     // Added elements and changed classes are repainted as they come.
     page.eval("var late = document.createElement('section'); late.id = 'late';"
@@ -695,20 +710,9 @@ TEST_F(PageScripts, GlassRepaintsOpaqueSurfacesOnce) {
 TEST_F(PageScripts, AdHidingHidesAdsOnceAndSkipsOnlyKnownVideoAds) {
     Page page(tab_scripts(false, true));
     page.load(server.url("/f/adblock.html"));
-    EXPECT_EQ(page.eval("document.querySelectorAll('#kiv-adblock').length"), 1);
-    // The script runs before the parser has made a head.
-    EXPECT_EQ(page.eval("document.getElementById('kiv-adblock').parentNode === "
-                        "document.documentElement"),
-              true);
-    // One rule: a single selector the engine couldn't parse would drop all of them.
-    EXPECT_EQ(page.eval("document.getElementById('kiv-adblock').sheet.cssRules.length"), 1);
-    EXPECT_EQ(page.eval("document.getElementById('kiv-adblock').sheet.cssRules[0]"
-                        ".selectorText.split(', ').length"),
-              56);
-    EXPECT_TRUE(page.eval("document.getElementById('kiv-adblock').textContent")
-                    .get<std::string>()
-                    .ends_with("{display:none!important;visibility:hidden!important;height:0!"
-                               "important}"));
+    // The rule is the tab's style sheet: the page gets no element of it. Being one rule, a
+    // single selector the engine couldn't parse would drop all of them.
+    EXPECT_EQ(page.eval("document.querySelectorAll('style').length"), 0);
     for (const char* id : {"ins", "serving", "network", "ru", "sponsored", "slot"})
         EXPECT_EQ(page.eval("getComputedStyle(document.getElementById('" + std::string(id) +
                             "')).display"),
@@ -725,7 +729,7 @@ TEST_F(PageScripts, AdHidingHidesAdsOnceAndSkipsOnlyKnownVideoAds) {
     auto timer = page.eval("window.__kivAdTimer");
     EXPECT_TRUE(timer.is_number());
     page.eval(std::string(kiv::webviews::adblock_script) + "; 0");
-    EXPECT_EQ(page.eval("document.querySelectorAll('#kiv-adblock').length"), 1);
+    EXPECT_EQ(page.eval("document.querySelectorAll('style').length"), 0);
     EXPECT_EQ(page.eval("window.__kivAdTimer"), timer);
     EXPECT_EQ(page.eval("timers_started"), 0) << "no second timer";
 
@@ -752,21 +756,29 @@ TEST_F(PageScripts, AdHidingHidesAdsOnceAndSkipsOnlyKnownVideoAds) {
         << page.eval("[video.currentTime, video.duration]");
 }
 
+TEST(AdHidingSheet, IsOneRuleOverEverySelector) {
+    auto selectors = kiv::webviews::adblock_selectors();
+    ASSERT_EQ(selectors.size(), 56u);
+    std::string joined;
+    for (auto selector : selectors)
+        joined += (joined.empty() ? "" : ",") + std::string(selector);
+    EXPECT_EQ(kiv::webviews::adblock_style_sheet(),
+              joined + "{display:none!important;visibility:hidden!important;height:0!important}");
+    EXPECT_EQ(selectors.front(), "ins.adsbygoogle");
+    EXPECT_EQ(selectors.back(), "ytd-banner-promo-renderer");
+}
+
 // The frame selectors name fourteen ad networks by host fragment: three whole hosts of the
 // navigation block list, nine parts of its hosts and two networks it lacks.
-TEST_F(PageScripts, AdFrameHostFragmentsFollowTheNavigationBlockList) {
-    Page page(tab_scripts(false, true));
-    page.load(server.url("/f/blank.html"));
-    std::string selectors =
-        page.eval("document.getElementById('kiv-adblock').sheet.cssRules[0].selectorText");
-    std::regex frame_src(R"re(iframe\[src\*="([^"]+)"\])re");
+TEST(AdHidingSheet, FrameHostFragmentsFollowTheNavigationBlockList) {
+    std::regex frame_src(R"re(iframe\[src\*='([^']+)'\])re");
     std::vector<std::string> fragments;
-    for (std::sregex_iterator it(selectors.begin(), selectors.end(), frame_src), end; it != end;
-         ++it) {
-        if ((*it)[1] != "/ads/")
-            fragments.push_back((*it)[1]);
+    for (std::string_view selector : kiv::webviews::adblock_selectors()) {
+        std::match_results<std::string_view::const_iterator> m;
+        if (std::regex_match(selector.begin(), selector.end(), m, frame_src) && m[1] != "/ads/")
+            fragments.push_back(m[1]);
     }
-    ASSERT_EQ(fragments.size(), 14u) << selectors;
+    ASSERT_EQ(fragments.size(), 14u);
     int whole = 0, part = 0, absent = 0;
     for (const auto& fragment : fragments) {
         bool equal = false, inside = false;

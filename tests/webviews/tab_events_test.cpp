@@ -24,6 +24,11 @@ TEST(TabPayloads, HaveExactlyTheirKeysInByteOrder) {
     EXPECT_EQ(load.dump(), R"({"label":"t1","loading":true,"url":"https://a.test/"})");
 
     EXPECT_EQ(cmd_payload("palette", "t1").dump(), R"({"cmd":"palette","label":"t1"})");
+    EXPECT_EQ(page_address_payload("t1", "https://a.test/#x").dump(),
+              R"({"label":"t1","url":"https://a.test/#x"})");
+    EXPECT_EQ(new_window_payload("t2", "t1", "https://b.test/").dump(),
+              R"({"label":"t2","opener":"t1","url":"https://b.test/"})");
+    EXPECT_EQ(page_crash_payload("t1", "crashed").dump(), R"({"label":"t1","reason":"crashed"})");
 
     auto start = download_start_payload("https://a.test/r.pdf", "/home/u/Downloads/r (1).pdf");
     EXPECT_EQ(

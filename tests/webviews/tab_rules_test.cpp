@@ -138,4 +138,46 @@ TEST(TabRules, DownloadFileNames) {
     EXPECT_EQ(numbered_name("README", 3), "README (3)");
 }
 
+TEST(TabRules, DownloadNamesFitTheFileSystemsLimit) {
+    const std::string a250(250, 'a');
+    // "ж" is two bytes, "€" three: a cut may fall inside either.
+    std::string zh;
+    for (int i = 0; i < 150; ++i)
+        zh += "\xd0\xb6";
+    struct Case {
+        std::string name;
+        int n;
+        size_t max;
+        std::optional<std::string> fitted;
+    };
+    const Case cases[] = {
+        {"report.pdf", 0, 244, "report.pdf"},
+        {"report.pdf", 2, 244, "report (2).pdf"},
+        {"report.pdf", 2, 14, "report (2).pdf"},
+        {"report.pdf", 2, 13, "repor (2).pdf"},
+        {a250 + ".txt", 0, 244, std::string(240, 'a') + ".txt"},
+        {a250 + ".txt", 1, 244, std::string(236, 'a') + " (1).txt"},
+        {a250 + ".txt", 12, 244, std::string(235, 'a') + " (12).txt"},
+        {zh + ".txt", 0, 244, zh.substr(0, 240) + ".txt"},
+        {zh + ".txt", 0, 243, zh.substr(0, 238) + ".txt"},
+        {zh + ".txt", 1, 244, zh.substr(0, 236) + " (1).txt"},
+        {"\xe2\x82\xac\xe2\x82\xac.txt", 0, 9, "\xe2\x82\xac.txt"},
+        {"\xe2\x82\xac\xe2\x82\xac.txt", 0, 6, std::nullopt},
+        {"README", 3, 8, "READ (3)"},
+        {".bashrc", 1, 9, ".bash (1)"},
+        // An extension that leaves no room before it goes with the rest of the name.
+        {"a." + std::string(20, 'x'), 0, 10, "a.xxxxxxxx"},
+        {"a." + std::string(20, 'x'), 2, 10, "a.xxxx (2)"},
+        {"report.pdf", 100, 6, std::nullopt},
+        {"report.pdf", 0, 0, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto fitted = fitted_name(c.name, c.n, c.max);
+        EXPECT_EQ(fitted, c.fitted) << c.name << " " << c.n << " " << c.max;
+        if (fitted) {
+            EXPECT_LE(fitted->size(), c.max);
+        }
+    }
+}
+
 } // namespace

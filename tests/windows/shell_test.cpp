@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <fstream>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -80,8 +81,10 @@ TEST(RevealPath, StartsExplorerWithoutWaitingForIt) {
     auto dir = kiv::test::fresh_folder(L"reveal me");
     auto file = dir / L"a file.txt";
     { std::ofstream(file) << "x"; }
-    auto shown = kiv::platform::reveal_path(narrow(file.native()));
-    ASSERT_TRUE(shown) << shown.error();
+    std::optional<std::expected<void, std::string>> shown;
+    kiv::platform::reveal_path(narrow(file.native()), [&](auto r) { shown = std::move(r); });
+    ASSERT_TRUE(shown) << "answered before it returned";
+    ASSERT_TRUE(*shown) << shown->error();
     // Under Wine explorer stays; ending it is ours to do.
     EXPECT_EQ(kiv::test::end_children_named(L"explorer.exe"), 1);
 }

@@ -15,9 +15,21 @@ namespace kiv::platform {
 
 namespace linux_desktop {
 
-std::expected<std::filesystem::path, std::string>
-write_browser_entry(const std::filesystem::path& exe,
-                    const std::filesystem::path& applications_dir) {
+std::filesystem::path entry_program(const std::filesystem::path& exe) {
+    // An install keeps the executable in <prefix>/lib/kiv with the command <prefix>/bin/kiv
+    // linked to it: the entry names the command, which stays put when the layout behind it
+    // changes with an upgrade.
+    const auto dir = exe.parent_path();
+    if (exe.filename() != "kiv" || dir.filename() != "kiv" || dir.parent_path().filename() != "lib")
+        return exe;
+    auto command = dir.parent_path().parent_path() / "bin" / "kiv";
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(command, ec) || !std::filesystem::equivalent(command, exe, ec))
+        return exe;
+    return command;
+}
+
+std::expected<std::string, std::string> browser_entry_text(const std::filesystem::path& exe) {
     // A desktop entry is UTF-8 text: a path that isn't would be written as another path,
     // and the entry would start nothing.
     const std::string exe_text = exe.string();
@@ -27,11 +39,25 @@ write_browser_entry(const std::filesystem::path& exe,
                                "can't name it: " +
                                std::string(shown));
     }
+    // The standard writes a % as %%, but GLib looks for the program before it undoes that,
+    // finds none, and drops the entry: launchers built on it would never offer the browser.
+    if (exe_text.find('%') != std::string::npos)
+        return std::unexpected("the program's path holds a \"%\", which desktops built on GLib "
+                               "can't start from a desktop entry: " +
+                               exe_text + " (move the program to a folder without one)");
+    return browser_desktop_entry(exe_text);
+}
 
+std::expected<std::filesystem::path, std::string>
+write_browser_entry(const std::filesystem::path& exe,
+                    const std::filesystem::path& applications_dir) {
+    auto text = browser_entry_text(exe);
+    if (!text)
+        return std::unexpected(text.error());
     if (g_mkdir_with_parents(applications_dir.c_str(), 0700) != 0)
         return std::unexpected(last_error_text());
     auto entry = applications_dir / std::string(kBrowserEntryName);
-    if (auto written = replace_file(entry, browser_desktop_entry(exe_text), 0644); !written)
+    if (auto written = replace_file(entry, *text, 0644); !written)
         return std::unexpected(written.error());
 
     // The cache of which entry handles which type; desktops without the tool read the
@@ -64,8 +90,9 @@ std::expected<void, std::string> register_browser() {
     auto exe = executable_path();
     if (!exe)
         return std::unexpected(exe.error());
-    auto written = linux_desktop::write_browser_entry(
-        *exe, std::filesystem::path(g_get_user_data_dir()) / "applications");
+    auto written = linux_desktop::write_browser_entry(linux_desktop::entry_program(*exe),
+                                                      std::filesystem::path(g_get_user_data_dir()) /
+                                                          "applications");
     if (!written)
         return std::unexpected(written.error());
     return {};

@@ -7,6 +7,13 @@
 
 namespace kiv::platform::linux_desktop {
 
+// The program a desktop entry should start for the running executable exe: the installed
+// command when exe is the executable of an install tree, else exe itself.
+std::filesystem::path entry_program(const std::filesystem::path& exe);
+
+// The browser entry that starts exe, or why a desktop entry can't name that path.
+std::expected<std::string, std::string> browser_entry_text(const std::filesystem::path& exe);
+
 // register_browser with its inputs given: writes the browser entry for exe into
 // applications_dir and refreshes that folder's desktop database. Answers the entry's path.
 std::expected<std::filesystem::path, std::string>

@@ -86,8 +86,9 @@ std::expected<void, std::string> open_path(const std::string& path) {
     return std::unexpected(display_text(static_cast<int>(code)));
 }
 
-std::expected<void, std::string> reveal_path(const std::string& path) {
-    return spawn_detached("explorer", {"/select,", path});
+void reveal_path(const std::string& path, Revealed done) {
+    // Starting explorer doesn't wait for it, so the answer is there at once.
+    done(spawn_detached("explorer", {"/select,", path}));
 }
 
 } // namespace kiv::platform

@@ -121,7 +121,7 @@ HttpFetch::Options HttpFetch::from_config(const manifest::AppConfig& config) {
 }
 
 HttpFetch::HttpFetch(Options options)
-    : m_policy(fetch_policy(std::move(options.allow_hosts))), m_client(std::move(options.http)) {}
+    : m_allow_hosts(std::move(options.allow_hosts)), m_client(std::move(options.http)) {}
 
 void HttpFetch::fetch(Call call) {
     on_main_loop(std::move(call), [this](Call& c) { start(std::move(c), true); });
@@ -144,6 +144,8 @@ void HttpFetch::start(Call call, bool whole) {
     if (m_transfers.contains(id))
         return call.reply.reject("request id " + std::to_string(id) + " is already in use");
 
+    // A request and its redirects keep the policy they started under.
+    UrlPolicy policy = fetch_policy(m_allow_hosts, m_shared_origin);
     Reply reply = call.reply;
     std::shared_ptr<HttpTransfer> transfer;
     if (whole) {
@@ -157,7 +159,7 @@ void HttpFetch::start(Call call, bool whole) {
             out["body"] = base64_encode(r->body);
             reply.resolve(std::move(out));
         };
-        transfer = m_client.fetch(std::move(*req), m_policy, std::move(done));
+        transfer = m_client.fetch(std::move(*req), policy, std::move(done));
     } else {
         auto done = [this, alive = std::weak_ptr<int>(m_alive), id,
                      reply](std::expected<HttpHead, std::string> head) mutable {
@@ -170,7 +172,7 @@ void HttpFetch::start(Call call, bool whole) {
             out["rid"] = id;
             reply.resolve(std::move(out));
         };
-        transfer = m_client.send(std::move(*req), m_policy, std::move(done));
+        transfer = m_client.send(std::move(*req), policy, std::move(done));
     }
     // Requests whose caller never came back for the body end at their deadline; they
     // are dropped here rather than kept for ever.
@@ -216,6 +218,22 @@ void HttpFetch::fetch_cancel(Call call) {
 
 void HttpFetch::fetch_cancel_body(Call call) {
     fetch_cancel(std::move(call));
+}
+
+void HttpFetch::set_shared_endpoint(Call call) {
+    on_main_loop(std::move(call), [this](Call& c) {
+        auto endpoint = arg_or<std::string>(c, "url", "");
+        if (!endpoint)
+            return c.reply.reject(endpoint.error());
+        m_shared_origin.reset();
+        if (endpoint->empty())
+            return c.reply.resolve(nullptr);
+        auto origin = shared_endpoint_origin(*endpoint);
+        if (!origin)
+            return c.reply.reject(origin.error());
+        m_shared_origin = std::move(*origin);
+        c.reply.resolve(nullptr);
+    });
 }
 
 HttpFetch::~HttpFetch() {

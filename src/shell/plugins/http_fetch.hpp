@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,10 @@ namespace kiv::shell::plugins {
 //   http.fetch_read_body   {rid} → {body}
 //   http.fetch_cancel      {rid} → null; the pending call for rid rejects
 //   http.fetch_cancel_body {rid} → null; an unread body is dropped
+//   http.set_shared_endpoint {url: string or null} → null; from then on the fetch reaches
+//                     the origin of the shared chat endpoint the user set (see
+//                     shared_endpoint_origin) besides the allow-list; null or "" forgets it,
+//                     and so does an endpoint that is refused, with the refusal's text
 //
 // rid is a non-negative integer the caller picks, unique among its requests in flight.
 // headers go either way as [[name, value], ...] (an object {name: value} is accepted
@@ -45,13 +50,17 @@ class HttpFetch {
     void fetch_read_body(Call call);
     void fetch_cancel(Call call);
     void fetch_cancel_body(Call call);
+    void set_shared_endpoint(Call call);
 
   private:
     void start(Call call, bool whole);
     void remove(std::int64_t rid, const HttpTransfer* transfer);
     void drop_finished(std::int64_t rid);
 
-    UrlPolicy m_policy;
+    std::vector<std::string> m_allow_hosts;
+    // Only the interface can call set_shared_endpoint (pages get no shell command), and it
+    // passes on what the user typed in its settings.
+    std::optional<url::Url> m_shared_origin;
     HttpClient m_client;
     std::map<std::int64_t, std::shared_ptr<HttpTransfer>> m_transfers;
     std::int64_t m_next_private_rid = -1;

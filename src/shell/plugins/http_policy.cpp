@@ -21,6 +21,23 @@ std::string refused(const url::Url& u, std::string_view why) {
     return "request refused: " + u.href() + " " + std::string(why);
 }
 
+bool is_loopback_host(std::string_view host) {
+    if (host == "localhost" || host == "[::1]")
+        return true;
+    // The parser writes an IPv4 address in dotted decimal, whatever form it was typed in, and
+    // a domain never ends in a number; so a host of this form is an address in 127.0.0.0/8.
+    if (!host.starts_with("127."))
+        return false;
+    int dots = 0;
+    for (char c : host) {
+        if (c == '.')
+            ++dots;
+        else if (c < '0' || c > '9')
+            return false;
+    }
+    return dots == 3;
+}
+
 } // namespace
 
 std::expected<void, std::string> https_url_allowed(const url::Url& u) {
@@ -33,8 +50,34 @@ std::expected<void, std::string> https_url_allowed(const url::Url& u) {
     return {};
 }
 
+std::expected<url::Url, std::string> shared_endpoint_origin(std::string_view endpoint) {
+    auto u = url::parse(endpoint);
+    if (!u)
+        return std::unexpected("shared endpoint refused: \"" + std::string(endpoint) +
+                               "\" is not a valid URL (" + u.error() + ")");
+    auto no = [&](std::string_view why) {
+        return std::unexpected("shared endpoint refused: " + u->href() + " " + std::string(why));
+    };
+    if (u->scheme != "http" && u->scheme != "https")
+        return no("is not an http or https URL");
+    if (!u->username.empty() || !u->password.empty())
+        return no("carries user credentials");
+    if (!u->host || u->host->empty())
+        return no("has no host");
+    if (u->scheme == "http" && !is_loopback_host(*u->host))
+        return no("is an http URL to another machine (only https leaves this one)");
+    url::Url origin;
+    origin.scheme = u->scheme;
+    origin.host = u->host;
+    origin.port = u->port;
+    return origin;
+}
+
 std::expected<void, std::string> fetch_url_allowed(const url::Url& u,
-                                                   const std::vector<std::string>& hosts) {
+                                                   const std::vector<std::string>& hosts,
+                                                   const std::optional<url::Url>& shared) {
+    if (shared && same_origin(u, *shared) && u.username.empty() && u.password.empty())
+        return {};
     if (auto ok = https_url_allowed(u); !ok)
         return ok;
     // The URL parser has already lower-cased and IDNA-mapped the host, and it drops the
@@ -46,9 +89,9 @@ std::expected<void, std::string> fetch_url_allowed(const url::Url& u,
     return {};
 }
 
-UrlPolicy fetch_policy(std::vector<std::string> hosts) {
-    return [hosts = std::move(hosts)](const url::Url& u) {
-        return fetch_url_allowed(u, hosts);
+UrlPolicy fetch_policy(std::vector<std::string> hosts, std::optional<url::Url> shared) {
+    return [hosts = std::move(hosts), shared = std::move(shared)](const url::Url& u) {
+        return fetch_url_allowed(u, hosts, shared);
     };
 }
 
@@ -89,7 +132,7 @@ follow_redirect(const url::Url& from, std::string_view method, int status,
     }
     const bool cross_origin = !same_origin(from, *target);
     for (const auto& [name, value] : headers) {
-        if (cross_origin && one_of(name, {"authorization", "cookie", "proxy-authorization"}))
+        if (cross_origin && !one_of(name, {"accept", "accept-language", "content-type"}))
             continue;
         if (!step.keep_body && one_of(name, {"content-type", "content-encoding", "content-language",
                                              "content-location"}))

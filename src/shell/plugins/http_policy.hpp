@@ -2,6 +2,7 @@
 
 #include <expected>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,11 +18,18 @@ using HeaderList = std::vector<std::pair<std::string, std::string>>;
 // caller sees.
 using UrlPolicy = std::function<std::expected<void, std::string>(const url::Url&)>;
 
+// The origin at which the shared chat endpoint that the user entered may be reached: https
+// on any port, or http only to a loopback address (a model served on the user's own
+// machine); never with user-info. The error says why not.
+std::expected<url::Url, std::string> shared_endpoint_origin(std::string_view endpoint);
+
 // The interface's fetch: https, no user-info, a host exactly equal to one of hosts, the
-// default port; any path and query.
+// default port; any path and query. Besides these, exactly the origin of `shared` (a
+// shared_endpoint_origin) when there is one.
 std::expected<void, std::string> fetch_url_allowed(const url::Url& u,
-                                                   const std::vector<std::string>& hosts);
-UrlPolicy fetch_policy(std::vector<std::string> hosts);
+                                                   const std::vector<std::string>& hosts,
+                                                   const std::optional<url::Url>& shared = {});
+UrlPolicy fetch_policy(std::vector<std::string> hosts, std::optional<url::Url> shared = {});
 
 // The updater's own requests: any https URL without user-info. Packages are trusted for
 // their signature, not for where they come from, but credentials never go in clear.
@@ -47,8 +55,9 @@ struct RedirectStep {
 // The request that follows a redirect answer of `status` with `location` to a request of
 // `method` to `from`: the target resolved against `from` and checked by policy; POST
 // becomes GET for 301 and 302 and everything but HEAD does for 303, dropping the body
-// and its headers; credentials (Authorization, Cookie, Proxy-Authorization) are dropped
-// when the origin changes.
+// and its headers. When the origin changes, only Accept, Accept-Language and Content-Type
+// go on: any other header the caller set may be a secret meant for the first origin alone
+// (an API key travels in a header of its service's own naming).
 std::expected<RedirectStep, std::string>
 follow_redirect(const url::Url& from, std::string_view method, int status,
                 std::string_view location, const HeaderList& headers, const UrlPolicy& policy);

@@ -52,9 +52,11 @@ void Opener::reveal_item_in_dir(Call call) {
             return c.reply.reject(path.error());
         if (!g_path_is_absolute(path->c_str()))
             return c.reply.reject("not revealed: \"" + *path + "\" is not an absolute path");
-        if (auto ok = platform::reveal_path(*path); !ok)
-            return c.reply.reject(ok.error());
-        c.reply.resolve(nullptr);
+        platform::reveal_path(*path, [reply = c.reply](std::expected<void, std::string> r) mutable {
+            if (!r)
+                return reply.reject(r.error());
+            reply.resolve(nullptr);
+        });
     });
 }
 

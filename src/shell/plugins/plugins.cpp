@@ -62,7 +62,8 @@ std::unique_ptr<Plugin> http_fetch_plugin(std::function<void(HttpFetch::Options&
             {"http.fetch_send", &HttpFetch::fetch_send},
             {"http.fetch_read_body", &HttpFetch::fetch_read_body},
             {"http.fetch_cancel", &HttpFetch::fetch_cancel},
-            {"http.fetch_cancel_body", &HttpFetch::fetch_cancel_body}});
+            {"http.fetch_cancel_body", &HttpFetch::fetch_cancel_body},
+            {"http.set_shared_endpoint", &HttpFetch::set_shared_endpoint}});
 }
 
 std::unique_ptr<Plugin> updater_plugin(std::function<void(Updater::Options&)> adjust) {

@@ -84,20 +84,6 @@
       for (var i = 0; i < descendants.length; i++) repaint(descendants[i]);
     };
 
-    var add_scrollbar_style = function () {
-      if (document.getElementById('kiv-scrollbar-style')) return;
-      var style = document.createElement('style');
-      style.id = 'kiv-scrollbar-style';
-      style.textContent =
-        '::-webkit-scrollbar{width:10px;height:10px}' +
-        '::-webkit-scrollbar-track{background:transparent}' +
-        '::-webkit-scrollbar-thumb{background:rgba(255,255,255,0.22);border-radius:8px;' +
-        'border:2px solid transparent;background-clip:content-box}' +
-        '::-webkit-scrollbar-thumb:hover{background:rgba(255,255,255,0.38);background-clip:content-box}' +
-        '::-webkit-scrollbar-corner{background:transparent}';
-      (document.head || document.documentElement).appendChild(style);
-    };
-
     var repaint_page = function () {
       put(document.documentElement, 'background', 'transparent');
       var all = document.querySelectorAll('*');
@@ -152,7 +138,6 @@
 
     var start = function () {
       try {
-        add_scrollbar_style();
         repaint_page();
         try {
           observe();

@@ -4,22 +4,11 @@
     // Frames load inside a page that already shows; only the top document needs a cover.
     if (window.top !== window.self) return;
 
+    // How the cover and its ring look is a style sheet of the tab, keyed by the cover's id:
+    // style attributes and elements would be subject to the page's content security policy.
     var cover = document.createElement('div');
     cover.id = 'kiv-loading';
-    cover.setAttribute(
-      'style',
-      'position:fixed;inset:0;z-index:2147483647;display:flex;align-items:center;justify-content:center;' +
-        'background:#141210;transition:opacity .25s;pointer-events:none'
-    );
-    var spinner = document.createElement('div');
-    spinner.setAttribute(
-      'style',
-      'width:38px;height:38px;border-radius:50%;border:3px solid rgba(255,255,255,.14);' +
-        'border-top-color:#c9a227;animation:kivspin .7s linear infinite'
-    );
-    cover.appendChild(spinner);
-    var keyframes = document.createElement('style');
-    keyframes.textContent = '@keyframes kivspin{to{transform:rotate(360deg)}}';
+    cover.appendChild(document.createElement('div'));
 
     var removed = false;
     var gone = false;
@@ -28,9 +17,7 @@
       if (gone) return;
       var root = document.documentElement;
       if (!root) return;
-      var parent = document.body || root;
-      parent.appendChild(keyframes);
-      parent.appendChild(cover);
+      (document.body || root).appendChild(cover);
     };
     var remove = function () {
       try {

@@ -35,6 +35,17 @@ export async function waitFor(fn, { timeout = 30000, interval = 50, what = "cond
   throw new Error(`timed out waiting for ${what}; last: ${last && (last.stack || JSON.stringify(last))}`);
 }
 
+// Whether a name has an owner on the session bus of env.
+export async function nameOwned(env, name) {
+  const { stdout } = await run(
+    "dbus-send",
+    ["--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+      "org.freedesktop.DBus.NameHasOwner", `string:${name}`],
+    { env },
+  );
+  return stdout.includes("boolean true");
+}
+
 // A private session bus (and a private home) shared by the instances a test starts.
 export async function makeSession() {
   const root = mkdtempSync(path.join(tmpdir(), "kiv-e2e-"));
@@ -75,18 +86,10 @@ export async function makeSession() {
   });
   keyring.on("error", () => {});
   keyring.stdin.end("kiv-test");
-  await waitFor(
-    async () => {
-      const { stdout } = await run(
-        "dbus-send",
-        ["--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
-          "org.freedesktop.DBus.NameHasOwner", "string:org.freedesktop.secrets"],
-        { env },
-      );
-      return stdout.includes("boolean true");
-    },
-    { what: "the keyring on the session bus", timeout: 20000 },
-  ).catch(() => {});
+  await waitFor(() => nameOwned(env, "org.freedesktop.secrets"), {
+    what: "the keyring on the session bus",
+    timeout: 20000,
+  }).catch(() => {});
   return {
     root,
     home,

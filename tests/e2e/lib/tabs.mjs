@@ -43,10 +43,12 @@ export async function startSite() {
   return site;
 }
 
-export async function startProgram(t, { env = {}, prepare } = {}) {
+// A program start with its own session and a loopback site (this file's, unless a test brings
+// its own).
+export async function startProgram(t, { env = {}, prepare, site: makeSite = startSite } = {}) {
   const session = await makeSession();
   if (prepare) prepare(session);
-  const site = await startSite();
+  const site = await makeSite();
   const kiv = await startKiv(session, { env });
   t.after(async () => {
     await kiv.stop();

@@ -154,16 +154,23 @@ TEST_F(HttpFetchTest, RedirectOffTheListIsRefused) {
 }
 
 TEST_F(HttpFetchTest, CredentialsStayWithTheirOrigin) {
-    const json headers = {{"Authorization", "Bearer sk-secret"}, {"X-Keep", "1"}};
+    const json headers = {{"Authorization", "Bearer sk-secret"},
+                          {"x-api-key", "sk-ant-secret"},
+                          {"X-Custom", "1"},
+                          {"Accept", "application/json"}};
     auto e =
         echoed(run("http.fetch", {{"url", "https://allowed.test/to-self"}, {"headers", headers}}));
     EXPECT_EQ(e["headers"]["authorization"], "Bearer sk-secret");
+    EXPECT_EQ(e["headers"]["x-api-key"], "sk-ant-secret");
+    EXPECT_EQ(e["headers"]["x-custom"], "1");
 
     auto a = run("http.fetch", {{"url", "https://allowed.test/to-other"}, {"headers", headers}});
     e = echoed(a);
     EXPECT_EQ(a->value["url"], "https://other.test/echo");
     EXPECT_FALSE(e["headers"].contains("authorization")) << e.dump();
-    EXPECT_EQ(e["headers"]["x-keep"], "1");
+    EXPECT_FALSE(e["headers"].contains("x-api-key")) << e.dump();
+    EXPECT_FALSE(e["headers"].contains("x-custom")) << e.dump();
+    EXPECT_EQ(e["headers"]["accept"], "application/json");
 }
 
 TEST_F(HttpFetchTest, CookiesAreKeptAcrossRequestsAndRuns) {

@@ -155,7 +155,6 @@ TEST_F(Minisign, PublicKeyForms) {
 }
 
 TEST(MinisignConfig, CompiledInKeyIsAValidPublicKey) {
-    unsetenv("KIV_UPDATE_PUBKEY");
     const auto b64 = kiv::manifest::build_context().updater.pubkey;
     EXPECT_EQ(b64.size(), 152u);
     EXPECT_TRUE(mini::parse_public_key_base64(b64));

@@ -1,7 +1,7 @@
-// The end-to-end program for the plug-in tests: the real start-up sequence and test
-// control with this folder's plug-ins, the updater and the fetch trusting the certificate
-// named by $KIV_TEST_TLS_CA_FILE instead of the system's, and the fetch's connections all
-// going to $KIV_TEST_CONNECT_TO (127.0.0.1:port), so allow-listed names reach a loopback
+// The end-to-end program for the plug-in tests: the real start-up sequence, the test builds'
+// settings and test control with this folder's plug-ins, the updater and the fetch trusting the
+// certificate named by $KIV_TEST_TLS_CA_FILE instead of the system's, and the fetch's connections
+// all going to $KIV_TEST_CONNECT_TO (127.0.0.1:port), so allow-listed names reach a loopback
 // server.
 
 #include <gio/gio.h>
@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "lib/run.hpp"
+#include "manifest/test_overrides.hpp"
 #include "shell/plugins/plugins.hpp"
 #include "shell/test_control.hpp"
 
@@ -47,7 +48,7 @@ void connect_to_test_server(kiv::shell::plugins::HttpClientOptions& o) {
 
 int main(int argc, char** argv) {
     using namespace kiv::shell::plugins;
-    return kiv::run(argc, argv, [](kiv::shell::Shell& shell) {
+    return kiv::run(argc, argv, kiv::manifest::apply_test_overrides, [](kiv::shell::Shell& shell) {
         kiv::shell::install_test_control(shell);
         // Where the program registers these plug-ins too, the commands added here replace
         // its own; the opener's link script guards against running twice.

@@ -18,7 +18,7 @@ import { is_web_url, random_uuid } from "../shared/ids";
 import { SETTINGS_URL, tab_store } from "../tabs/tab_store";
 import { useUiText } from "../texts/ui_text";
 import { ai_chat, type RequestMessage } from "./ai_chat";
-import { ai_store, type AiState } from "./ai_store";
+import { ai_store, shared_endpoint, type AiState } from "./ai_store";
 
 export interface ChatMessage {
   id: string;
@@ -65,11 +65,6 @@ export const quick_actions: readonly QuickAction[] = [
 
 function key_of(s: AiState): string {
   return Object.hasOwn(s.apiKeys, s.provider) ? s.apiKeys[s.provider] : "";
-}
-
-// The shared endpoint in use, if any; without one the provider's own route applies.
-function shared_endpoint(s: AiState): string | null {
-  return s.useShared && s.sharedEndpoint !== "" ? s.sharedEndpoint : null;
 }
 
 const is_ready = (s: AiState) => shared_endpoint(s) !== null || key_of(s) !== "";

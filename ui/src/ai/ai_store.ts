@@ -17,6 +17,11 @@ export interface AiState {
   setSharedEndpoint(url: string): void;
 }
 
+// The shared endpoint in use, if any; without one the provider's own route applies.
+export function shared_endpoint(s: Pick<AiState, "useShared" | "sharedEndpoint">): string | null {
+  return s.useShared && s.sharedEndpoint !== "" ? s.sharedEndpoint : null;
+}
+
 export const AI_KEY_PREFIX = "kiv-ai-key-";
 export const ai_key_name = (provider: string) => AI_KEY_PREFIX + provider;
 

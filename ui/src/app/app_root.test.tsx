@@ -131,7 +131,8 @@ describe("update check", () => {
     await vi.advanceTimersByTimeAsync(1);
     vi.useRealTimers();
     await vi.waitFor(() => expect(fake.calls.some((c) => c.cmd === "process.restart")).toBe(true));
-    expect(fake.calls.filter((c) => c.cmd.includes(".")).map((c) => [c.cmd, c.args])).toEqual([
+    const updater_calls = fake.calls.filter((c) => c.cmd.startsWith("updater.") || c.cmd.startsWith("process."));
+    expect(updater_calls.map((c) => [c.cmd, c.args])).toEqual([
       ["updater.check", undefined],
       ["updater.download_and_install", { version: "1.0.6", rid: 3 }],
       ["process.restart", undefined],

@@ -7,11 +7,14 @@ import { TooltipLayer } from "./tooltip_layer";
 import { useOpenUrlEvents, useStartupUrl, useUpdateCheck } from "./startup_effects";
 import { ContentArea } from "../content/content_area";
 import { usePageLoadEvents } from "../content/page_load";
+import { usePageCrashEvents } from "../content/page_crash";
+import { useNewWindowEvents } from "../content/page_windows";
 import { useThemeEngine } from "../theme/theme_engine";
 import { usePrivacySync } from "../privacy/privacy_sync";
 import { useDownloadEvents } from "../downloads/download_events";
 import { Toolbar } from "../toolbar/toolbar";
 import { AiPanel } from "../ai/ai_panel";
+import { useSharedEndpointSync } from "../ai/shared_endpoint_sync";
 import { Sidebar } from "../sidebar/sidebar";
 import { useVisitRecording } from "../search/visit_recording";
 import { CommandPalette } from "../palette/command_palette";
@@ -52,6 +55,8 @@ export function AppRoot() {
     ui_store.getState().setSuppressor("palette", flags.paletteOpen);
   }, [flags.paletteOpen]);
   usePageLoadEvents();
+  usePageCrashEvents();
+  useNewWindowEvents();
   useThemeEngine();
   useVisitRecording();
   useCommandEvents(flags.dispatch);
@@ -60,6 +65,7 @@ export function AppRoot() {
   useOpenUrlEvents();
   useUpdateCheck();
   useDownloadEvents();
+  useSharedEndpointSync();
   useShortcutKeys(flags.dispatch);
 
   const video = wallpaper?.startsWith("data:video") ? wallpaper : null;

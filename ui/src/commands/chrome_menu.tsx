@@ -1,5 +1,6 @@
 import { useEffect, useState } from "react";
 import { native_bridge } from "../bridge/native_bridge";
+import { reload_page } from "../content/page_crash";
 import { is_web_url } from "../shared/ids";
 import { SETTINGS_URL, tab_store } from "../tabs/tab_store";
 
@@ -61,7 +62,7 @@ function navigation_items(): MenuItem[] {
     { sep: true },
     { label: "Назад", on: page(native_bridge.back), disabled: !web },
     { label: "Вперёд", on: page(native_bridge.forward), disabled: !web },
-    { label: "Обновить", sc: "Ctrl+R", on: page(native_bridge.reload), disabled: !web },
+    { label: "Обновить", sc: "Ctrl+R", on: page(reload_page), disabled: !web },
     { sep: true },
     { label: "Настройки", sc: "Ctrl+,", on: () => tab_store.getState().openOrFocus(SETTINGS_URL) },
   ];

@@ -3,7 +3,9 @@ import { is_web_url } from "../shared/ids";
 import { ui_store } from "../shared/ui_store";
 import { NewtabPage } from "../newtab/newtab_page";
 import { SettingsPage } from "../settings/settings_page";
+import { crash_store, is_crashed } from "../tabs/crash_store";
 import { NEW_TAB_URL, SETTINGS_URL, tab_store } from "../tabs/tab_store";
+import { CrashNotice } from "./crash_notice";
 import { WebviewHost } from "./webview_host";
 
 export function ContentArea() {
@@ -11,6 +13,7 @@ export function ContentArea() {
   const activeUrl = useStore(tab_store, (s) => s.tabs.find((t) => t.id === s.activeId)?.url);
   const activeId = useStore(tab_store, (s) => s.activeId);
   const page = activeUrl !== undefined && is_web_url(activeUrl);
+  const crashed = useStore(crash_store, (s) => page && is_crashed(s.crashed, { id: activeId, url: activeUrl }));
   // With no tab to show, the start page stands in, so the window is never blank.
   const newtab = activeUrl === undefined || activeUrl === NEW_TAB_URL;
 
@@ -24,6 +27,7 @@ export function ContentArea() {
       {newtab && <NewtabPage />}
       {/* Keyed by tab: another tab showing the page too starts it afresh, as any return to it does. */}
       {activeUrl === SETTINGS_URL && <SettingsPage key={activeId} />}
+      {crashed && !suppressed && <CrashNotice label={activeId} />}
       {/* The parked page would leave a hole; a frosted surface stands in for it. */}
       {suppressed && page && <div className="chrome sec-content rounded-lg pointer-events-none absolute inset-0" />}
     </div>

@@ -32,14 +32,18 @@ function as_event(payload: unknown): PageLoadEvent | null {
   return { label, loading, url };
 }
 
+// The tab follows where its page is, whether a load or the page's own history said so.
+function follow_page_address(label: string, url: string) {
+  if (!is_web_url(url)) return;
+  // The host's record first: the address change below then doesn't look like a new destination.
+  note_page_address(label, url);
+  const tab = tab_store.getState().tabs.find((t) => t.id === label);
+  if (tab && tab.url !== url) tab_store.getState().updateTab(label, { url });
+}
+
 export function handle_page_load(e: PageLoadEvent) {
   loading_store.getState().setLoading(e.label, e.loading);
-  if (is_web_url(e.url)) {
-    // The host's record first: the address change below then doesn't look like a new destination.
-    note_page_address(e.label, e.url);
-    const tab = tab_store.getState().tabs.find((t) => t.id === e.label);
-    if (tab && tab.url !== e.url) tab_store.getState().updateTab(e.label, { url: e.url });
-  }
+  follow_page_address(e.label, e.url);
   if (e.loading) return;
 
   const factor = zoom_store.getState().zoom[e.label];
@@ -53,13 +57,23 @@ export function handle_page_load(e: PageLoadEvent) {
   }
 }
 
+// pushState, replaceState and fragment links move the page without a load.
+export function handle_page_address(payload: unknown) {
+  if (typeof payload !== "object" || payload === null) return;
+  const { label, url } = payload as Record<string, unknown>;
+  if (typeof label === "string" && typeof url === "string") follow_page_address(label, url);
+}
+
 export function usePageLoadEvents() {
-  useEffect(
-    () =>
-      listen_for_effect("kiv-page-load", (payload) => {
-        const e = as_event(payload);
-        if (e) handle_page_load(e);
-      }),
-    [],
-  );
+  useEffect(() => {
+    const loads = listen_for_effect("kiv-page-load", (payload) => {
+      const e = as_event(payload);
+      if (e) handle_page_load(e);
+    });
+    const moves = listen_for_effect("kiv-page-address", handle_page_address);
+    return () => {
+      loads();
+      moves();
+    };
+  }, []);
 }

@@ -1,8 +1,10 @@
-import { act, cleanup, render } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { ContentArea } from "./content_area";
 import { is_glass_exempt } from "./glass_exempt_domains";
 import { RELAYOUT_SCRIPT, usePageLoadEvents } from "./page_load";
+import { usePageCrashEvents } from "./page_crash";
+import { crash_store } from "../tabs/crash_store";
 import { install_fake_ipc } from "../test/fake_ipc";
 import { tab_store, type Tab } from "../tabs/tab_store";
 import { ui_store } from "../shared/ui_store";
@@ -49,6 +51,7 @@ const activate = async (id: string) => {
 };
 function Harness() {
   usePageLoadEvents();
+  usePageCrashEvents();
   return <ContentArea />;
 }
 
@@ -66,6 +69,7 @@ beforeEach(() => {
   ui_store.setState({ suppressors: [], suppressed: false, rightInset: 0 });
   loading_store.setState({ loading: {} });
   zoom_store.setState({ zoom: {} });
+  crash_store.setState({ crashed: {} });
   theme_store.setState({ glassSites: true });
 });
 afterEach(() => {
@@ -373,6 +377,21 @@ describe("page loads", () => {
     expect(tab_store.getState().tabs[0].url).toBe("https://typed.test/");
   });
 
+  test("an address change within the page moves the tab's address, with no loading state and no navigate", async () => {
+    open([web(1)]);
+    render(<Harness />);
+    await settle();
+    for (const url of ["https://site1.test/pushed", "https://site1.test/pushed#part"]) {
+      act(() => fake.fire("kiv-page-address", { label: "t1", url }));
+      expect(tab_store.getState().tabs[0].url).toBe(url);
+    }
+    act(() => fake.fire("kiv-page-address", { label: "t1", url: "about:blank" }));
+    await settle();
+    expect(tab_store.getState().tabs[0].url).toBe("https://site1.test/pushed#part");
+    expect(loading_store.getState().loading).toEqual({});
+    expect(sent("webview_navigate", "webview_eval")).toEqual([]);
+  });
+
   test("a failed navigate is logged and tried again by a later run", async () => {
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
     open([web(1), web(2)]);
@@ -418,5 +437,50 @@ describe("page loads", () => {
     await settle(1000);
     expect(translations()).toEqual(["t1"]);
     locale_store.setState({ autoTranslate: false });
+  });
+});
+
+describe("a page whose web process ended", () => {
+  const created = () => sent("webview_create").map((c) => [c[1], c[2].url]);
+
+  test("loses its view to a notice; Reload, or another address typed, makes it anew", async () => {
+    open([web(1), web(2)]);
+    render(<Harness />);
+    await settle();
+    act(() => fake.fire("kiv-page-load", { label: "t1", loading: true, url: "https://site1.test/" }));
+    act(() => fake.fire("kiv-page-crash", { label: "t1", reason: "crashed" }));
+    await settle();
+    expect(sent("webview_destroy")).toEqual([["webview_destroy", "t1", {}]]);
+    expect(loading_store.getState().loading.t1).toBe(false);
+    expect(screen.getByText("This page stopped working")).toBeTruthy();
+
+    // Another tab and back: still the notice, and no view for the dead page.
+    await activate("t2");
+    expect(document.querySelector("[data-kiv-crash-notice]")).toBeNull();
+    await activate("t1");
+    expect(document.querySelector("[data-kiv-crash-notice]")).toBeTruthy();
+    expect(created()).toEqual([["t1", "https://site1.test/"], ["t2", "https://site2.test/"]]);
+
+    fireEvent.click(screen.getByText("Reload"));
+    await settle();
+    expect(document.querySelector("[data-kiv-crash-notice]")).toBeNull();
+    expect(created().at(-1)).toEqual(["t1", "https://site1.test/"]);
+
+    act(() => fake.fire("kiv-page-crash", { label: "t1", reason: "memory" }));
+    await settle();
+    act(() => tab_store.getState().updateTab("t1", { url: "https://typed.test/" }));
+    await settle();
+    expect(document.querySelector("[data-kiv-crash-notice]")).toBeNull();
+    expect(created().at(-1)).toEqual(["t1", "https://typed.test/"]);
+  });
+
+  test("a crash report for a tab that is gone changes nothing", async () => {
+    open([web(1)]);
+    render(<Harness />);
+    await settle();
+    act(() => fake.fire("kiv-page-crash", { label: "t9", reason: "crashed" }));
+    await settle();
+    expect(crash_store.getState().crashed).toEqual({});
+    expect(sent("webview_destroy")).toEqual([]);
   });
 });

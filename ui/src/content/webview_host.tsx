@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from "react";
 import { useStore } from "zustand";
 import { ui_store } from "../shared/ui_store";
+import { crash_store } from "../tabs/crash_store";
 import { tab_store } from "../tabs/tab_store";
 import { theme_store } from "../theme/theme_store";
 import { usePageSwitches } from "./page_switches";
@@ -29,6 +30,7 @@ export function WebviewHost() {
   const activeId = useStore(tab_store, (s) => s.activeId);
   const suppressed = useStore(ui_store, (s) => s.suppressed);
   const rightInset = useStore(ui_store, (s) => s.rightInset);
+  const crashed = useStore(crash_store, (s) => s.crashed);
   const glass = useStore(theme_store, (s) => s.glassSites);
   const { adblock, proxy } = usePageSwitches();
   const appliedGlass = useSettled(glass, GLASS_SETTLE_MS);
@@ -55,8 +57,8 @@ export function WebviewHost() {
   useEffect(() => core.set_right_inset(rightInset), [core, rightInset]);
 
   useEffect(() => {
-    void core.reconcile({ tabs, activeId, suppressed, glass: appliedGlass, adblock, proxy });
-  }, [core, tabs, activeId, suppressed, appliedGlass, adblock, proxy]);
+    void core.reconcile({ tabs, activeId, suppressed, glass: appliedGlass, adblock, proxy, crashed });
+  }, [core, tabs, activeId, suppressed, appliedGlass, adblock, proxy, crashed]);
 
   return (
     <div

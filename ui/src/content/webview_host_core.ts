@@ -1,5 +1,6 @@
 import { native_bridge, type Rect } from "../bridge/native_bridge";
 import { is_web_url } from "../shared/ids";
+import { is_crashed } from "../tabs/crash_store";
 import { loading_store } from "../tabs/loading_store";
 import type { Tab } from "../tabs/tab_store";
 import { is_glass_exempt } from "./glass_exempt_domains";
@@ -29,6 +30,8 @@ export interface HostInput {
   glass: boolean;
   adblock: boolean;
   proxy: boolean;
+  // Tabs whose web process ended, with the address they showed (crash_store).
+  crashed?: Readonly<Record<string, string>>;
 }
 
 export const rect_key = (r: Rect) => `${r.x},${r.y},${r.width},${r.height}`;
@@ -139,14 +142,17 @@ export class WebviewHostCore {
     const cancelled = () => this.closed || run !== this.run;
     const { tabs, activeId, suppressed } = input;
 
-    const existing = new Set(tabs.map((t) => t.id));
+    // A dead page's view goes like a closed tab's: it can only show its last frame, and the tab
+    // gets a fresh one once it is reloaded.
+    const crashed = input.crashed ?? {};
+    const standing = new Set(tabs.filter((t) => !is_crashed(crashed, t)).map((t) => t.id));
     for (const label of [...this.live_views.keys()]) {
-      if (!existing.has(label)) await this.drop(label);
+      if (!standing.has(label)) await this.drop(label);
     }
     if (cancelled()) return;
 
     const active = tabs.find((t) => t.id === activeId);
-    const page = active && is_web_url(active.url) ? active : null;
+    const page = active && is_web_url(active.url) && standing.has(active.id) ? active : null;
     if (page) {
       const label = page.id;
       const want = {

@@ -4,6 +4,19 @@ import { useState } from "react";
 // The icon service the interface's content security policy lets images come from.
 export const FAVICON_HOST = "icons.duckduckgo.com";
 
+// Addresses, loopback names and single-label intranet hosts mean nothing to a public icon service:
+// asking it would only tell it which local machines the user visits.
+function is_private_host(host: string): boolean {
+  const name = host.endsWith(".") ? host.slice(0, -1) : host;
+  return (
+    name.startsWith("[") ||
+    /^\d+\.\d+\.\d+\.\d+$/.test(name) ||
+    !name.includes(".") ||
+    name === "localhost" ||
+    name.endsWith(".localhost")
+  );
+}
+
 export function favicon_url(url: string): string | null {
   let host: string;
   try {
@@ -11,7 +24,7 @@ export function favicon_url(url: string): string | null {
   } catch {
     return null;
   }
-  if (!host) return null;
+  if (!host || is_private_host(host)) return null;
   return `https://${FAVICON_HOST}/ip3/${encodeURIComponent(host)}.ico`;
 }
 

@@ -135,6 +135,28 @@ describe("tab_store", () => {
     expect(st().tabs).toBe(before);
   });
 
+  test("tabs a page opens follow their opener and each other, in its folder, active", () => {
+    open("a", "b", "c");
+    st().moveTabToFolder(id("b"), "f");
+    const fresh = "0b7e2c4a-1d3f-4a5b-9c6d-7e8f9a0b1c2d";
+    st().addTabFrom(id("b"), "https://b1.test/", fresh);
+    st().addTabFrom(id("b"), "https://b2.test/");
+    st().addTabFrom(id("a"), "https://a1.test/");
+    expect(urls()).toEqual([
+      "https://a.test/", "https://a1.test/", "https://b.test/", "https://b1.test/", "https://b2.test/", "https://c.test/",
+    ]);
+    expect(st().tabs[3]).toEqual({ id: fresh, title: "https://b1.test/", url: "https://b1.test/", folderId: "f", pinned: false });
+    expect(st().tabs[4].folderId).toBe("f");
+    expect(st().activeId).toBe(st().tabs[1].id);
+    // An id in use or not a UUID is not taken; an opener that is gone leaves the tab at the end.
+    st().addTabFrom("gone", "https://z.test/", fresh);
+    st().addTabFrom(id("c"), "https://c1.test/", "not-a-uuid");
+    expect(st().tabs.map((t) => t.id).filter((i) => i === fresh)).toHaveLength(1);
+    expect(urls().slice(-3)).toEqual(["https://c.test/", "https://c1.test/", "https://z.test/"]);
+    expect(st().tabs.at(-2)!.id).not.toBe("not-a-uuid");
+    expect(st().tabs.at(-1)!.folderId).toBeNull();
+  });
+
   test("openOrFocus creates a tab once and then only activates it", () => {
     st().openOrFocus("kiv://settings");
     st().setActive(st().tabs[0].id);

@@ -37,6 +37,10 @@ export interface TabData {
 
 export interface TabActions {
   addTab(url?: string, folderId?: string | null): void;
+  // A tab a page opened (a link for a new window): active, in its opener's folder, right after the
+  // opener and the tabs opened from it before. `id` is taken when it is a fresh UUID, so that the
+  // window the page already holds becomes this tab's web view.
+  addTabFrom(openerId: string, url: string, id?: string): void;
   openOrFocus(url: string): void;
   reorderTabs(dragId: string, targetId: string): void;
   closeTab(id: string): void;
@@ -79,8 +83,12 @@ function record_closed(closed: ClosedTab[], tabs: Tab[], now: number): ClosedTab
   return out.length > CLOSED_LIMIT ? out.slice(0, CLOSED_LIMIT) : out;
 }
 
+const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
+
 export function create_tab_store() {
   const first = new_tab();
+  // Which tab opened which, for this run only: where the next tab an opener opens goes.
+  const opened_by = new Map<string, string>();
   const store = persisted_store<TabState>(
     (set, get) => {
       const map_tab = (id: string, f: (t: Tab) => Tab) =>
@@ -97,6 +105,18 @@ export function create_tab_store() {
         closed: [],
 
         addTab: (url = NEW_TAB_URL, folderId = null) => append(new_tab(url, folderId)),
+
+        addTabFrom(openerId, url, id) {
+          const tabs = get().tabs;
+          const at = tabs.findIndex((t) => t.id === openerId);
+          const tab = new_tab(url, at < 0 ? null : tabs[at].folderId);
+          if (id !== undefined && UUID.test(id) && !tabs.some((t) => t.id === id)) tab.id = id;
+          opened_by.set(tab.id, openerId);
+          if (at < 0) return append(tab);
+          let end = at + 1;
+          while (end < tabs.length && opened_by.get(tabs[end].id) === openerId) end++;
+          set({ tabs: [...tabs.slice(0, end), tab, ...tabs.slice(end)], activeId: tab.id });
+        },
 
         openOrFocus(url) {
           const found = get().tabs.find((t) => t.url === url);

@@ -156,6 +156,9 @@ export const en = {
   sec_bgcolor: "Background color",
   blocked_explain: "This site doesn't allow embedded viewing (X-Frame-Options). Open it in your system browser to use it normally.",
   open_in_system: "Open in system browser",
+  page_crashed: "This page stopped working",
+  page_crashed_hint: "Its process ended unexpectedly. Reloading starts it again.",
+  reload_page: "Reload",
 } as const;
 
 export type TextKey = keyof typeof en;

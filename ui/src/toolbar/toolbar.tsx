@@ -3,6 +3,7 @@ import { ArrowLeft, ArrowRight, Bookmark, BookmarkCheck, PanelLeft, RotateCw, Sp
 import { useEffect, useState } from "react";
 import { useStore } from "zustand";
 import { native_bridge } from "../bridge/native_bridge";
+import { reload_page } from "../content/page_crash";
 import { bookmark_store } from "../search/bookmark_store";
 import { ui_store } from "../shared/ui_store";
 import { useUiText } from "../texts/ui_text";
@@ -77,7 +78,7 @@ export function Toolbar({ onToggleAI }: ToolbarProps = {}) {
       </IconButton>
       <IconButton
         label={loading ? "Stop" : "Reload"}
-        onClick={() => webTab && ignore(loading ? native_bridge.stop(webTab.id) : native_bridge.reload(webTab.id))}
+        onClick={() => webTab && ignore(loading ? native_bridge.stop(webTab.id) : reload_page(webTab.id))}
       >
         <motion.span
           className="flex"

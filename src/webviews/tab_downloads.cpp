@@ -1,0 +1,160 @@
+#include "webviews/tab_downloads.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <libsoup/soup.h>
+
+#include "platform/error.hpp"
+#include "platform/folders.hpp"
+#include "shell/app_handle.hpp"
+#include "shell/gref.hpp"
+#include "webviews/tab_log.hpp"
+#include "webviews/tab_payloads.hpp"
+#include "webviews/tab_rules.hpp"
+
+namespace kiv::webviews {
+
+namespace {
+
+// Seen on this engine: it writes a download under its destination's name with this added and
+// renames the file at the end, so that name must fit the file system too; a file that already
+// has it is set aside under a name longer still.
+constexpr std::string_view kWorkingSuffix = ".wkdownload";
+constexpr int kNumberedNames = 10000;
+
+struct DownloadState {
+    shell::AppHandle* app;
+    std::string url;
+    bool failed = false;
+};
+using DownloadStatePtr = std::shared_ptr<DownloadState>;
+
+size_t name_limit(const std::filesystem::path& folder) {
+    long max = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    size_t limit = max > 0 ? static_cast<size_t>(max) : NAME_MAX;
+    return limit > kWorkingSuffix.size() ? limit - kWorkingSuffix.size() : 0;
+}
+
+// Seen on this engine: a download whose destination exists fails, and the existing file is
+// deleted. So the destination is a name that did not exist, taken by creating it (which no
+// other download can then take too), and the download may overwrite that empty file. A name
+// too long for the folder is shortened; when no name can be had, the reason.
+std::expected<std::filesystem::path, std::string>
+reserve_destination(const std::filesystem::path& folder, const std::string& name) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec)
+        return std::unexpected("no download folder " + folder.string() + ": " +
+                               platform::display_text(ec.value()));
+    const size_t limit = name_limit(folder);
+    for (int n = 0; n < kNumberedNames; ++n) {
+        auto fitted = fitted_name(name, n, limit);
+        if (!fitted)
+            return std::unexpected("no name for \"" + name + "\" is short enough for " +
+                                   folder.string());
+        auto candidate = folder / *fitted;
+        struct stat working;
+        if (::lstat((candidate.string() + std::string(kWorkingSuffix)).c_str(), &working) == 0)
+            continue;
+        int fd =
+            ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (fd >= 0) {
+            ::close(fd);
+            return candidate;
+        }
+        if (errno != EEXIST)
+            return std::unexpected(candidate.string() + ": " + platform::display_text(errno));
+    }
+    return std::unexpected("every numbered name of \"" + name + "\" is taken in " +
+                           folder.string());
+}
+
+DownloadState& download_of(gpointer data) {
+    return **static_cast<DownloadStatePtr*>(data);
+}
+
+template <class Fn>
+void connect_download(WebKitDownload* download, const char* signal, Fn fn, DownloadStatePtr s) {
+    g_signal_connect_data(
+        download, signal, G_CALLBACK(fn), new DownloadStatePtr(std::move(s)),
+        +[](gpointer data, GClosure*) { delete static_cast<DownloadStatePtr*>(data); },
+        GConnectFlags(0));
+}
+
+gboolean on_decide_destination(WebKitDownload* download, const char* suggested, gpointer data) {
+    DownloadState& dl = download_of(data);
+    std::string name = download_file_name(suggested ? suggested : "");
+    auto reserved = reserve_destination(platform::download_dir(), name);
+    if (!reserved) {
+        // Nothing is proposed: any path the engine is given may be a file it then deletes.
+        write_log_line(download_failed_line(dl.url, reserved.error()));
+        dl.app->emit("kiv-download", download_start_payload(dl.url, "", name));
+        webkit_download_cancel(download);
+        return TRUE;
+    }
+    webkit_download_set_allow_overwrite(download, TRUE);
+    webkit_download_set_destination(download, reserved->c_str());
+    dl.app->emit("kiv-download", download_start_payload(dl.url, reserved->string()));
+    return TRUE;
+}
+
+void on_download_failed(WebKitDownload*, GError*, gpointer data) {
+    download_of(data).failed = true;
+}
+
+void on_download_finished(WebKitDownload* download, gpointer data) {
+    DownloadState& dl = download_of(data);
+    std::optional<std::string> path;
+    const char* destination = webkit_download_get_destination(download);
+    if (!dl.failed && destination && *destination)
+        path = destination;
+    dl.app->emit("kiv-download", download_finish_payload(dl.url, path, !dl.failed));
+}
+
+void on_download_started(WebKitNetworkSession*, WebKitDownload* download, gpointer app) {
+    auto state = std::make_shared<DownloadState>();
+    state->app = static_cast<shell::AppHandle*>(app);
+    WebKitURIRequest* request = webkit_download_get_request(download);
+    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+    state->url = normalised_address(uri ? uri : "");
+    connect_download(download, "decide-destination", on_decide_destination, state);
+    connect_download(download, "failed", on_download_failed, state);
+    connect_download(download, "finished", on_download_finished, state);
+}
+
+bool is_attachment(WebKitURIResponse* response) {
+    SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+    char* disposition = nullptr;
+    if (!headers || !soup_message_headers_get_content_disposition(headers, &disposition, nullptr))
+        return false;
+    shell::GUnique<char> owned(disposition);
+    return g_ascii_strcasecmp(disposition, "attachment") == 0;
+}
+
+} // namespace
+
+void connect_download_handler(shell::AppHandle& app, WebKitNetworkSession* session) {
+    g_signal_connect(session, "download-started", G_CALLBACK(on_download_started), &app);
+}
+
+bool download_if_not_shown(WebKitResponsePolicyDecision* decision) {
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(decision))
+        return false;
+    if (webkit_response_policy_decision_is_mime_type_supported(decision) &&
+        !is_attachment(webkit_response_policy_decision_get_response(decision)))
+        return false;
+    webkit_policy_decision_download(WEBKIT_POLICY_DECISION(decision));
+    return true;
+}
+
+} // namespace kiv::webviews
