@@ -191,8 +191,12 @@ export const callRecorderScript = `(() => {
 const GLIB_ALARM = /(?:^|[\s-])(?:CRITICAL|WARNING) \*\*:/;
 
 // Lines the engine prints on its own, whatever the program does, each with why it is harmless.
-// None so far: every warning seen came from the program.
-const ENGINE_LINES = [];
+const ENGINE_LINES = [
+  // A web process (its sandbox names it process:2) asks the accessibility bus for its event
+  // listeners as it starts; when its view goes before the answer (a tab re-created at once when a
+  // switch changes its session), the connection closes under the question and WebKit says so.
+  /^\*\* \(process:\d+\): WARNING \*\*: [\d:.]+: Failed to get atspi registered event listeners: The connection is closed$/,
+];
 
 export function glibWarnings(stderr) {
   return stderr.split("\n").filter((l) => GLIB_ALARM.test(l) && !ENGINE_LINES.some((known) => known.test(l)));
