@@ -18,14 +18,24 @@ const run = promisify(execFile);
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// Settles as promise does, or rejects once ms have passed without an answer.
+function within(promise, ms) {
+  let timer;
+  const late = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`no answer within ${ms} ms`)), ms);
+  });
+  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+}
+
 // The time-out only bounds a failure: on a machine loaded by parallel builds the program can
-// take many seconds for what takes one when it is idle.
+// take many seconds for what takes one when it is idle. It holds for a check that never answers
+// too (a script in a page that hangs), which fails as a time-out instead of holding the file.
 export async function waitFor(fn, { timeout = 30000, interval = 50, what = "condition" } = {}) {
   const end = Date.now() + timeout;
   let last;
   while (Date.now() < end) {
     try {
-      last = await fn();
+      last = await within(Promise.resolve().then(fn), Math.max(1, end - Date.now()));
       if (last) return last;
     } catch (e) {
       last = e;
