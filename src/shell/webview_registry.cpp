@@ -21,12 +21,13 @@ WebviewRegistry::~WebviewRegistry() {
     g_signal_handler_disconnect(m_overlay, m_position_handler);
 }
 
-// A disposed object has dropped its handlers already; its children, the placed web views, went
-// with it, so their entries would point at freed widgets.
+// A disposed object has dropped its handlers already. Every web view went with it: the
+// interface's is its main child, the placed ones are overlay children and the translation
+// pop-over hangs from it; their entries would point at freed widgets.
 void WebviewRegistry::on_overlay_gone(gpointer data, GObject*) {
     auto* self = static_cast<WebviewRegistry*>(data);
     self->m_overlay = nullptr;
-    std::erase_if(self->m_entries, [](const Entry& e) { return e.child; });
+    self->m_entries.clear();
 }
 
 Rect WebviewRegistry::normalised(Rect r) {

@@ -17,6 +17,7 @@
 #include "webviews/tab_sessions.hpp"
 #include "webviews/tab_style_sheets.hpp"
 #include "webviews/tab_windows.hpp"
+#include "webviews/ui_popup.hpp"
 
 namespace kiv::webviews {
 
@@ -118,8 +119,13 @@ std::expected<Created, std::string> create_on_main(Shell& shell, const std::stri
     auto opened = adopt_opened_view(args.label, {args.glass, args.adblock, args.proxy});
     WebKitWebView* view = opened ? opened.get() : build_tab_view(shell, args);
     registry->add_child(args.label, view, args.rect());
-    // A tab created parked has been made invisible: it must not take the keys either.
-    if (gtk_widget_get_visible(GTK_WIDGET(view)))
+    // A tab created parked has been made invisible: it must not take the keys either. Nor does
+    // one made behind the UI pop-up while that holds them (the tab re-created when a switch
+    // changes its session): the pop-up would stay open without them, and no click elsewhere
+    // would close it any more.
+    WebKitWebView* popup = registry->find(kUiPopupLabel);
+    bool popup_has_keys = popup && gtk_widget_is_focus(GTK_WIDGET(popup));
+    if (gtk_widget_get_visible(GTK_WIDGET(view)) && !popup_has_keys)
         gtk_widget_grab_focus(GTK_WIDGET(view));
     if (opened)
         write_log_line("[kiv] webview_create adopt label=" + args.label +

@@ -18,12 +18,11 @@ async function startProgram(t) {
     await kiv.stop();
     await session.close();
   });
-  // The interface closes any native pop-up when it mounts ("none is open at start"); let
-  // that happen before a test opens one.
-  await waitFor(() => kiv.eval("return document.getElementById('root')?.childElementCount > 0"), {
-    what: "the interface to render",
+  // The interface closes any native pop-up when it mounts ("none is open at start"); a test
+  // opens one only after that.
+  await waitFor(async () => (await kiv.calls("ui_popup_close")).length > 0, {
+    what: "the interface's close of the pop-ups at start",
   });
-  await sleep(1500);
   return { session, kiv };
 }
 
@@ -57,10 +56,8 @@ async function mainXWindow(pid) {
   });
 }
 
-// Other tests' windows may lie on top: raise ours before every capture.
 async function capture(kiv, file) {
   const main = await mainXWindow(kiv.proc.pid);
-  await execFileAsync("xdotool", ["windowraise", main.id]);
   await execFileAsync("import", ["-window", main.id, file]);
   return file;
 }
@@ -157,8 +154,7 @@ test("the UI pop-up shows the interface's page above the tabs and reports its ac
   assert.deepEqual(await popups(kiv, UI), []);
 });
 
-// Flaky in the serial run (seen once); a to-do until understood.
-test("the UI pop-up stays above a tab created after it", { todo: "flaky in the serial run" }, async (t) => {
+test("the UI pop-up stays above a tab created after it", async (t) => {
   const { session, kiv } = await startProgram(t);
   const server = http.createServer((req, res) => {
     res.setHeader("content-type", "text/html");
@@ -166,25 +162,26 @@ test("the UI pop-up stays above a tab created after it", { todo: "flaky in the s
   });
   await new Promise((r) => server.listen(0, "127.0.0.1", r));
   t.after(() => new Promise((r) => server.close(r)));
+  const shotFile = path.join(session.root, "over-tab.png");
+  const at = async (x, y) => pixel(shotFile, x, y);
 
   await kiv.invoke("ui_popup_open", { html: popupPage("<p id=p>over</p>"), x: 100, y: 100, width: 200, height: 150 });
-  await waitFor(() => kiv.eval("return !!document.getElementById('p')", UI), { what: "the pop-up page" });
+  await waitFor(async () => (await pixel(await capture(kiv, shotFile), 200, 175)) === "srgb(200,30,40)", {
+    what: "the pop-up on screen",
+  });
   const created = await kiv.invoke("webview_create", {
     label: "0b6f3c7e-2d1a-4c5b-9e8f-7a6b5c4d3e2f",
     url: `http://127.0.0.1:${server.address().port}/`,
     x: 0, y: 0, width: 800, height: 600, glass: false, adblock: false, proxy: false,
   });
-  if (!created.ok && /not found/.test(created.error)) {
-    t.skip("no tab web views in this build");
-    return;
-  }
   assert.deepEqual(created, { ok: true, value: null });
-  const shotFile = path.join(session.root, "over-tab.png");
-  await waitFor(async () => {
-    const shot = await capture(kiv, shotFile);
-    return (await pixel(shot, 50, 50)) === "srgb(20,40,220)";
-  }, { what: "the tab to paint" });
-  assert.equal(await pixel(shotFile, 200, 175), "srgb(200,30,40)", "the pop-up is above the tab");
+  // The engine paints a page whole, so once the tab shows outside the pop-up it has painted
+  // under the pop-up too, and the same picture tells which one lies above.
+  await waitFor(async () => (await pixel(await capture(kiv, shotFile), 50, 50)) === "srgb(20,40,220)", {
+    what: "the tab on screen",
+  });
+  assert.equal(await at(200, 175), "srgb(200,30,40)", "the pop-up is above the tab");
+  assert.equal(await at(350, 175), "srgb(20,40,220)", "the tab beside the pop-up");
 });
 
 const trArgs = (over = {}) => ({

@@ -258,10 +258,10 @@ test("clear_browsing_data clears the tabs' data and keeps the interface's state"
   assert.equal(await kiv.eval("return document.cookie", TAB), "k=v");
   // No tab is open when the data is cleared: the tabs' stored data still goes.
   assert.deepEqual(await kiv.invoke("webview_destroy", { label: TAB }), ok);
+  // The command answers once the engine has taken the request; the data goes a moment later.
   assert.deepEqual(await kiv.invoke("clear_browsing_data"), ok);
-  await sleep(500);
   assert.deepEqual(await kiv.invoke("webview_create", createArgs(TAB, site.url("/c"))), ok);
-  assert.equal(await inTab(kiv, TAB, "return document.cookie"), "");
+  await waitFor(async () => (await inTab(kiv, TAB, "return document.cookie")) === "", { what: "the cookie to go" });
   assert.equal(await kiv.eval("return localStorage.getItem('kiv-test-keep')"), "yes");
 });
 

@@ -2,11 +2,11 @@
 // own, so the port is this file's).
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { readFileSync, existsSync } from "node:fs";
+import { readFileSync } from "node:fs";
 import net from "node:net";
 import path from "node:path";
 import { makeSession, startKiv, waitFor } from "./lib/kiv.mjs";
-import { alive, fakeXray, installWithFakeXray } from "./lib/tunnel.mjs";
+import { alive, installWithFakeXray } from "./lib/tunnel.mjs";
 
 // The interface stops the tunnel at start while its switch is off (once per effect run);
 // wait until those stops have settled before starting one.
@@ -32,7 +32,7 @@ const portOpen = () =>
   });
 
 
-test("closing the window ends the tunnel child", { skip: !existsSync(fakeXray) && "no stand-in built" }, async (t) => {
+test("closing the window ends the tunnel child", async (t) => {
   const session = await makeSession();
   const log = path.join(session.root, "xray.log");
   const kiv = await startKiv(session, { binary: installWithFakeXray(session.root), env: { KIV_FAKE_XRAY_LOG: log } });
@@ -61,7 +61,7 @@ test("closing the window ends the tunnel child", { skip: !existsSync(fakeXray) &
   assert.equal(await portOpen(), false);
 });
 
-test("a program ended by SIGTERM ends the tunnel child too", { skip: !existsSync(fakeXray) && "no stand-in built" }, async (t) => {
+test("a program ended by SIGTERM ends the tunnel child too", async (t) => {
   const session = await makeSession();
   const log = path.join(session.root, "xray.log");
   const kiv = await startKiv(session, { binary: installWithFakeXray(session.root), env: { KIV_FAKE_XRAY_LOG: log } });
