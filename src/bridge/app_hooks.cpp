@@ -2,6 +2,7 @@
 
 #include "bridge/startup.hpp"
 #include "bridge/tunnel.hpp"
+#include "bridge/tunnel_record.hpp"
 #include "shell/main_window.hpp"
 
 namespace kiv::bridge {
@@ -26,6 +27,9 @@ std::expected<void, std::string> setup_app(shell::Shell& shell) {
                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_object_unref(css);
     shell.on_window_event(on_main_window_event);
+    // Only the primary instance gets here, so a tunnel that another window of ours still
+    // runs is never taken for one left behind.
+    end_left_behind_tunnel_child();
     return {};
 }
 
