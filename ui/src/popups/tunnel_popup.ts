@@ -1,17 +1,17 @@
-import { KEYRING_LOCKED_HINT, KEYRING_LOCKED_TEXT } from "../privacy/privacy_store";
+import { KEYRING_LOCKED_HINT } from "../privacy/privacy_store";
 import { escape_html, popup_shell, popup_theme, act, type PopupTheme } from "./popup_shell";
 
 export const TUNNEL_POPUP_WIDTH = 272;
-export const TUNNEL_POPUP_HEIGHT = 172;
+// Room for the note on two lines, which the Russian texts take.
+export const TUNNEL_POPUP_HEIGHT = 212;
 
-// Whether the last switch-on found the keyring keeping the tunnel id out of reach.
-export function tunnel_status(vpn: boolean, vpnBusy: boolean, ru: boolean, locked = false): string {
+export function tunnel_status(vpn: boolean, vpnBusy: boolean, ru: boolean): string {
   if (vpnBusy) return ru ? "Подключаю…" : "Connecting…";
   if (vpn) return ru ? "Защита включена" : "Protected";
-  if (locked) return ru ? KEYRING_LOCKED_TEXT.ru : KEYRING_LOCKED_TEXT.en;
   return ru ? "Включить защиту" : "Turn on";
 }
 
+// locked: the last switch-on found the keyring keeping the tunnel id out of reach.
 function tunnel_note(vpn: boolean, ru: boolean, locked: boolean): string {
   if (vpn) return ru ? "Трафик идёт через зашифрованный туннель" : "Encrypted tunnel active";
   if (locked) return ru ? KEYRING_LOCKED_HINT.ru : KEYRING_LOCKED_HINT.en;
@@ -38,7 +38,7 @@ export function tunnel_popup(
     `<div style="position:relative;width:64px;height:34px;border-radius:999px;background:${vpn ? t.accent : t.surfaceActive}">` +
     `<div style="position:absolute;top:4px;left:4px;width:26px;height:26px;border-radius:50%;background:#fff;` +
     `transform:${vpn ? "translateX(28px)" : "translateX(0)"};transition:transform .2s"></div></div>` +
-    `<span style="font-size:12.5px;font-weight:500">${escape_html(tunnel_status(vpn, vpnBusy, ru, locked))}</span></a>`;
+    `<span style="font-size:12.5px;font-weight:500">${escape_html(tunnel_status(vpn, vpnBusy, ru))}</span></a>`;
   const body =
     `<div class="pad">` +
     `<div class="row" style="margin-bottom:14px">${shield}<span style="font-weight:bold;font-size:13px">Kiv VPN</span></div>` +

@@ -20,10 +20,11 @@ export interface PrivacyState {
   setKeyringLocked(): void;
 }
 
-export const KEYRING_LOCKED_TEXT = { en: "Keyring locked", ru: "Связка ключей заблокирована" } as const;
+// What the tunnel switches say after such a start: the settings row's badge, the pop-up's note.
+export const KEYRING_LOCKED_TEXT = { en: "keyring locked", ru: "связка ключей заблокирована" } as const;
 export const KEYRING_LOCKED_HINT = {
-  en: "Unlock the keyring, then turn on again",
-  ru: "Разблокируйте связку ключей и включите снова",
+  en: "Keyring locked: unlock it, then turn on again",
+  ru: "Связка ключей заблокирована: разблокируйте её и включите снова",
 } as const;
 
 // vpn_start takes exactly this shape.
