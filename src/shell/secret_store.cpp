@@ -86,15 +86,12 @@ class Pending {
     }
 
     const std::string& key() const { return m_key; }
-    GCancellable* cancellable() const { return m_cancellable.get(); }
 
     void resolve(nlohmann::json value) { answer(Answer::resolved(std::move(value))); }
     void reject(std::string error) { answer(Answer::rejected(std::move(error))); }
 
   private:
-    Pending(Call call, std::string key)
-        : m_call(std::move(call)), m_key(std::move(key)),
-          m_cancellable(GRef<GCancellable>::adopt(g_cancellable_new())) {}
+    Pending(Call call, std::string key) : m_call(std::move(call)), m_key(std::move(key)) {}
 
     void answer(Answer a) {
         if (m_timer) {
@@ -107,16 +104,16 @@ class Pending {
     static gboolean on_timeout(gpointer data) {
         auto* p = static_cast<std::shared_ptr<Pending>*>(data)->get();
         p->m_timer = 0;
+        // The call itself is left to finish: its prompt stays up for the user, and an unlock
+        // there still serves the next call. (Cancelling a call while its prompt is up also
+        // trips an assertion inside libsecret.)
         p->answer(Answer::rejected(secret_no_answer_error));
-        // The prompt nobody answered goes away with the call it belonged to.
-        g_cancellable_cancel(p->cancellable());
         return G_SOURCE_REMOVE;
     }
     static void release(gpointer data) { delete static_cast<std::shared_ptr<Pending>*>(data); }
 
     Call m_call;
     std::string m_key;
-    GRef<GCancellable> m_cancellable;
     guint m_timer = 0;
 };
 
@@ -171,7 +168,7 @@ void on_service_for_get(GObject*, GAsyncResult* result, gpointer data) {
     // locked, which the answer then says.
     const auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK |
                                                       SECRET_SEARCH_LOAD_SECRETS);
-    secret_service_search(service, kiv_schema(), attributes, flags, p->cancellable(), on_searched,
+    secret_service_search(service, kiv_schema(), attributes, flags, nullptr, on_searched,
                           Pending::hold(p));
     g_hash_table_unref(attributes);
     g_object_unref(service);
@@ -212,8 +209,7 @@ void secret_get(Call call) {
     if (!key)
         return call.reply.reject(key.error());
     auto p = Pending::start(std::move(call), *key);
-    secret_service_get(SECRET_SERVICE_OPEN_SESSION, p->cancellable(), on_service_for_get,
-                       Pending::hold(p));
+    secret_service_get(SECRET_SERVICE_OPEN_SESSION, nullptr, on_service_for_get, Pending::hold(p));
 }
 
 void secret_set(Call call) {
@@ -225,7 +221,7 @@ void secret_set(Call call) {
         return call.reply.reject(value.error());
     auto p = Pending::start(std::move(call), *key);
     secret_password_store(kiv_schema(), SECRET_COLLECTION_DEFAULT, label_for(p->key()).c_str(),
-                          value->c_str(), p->cancellable(), on_stored, Pending::hold(p), "key",
+                          value->c_str(), nullptr, on_stored, Pending::hold(p), "key",
                           p->key().c_str(), nullptr);
 }
 
@@ -234,7 +230,7 @@ void secret_delete(Call call) {
     if (!key)
         return call.reply.reject(key.error());
     auto p = Pending::start(std::move(call), *key);
-    secret_password_clear(kiv_schema(), p->cancellable(), on_cleared, Pending::hold(p), "key",
+    secret_password_clear(kiv_schema(), nullptr, on_cleared, Pending::hold(p), "key",
                           p->key().c_str(), nullptr);
 }
 
