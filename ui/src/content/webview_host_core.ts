@@ -52,6 +52,8 @@ export class WebviewHostCore {
   private frame_request: number | null = null;
   private element: Element | null = null;
   private placing = new Map<string, Promise<void>>();
+  // Told of every page web view created: a new web view takes the keyboard focus.
+  on_created: () => void = () => {};
 
   // The page area whose rectangle the active page takes.
   open(element: Element | null) {
@@ -182,6 +184,7 @@ export class WebviewHostCore {
         const at = suppressed || !rect ? this.parked_rect(rect) : rect;
         try {
           await native_bridge.create(label, page.url, at, want.glass, want.adblock, want.proxy);
+          this.on_created();
         } catch (e) {
           if (this.live_views.get(label) === fresh) {
             this.live_views.delete(label);
