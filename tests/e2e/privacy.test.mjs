@@ -7,6 +7,7 @@ import net from "node:net";
 import path from "node:path";
 import { existsSync, readFileSync, readdirSync, readlinkSync } from "node:fs";
 import { makeSession, startKiv, waitFor, sleep } from "./lib/kiv.mjs";
+import { clickAt, clickElement, mainWindow } from "./lib/pointer.mjs";
 import { SOCKS_PORT, alive, fakeXray, installWithFakeXray, startGuardSocks } from "./lib/tunnel.mjs";
 
 const TAB = "9d8c7b6a-5f4e-4d3c-8b2a-1f0e9d8c7b6a";
@@ -192,4 +193,61 @@ test("the tunnel switch starts the tunnel, re-creates the tab through it, and en
   kiv.invoke("win_close").catch(() => {});
   await kiv.exited;
   await waitFor(() => !alive(starts()[1].pid), { what: "the second tunnel child to end", timeout: 5000 });
+});
+
+
+// The status line of a tunnel pop-up page as it was sent to the native pop-up.
+const statusOf = (html) => /font-weight:500">([^<]*)</.exec(html)?.[1];
+
+test("one flip: the tab is re-created once, through the tunnel once it is ready, and the pop-up says so in order", { skip: !existsSync(fakeXray) && "no stand-in built" }, async (t) => {
+  const session = await makeSession();
+  const binary = installWithFakeXray(session.root);
+  const log = path.join(session.root, "xray.log");
+  const site = await startSite();
+  const kiv = await startKiv(session, { binary, env: { KIV_FAKE_XRAY_LOG: log } });
+  t.after(async () => {
+    await kiv.stop();
+    await site.close();
+    await session.close();
+  });
+  const tab = { id: TAB, title: "page", url: site.url("/page"), folderId: null, pinned: false };
+  await restartInterface(kiv, {
+    "kiv-state": { tabs: [tab], folders: [], activeId: TAB, wallpaper: null, closed: [] },
+    "kiv-privacy": { adblock: true, vpn: false },
+  });
+  await waitFor(() => site.hits("/page").length >= 1, { what: "the tab's page, direct" });
+  const win = await mainWindow(kiv.proc.pid);
+
+  await clickElement(kiv, win, 'button[aria-label="Kiv VPN"]');
+  await waitFor(() => kiv.eval("return document.readyState === 'complete' && /Turn on/.test(document.body.innerText)", UI), {
+    what: "the tunnel pop-up",
+  });
+  const from = (await kiv.calls()).length;
+  await clickElement(kiv, win, "a.tog", UI);
+
+  await kiv.waitForStderr("[kiv] vpn started (socks 127.0.0.1:10808)");
+  site.tunnelPid = JSON.parse(readFileSync(log, "utf8").trim().split("\n").pop()).pid;
+  await waitFor(() => site.requests.some((r) => r.url === "/page" && r.viaTunnel), {
+    what: "the tab re-created through the tunnel",
+    timeout: 20000,
+  });
+  const calls = (await kiv.calls(from)).filter((c) => c.args?.label === TAB || c.cmd === "vpn_start" || c.cmd === "ui_popup_open");
+  const tabCalls = calls.filter((c) => c.cmd === "webview_destroy" || c.cmd === "webview_create");
+  assert.deepEqual(
+    tabCalls.map((c) => [c.cmd, c.args.proxy]),
+    [["webview_destroy", undefined], ["webview_create", true]],
+  );
+  assert.ok(calls.findIndex((c) => c.cmd === "vpn_start") < calls.indexOf(tabCalls[0]), "re-created only after the start");
+  const statuses = calls.filter((c) => c.cmd === "ui_popup_open").map((c) => statusOf(c.args.html));
+  assert.deepEqual(statuses.filter((s, i) => s !== statuses[i - 1]), ["Connecting…", "Protected"]);
+  assert.equal(site.hits("/page").filter((r) => !r.viaTunnel).length, 1, "no load went direct after the flip");
+
+  // Still open, showing the last state; a click in the interface outside it closes it.
+  await waitFor(async () => /Protected/.test(await kiv.eval("return document.body.innerText", UI).catch(() => "")), {
+    what: "the pop-up showing Protected",
+  });
+  const view = (await kiv.webviews()).find((v) => v.label === UI);
+  assert.ok(view, "the pop-up is still open");
+  await clickAt(win, 100, 700);
+  await waitFor(async () => !(await kiv.webviews()).some((v) => v.label === UI), { what: "the pop-up to close" });
 });

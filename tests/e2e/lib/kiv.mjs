@@ -1,7 +1,7 @@
 // Drives the real program for end-to-end tests: each start gets its own HOME, XDG folders
 // and D-Bus session bus, so tests can run side by side on one display.
 import { spawn, execFile } from "node:child_process";
-import { mkdtempSync, mkdirSync, rmSync } from "node:fs";
+import { mkdtempSync, mkdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import net from "node:net";
 import path from "node:path";
@@ -31,8 +31,10 @@ export async function waitFor(fn, { timeout = 15000, interval = 50, what = "cond
   throw new Error(`timed out waiting for ${what}; last: ${last && (last.stack || JSON.stringify(last))}`);
 }
 
-// A private session bus (and a private home) shared by the instances a test starts.
-export async function makeSession() {
+// A private session bus (and a private home) shared by the instances a test starts. Its
+// keyring is unlocked with keyringPassword; an empty one leaves it without a login keyring
+// (and so without a default one), as on a first start where the desktop has made none.
+export async function makeSession({ keyringPassword = "kiv-test" } = {}) {
   const root = mkdtempSync(path.join(tmpdir(), "kiv-e2e-"));
   const home = path.join(root, "home");
   const runtime = path.join(root, "run");
@@ -70,7 +72,7 @@ export async function makeSession() {
     stdio: ["pipe", "ignore", "ignore"],
   });
   keyring.on("error", () => {});
-  keyring.stdin.end("kiv-test");
+  keyring.stdin.end(keyringPassword);
   await waitFor(
     async () => {
       const { stdout } = await run(
@@ -87,6 +89,7 @@ export async function makeSession() {
     root,
     home,
     env,
+    keyringPassword,
     async close() {
       keyring.kill();
       bus.kill();
@@ -96,6 +99,38 @@ export async function makeSession() {
       } catch {}
     },
   };
+}
+
+// Locks the session's login keyring, as a desktop does when the screen locks; nothing asks.
+export async function lockKeyring(session) {
+  await run(
+    "dbus-send",
+    ["--session", "--print-reply", "--dest=org.freedesktop.secrets", "/org/freedesktop/secrets",
+      "org.freedesktop.Secret.Service.Lock", "array:objpath:/org/freedesktop/secrets/collection/login"],
+    { env: session.env },
+  );
+}
+
+// The keyring's prompts on screen (unlock, choose a password for a new keyring): the windows of
+// its prompter, which are not all titled.
+export async function keyringPrompts() {
+  const { stdout } = await run("xdotool", ["search", "--onlyvisible", "--name", ""]).catch((e) => ({ stdout: e.stdout ?? "" }));
+  const prompts = [];
+  for (const id of stdout.trim().split("\n").filter(Boolean)) {
+    const pid = await run("xdotool", ["getwindowpid", id]).then((r) => r.stdout.trim(), () => "");
+    let comm = "";
+    try {
+      comm = readFileSync(`/proc/${pid}/comm`, "utf8").trim();
+    } catch {}
+    if (comm === "gcr-prompter") prompts.push(id);
+  }
+  return prompts;
+}
+
+// Windows anywhere on the display whose title names a keyring.
+export async function windowsNamedKeyring() {
+  const { stdout } = await run("xdotool", ["search", "--name", "keyring"]).catch((e) => ({ stdout: e.stdout ?? "" }));
+  return stdout.trim().split("\n").filter(Boolean);
 }
 
 class Control {
@@ -182,6 +217,8 @@ export async function startKiv(session, { args = [], env = {}, binary = e2eBinar
     if (process.env.KIV_E2E_VERBOSE) process.stderr.write(d);
   });
   kiv.stderrLines = () => kiv.stderr.split("\n").filter((l) => l.startsWith("[kiv]"));
+  // GLib's and GTK's own complaints ("CRITICAL **", "WARNING **"), each a fault of ours.
+  kiv.glibComplaints = () => kiv.stderr.split("\n").filter((l) => /\b(CRITICAL|WARNING) \*\*/.test(l));
   kiv.waitForStderr = (pattern, opts) =>
     waitFor(() => kiv.stderrLines().find((l) => (typeof pattern === "string" ? l === pattern : pattern.test(l))), {
       what: `stderr line ${pattern}`,
@@ -192,6 +229,8 @@ export async function startKiv(session, { args = [], env = {}, binary = e2eBinar
   kiv.eval = (js, webview = "main") => control.request({ op: "eval", webview, js });
   kiv.webviews = () => control.request({ op: "webviews" });
   kiv.window = () => control.request({ op: "window" });
+  // The commands the program was sent, in order ({cmd, args}), from that index on.
+  kiv.calls = (from = 0) => control.request({ op: "calls", from });
   // Calls a command through the interface's own bridge, as the interface does.
   kiv.invoke = (cmd, args = {}) =>
     kiv.eval(

@@ -1,0 +1,179 @@
+// The program and a real keyring on the test's own session bus: a locked one, one whose prompt
+// nobody answers, and one with no default keyring at all. The prompts are the keyring's own
+// windows, answered (or not) with the real keyboard; the tunnel's fixed port 10808 is used, so
+// run.sh runs this file alone.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { existsSync, readFileSync } from "node:fs";
+import path from "node:path";
+import {
+  execFileAsync,
+  keyringPrompts,
+  lockKeyring,
+  makeSession,
+  onboardingDoneScript,
+  startKiv,
+  waitFor,
+  windowsNamedKeyring,
+} from "./lib/kiv.mjs";
+import { clickElement, mainWindow } from "./lib/pointer.mjs";
+import { fakeXray, installWithFakeXray } from "./lib/tunnel.mjs";
+
+const OLD_ID = "0f8fad5b-d9cb-469f-a165-70867728950e";
+const UI = "kiv-ui-popup";
+const ok = { ok: true, value: null };
+const xdotool = (...args) => execFileAsync("xdotool", args.map(String));
+
+const starts = (log) => (existsSync(log) ? readFileSync(log, "utf8").trim().split("\n").filter(Boolean).map((l) => JSON.parse(l)) : []);
+const secretCalls = async (kiv) => (await kiv.calls()).filter((c) => c.cmd.startsWith("secret."));
+
+// The interface's records as an earlier run left them, laid down before its script reads them.
+const records = (state) =>
+  onboardingDoneScript +
+  `localStorage.setItem("kiv-privacy", ${JSON.stringify(JSON.stringify({ state, version: 0 }))});`;
+
+// The keyring's prompt, once it is on screen, given the keyboard.
+async function prompt() {
+  const [id] = await waitFor(async () => {
+    const shown = await keyringPrompts();
+    return shown.length > 0 && shown;
+  }, { what: "the keyring's prompt", timeout: 20000 });
+  await xdotool("windowactivate", "--sync", id).catch(() => {});
+  return id;
+}
+
+// Opens the tunnel pop-up from its toolbar button and flips its switch, as a user does.
+async function flipTunnelSwitch(kiv, win) {
+  if (!(await kiv.webviews()).some((v) => v.label === UI)) await clickElement(kiv, win, 'button[aria-label="Kiv VPN"]');
+  await waitFor(() => kiv.eval("return document.readyState === 'complete' && !!document.querySelector('a.tog')", UI), {
+    what: "the tunnel pop-up",
+  });
+  await clickElement(kiv, win, "a.tog", UI);
+}
+
+const popupText = (kiv) => kiv.eval("return document.readyState === 'complete' ? document.body.innerText : ''", UI).catch(() => "");
+
+test("a keyring locked at start keeps the tunnel's id: the switch says so, and the id is used once unlocked", { skip: !existsSync(fakeXray) && "no stand-in built" }, async (t) => {
+  const session = await makeSession();
+  const log = path.join(session.root, "xray.log");
+  const binary = installWithFakeXray(session.root);
+  const env = { KIV_FAKE_XRAY_LOG: log };
+  // An earlier run kept its id in the keyring; the desktop has locked it since.
+  const earlier = await startKiv(session, { binary, env });
+  assert.deepEqual(await earlier.invoke("secret.set", { key: "kiv-vpn-id", value: OLD_ID }), ok);
+  await earlier.stop();
+  await lockKeyring(session);
+
+  // This run starts with the switch stored on, so it needs the id at once; the user turns the
+  // keyring's prompt away.
+  const kiv = await startKiv(session, { binary, env: { ...env, KIV_TEST_UI_PRELUDE: records({ adblock: true, vpn: true }) } });
+  t.after(async () => {
+    await kiv.stop();
+    await session.close();
+  });
+  const win = await mainWindow(kiv.proc.pid);
+  await prompt();
+  await xdotool("key", "Escape");
+  await waitFor(async () => (await keyringPrompts()).length === 0, { what: "the prompt to go" });
+
+  await clickElement(kiv, win, 'button[aria-label="Kiv VPN"]');
+  await waitFor(async () => /Keyring locked: unlock it, then turn on again/.test(await popupText(kiv)), {
+    what: "the pop-up to say the keyring is locked",
+  });
+  assert.match(await popupText(kiv), /Turn on/);
+  assert.deepEqual((await secretCalls(kiv)).map((c) => c.cmd), ["secret.get"], "nothing was written over the id");
+  assert.deepEqual(starts(log), []);
+
+  // Switched on again, the keyring asks again; this time the user unlocks it.
+  await flipTunnelSwitch(kiv, win);
+  await prompt();
+  await xdotool("type", "--delay", 20, session.keyringPassword);
+  await xdotool("key", "Return");
+  await kiv.waitForStderr("[kiv] vpn started (socks 127.0.0.1:10808)", { timeout: 20000 });
+  assert.deepEqual(starts(log).map((s) => s.id), [OLD_ID]);
+  assert.deepEqual((await secretCalls(kiv)).map((c) => c.cmd), ["secret.get", "secret.get"]);
+  assert.deepEqual(await kiv.invoke("secret.get", { key: "kiv-vpn-id" }), { ok: true, value: OLD_ID });
+  await waitFor(async () => /Protected/.test(await popupText(kiv)) || !(await kiv.webviews()).some((v) => v.label === UI), {
+    what: "the switch to come on",
+  });
+  assert.deepEqual(kiv.glibComplaints(), []);
+});
+
+// An answer within a second is the demand here, not a speed figure: without it the commands
+// wait on the keyring as long as its prompt stays up, which may be for ever.
+test("a keyring prompt nobody answers holds up no other command; the secret calls answer after 20 s", async (t) => {
+  const session = await makeSession();
+  const kiv = await startKiv(session);
+  t.after(async () => {
+    await kiv.stop();
+    await session.close();
+  });
+  assert.deepEqual(await kiv.invoke("secret.set", { key: "kiv-vpn-id", value: OLD_ID }), ok);
+  await lockKeyring(session);
+
+  await kiv.eval(`window.__secretAnswers = [];
+    for (let i = 0; i < 10; i++)
+      window.__kivIpc.invoke("secret.get", { key: "kiv-vpn-id" }).then(
+        (value) => window.__secretAnswers.push({ ok: true, value }),
+        (error) => window.__secretAnswers.push({ ok: false, error: String(error) }));
+    return true;`);
+  await prompt();
+
+  const within = async (what, call, ms = 1000) => {
+    const started = Date.now();
+    const answer = await Promise.race([call, new Promise((r) => setTimeout(() => r("no answer"), ms))]);
+    assert.notEqual(answer, "no answer", `${what} answered within ${ms} ms`);
+    return { answer, ms: Date.now() - started };
+  };
+  const tab = await within(
+    "webview_create",
+    kiv.invoke("webview_create", {
+      label: "9d8c7b6a-5f4e-4d3c-8b2a-1f0e9d8c7b6a", url: "http://127.0.0.1:9/page", x: 0, y: 300, width: 400, height: 300,
+      glass: false, adblock: true, proxy: false,
+    }),
+  );
+  assert.deepEqual(tab.answer, ok);
+  const popup = await within("ui_popup_open", kiv.invoke("ui_popup_open", { html: "<p>pop-up</p>", x: 500, y: 60, width: 200, height: 100 }));
+  assert.deepEqual(popup.answer, ok);
+  const tunnel = await within("vpn_start", kiv.invoke("vpn_start", { uuid: "not an id" }));
+  assert.deepEqual(tunnel.answer, { ok: false, error: "bad uuid" });
+  assert.deepEqual(await kiv.eval("return window.__secretAnswers"), [], "the prompt is still unanswered");
+
+  const answers = await waitFor(async () => {
+    const a = await kiv.eval("return window.__secretAnswers");
+    return a.length === 10 && a;
+  }, { what: "the secret calls to answer", timeout: 40000 });
+  assert.deepEqual(answers, Array(10).fill({ ok: false, error: "the keyring did not answer in 20 s" }));
+  // The prompt stays for the user; unlocking there serves the next call.
+  await prompt();
+  await xdotool("type", "--delay", 20, session.keyringPassword);
+  await xdotool("key", "Return");
+  await waitFor(async () => (await keyringPrompts()).length === 0, { what: "the prompts to go" });
+  assert.deepEqual(await kiv.invoke("secret.get", { key: "kiv-vpn-id" }), { ok: true, value: OLD_ID });
+  assert.deepEqual(kiv.glibComplaints(), []);
+});
+
+test("a first start puts up no keyring prompt: the tunnel's id is made and kept when the tunnel is first switched on", async (t) => {
+  // No login keyring, so no default one: the first write has the keyring ask for a new one.
+  const session = await makeSession({ keyringPassword: "" });
+  const kiv = await startKiv(session);
+  t.after(async () => {
+    await kiv.stop();
+    await session.close();
+  });
+  const win = await mainWindow(kiv.proc.pid);
+  // The update check comes four seconds after the interface mounted, after all it does at start.
+  await waitFor(async () => (await kiv.calls()).some((c) => c.cmd === "updater.check"), { what: "the start-up to settle", timeout: 30000 });
+  assert.deepEqual(await secretCalls(kiv), []);
+  assert.deepEqual(await keyringPrompts(), []);
+  assert.deepEqual(await windowsNamedKeyring(), []);
+
+  // The first switch-on makes the id and keeps it: only now may the keyring ask.
+  await flipTunnelSwitch(kiv, win);
+  await prompt();
+  const asked = (await secretCalls(kiv)).map((c) => [c.cmd, c.args.key]);
+  assert.deepEqual(asked, [["secret.get", "kiv-vpn-id"], ["secret.set", "kiv-vpn-id"]]);
+  await xdotool("key", "Escape");
+  await waitFor(async () => (await keyringPrompts()).length === 0, { what: "the prompt to go" });
+  assert.deepEqual(kiv.glibComplaints(), []);
+});
