@@ -17,6 +17,7 @@ import {
   windowsNamedKeyring,
 } from "./lib/kiv.mjs";
 import { clickElement, mainWindow } from "./lib/pointer.mjs";
+import { assertPagesFit, tunnelPopupPages } from "./lib/popup.mjs";
 import { fakeXray, installWithFakeXray } from "./lib/tunnel.mjs";
 
 const OLD_ID = "0f8fad5b-d9cb-469f-a165-70867728950e";
@@ -28,9 +29,11 @@ const starts = (log) => (existsSync(log) ? readFileSync(log, "utf8").trim().spli
 const secretCalls = async (kiv) => (await kiv.calls()).filter((c) => c.cmd.startsWith("secret."));
 
 // The interface's records as an earlier run left them, laid down before its script reads them.
-const records = (state) =>
+const records = (byKey) =>
   onboardingDoneScript +
-  `localStorage.setItem("kiv-privacy", ${JSON.stringify(JSON.stringify({ state, version: 0 }))});`;
+  Object.entries(byKey)
+    .map(([key, state]) => `localStorage.setItem(${JSON.stringify(key)}, ${JSON.stringify(JSON.stringify({ state, version: 0 }))});`)
+    .join("");
 
 // The keyring's prompt, once it is on screen, given the keyboard.
 async function prompt() {
@@ -64,9 +67,12 @@ test("a keyring locked at start keeps the tunnel's id: the switch says so, and t
   await earlier.stop();
   await lockKeyring(session);
 
-  // This run starts with the switch stored on, so it needs the id at once; the user turns the
-  // keyring's prompt away.
-  const kiv = await startKiv(session, { binary, env: { ...env, KIV_TEST_UI_PRELUDE: records({ adblock: true, vpn: true }) } });
+  // This run (in Russian, whose texts are the longest) starts with the switch stored on, so it
+  // needs the id at once; the user turns the keyring's prompt away.
+  const kiv = await startKiv(session, {
+    binary,
+    env: { ...env, KIV_TEST_UI_PRELUDE: records({ "kiv-privacy": { adblock: true, vpn: true }, "kiv-locale": { locale: "ru" } }) },
+  });
   t.after(async () => {
     await kiv.stop();
     await session.close();
@@ -77,10 +83,10 @@ test("a keyring locked at start keeps the tunnel's id: the switch says so, and t
   await waitFor(async () => (await keyringPrompts()).length === 0, { what: "the prompt to go" });
 
   await clickElement(kiv, win, 'button[aria-label="Kiv VPN"]');
-  await waitFor(async () => /Keyring locked: unlock it, then turn on again/.test(await popupText(kiv)), {
+  await waitFor(async () => /Связка ключей заблокирована — разблокируйте и включите снова/.test(await popupText(kiv)), {
     what: "the pop-up to say the keyring is locked",
   });
-  assert.match(await popupText(kiv), /Turn on/);
+  assert.match(await popupText(kiv), /Включить защиту/);
   assert.deepEqual((await secretCalls(kiv)).map((c) => c.cmd), ["secret.get"], "nothing was written over the id");
   assert.deepEqual(starts(log), []);
 
@@ -93,9 +99,11 @@ test("a keyring locked at start keeps the tunnel's id: the switch says so, and t
   assert.deepEqual(starts(log).map((s) => s.id), [OLD_ID]);
   assert.deepEqual((await secretCalls(kiv)).map((c) => c.cmd), ["secret.get", "secret.get"]);
   assert.deepEqual(await kiv.invoke("secret.get", { key: "kiv-vpn-id" }), { ok: true, value: OLD_ID });
-  await waitFor(async () => /Protected/.test(await popupText(kiv)) || !(await kiv.webviews()).some((v) => v.label === UI), {
+  await waitFor(async () => (await tunnelPopupPages(kiv)).some((p) => p.html.includes("Защита включена")), {
     what: "the switch to come on",
   });
+  // Every page the pop-up showed, its bottom note included, fits inside its card.
+  await assertPagesFit(assert, kiv, await tunnelPopupPages(kiv));
   assert.deepEqual(kiv.glibComplaints(), []);
 });
 

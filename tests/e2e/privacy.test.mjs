@@ -8,6 +8,7 @@ import path from "node:path";
 import { existsSync, readFileSync, readdirSync, readlinkSync } from "node:fs";
 import { makeSession, startKiv, waitFor, sleep } from "./lib/kiv.mjs";
 import { clickAt, clickElement, mainWindow } from "./lib/pointer.mjs";
+import { assertPagesFit, tunnelPopupPages } from "./lib/popup.mjs";
 import { SOCKS_PORT, alive, fakeXray, installWithFakeXray, startGuardSocks } from "./lib/tunnel.mjs";
 
 const TAB = "9d8c7b6a-5f4e-4d3c-8b2a-1f0e9d8c7b6a";
@@ -250,4 +251,8 @@ test("one flip: the tab is re-created once, through the tunnel once it is ready,
   assert.ok(view, "the pop-up is still open");
   await clickAt(win, 100, 700);
   await waitFor(async () => !(await kiv.webviews()).some((v) => v.label === UI), { what: "the pop-up to close" });
+
+  // Every page it showed, its bottom note included, fits inside its card.
+  await assertPagesFit(assert, kiv, await tunnelPopupPages(kiv));
+  assert.deepEqual(kiv.glibComplaints(), []);
 });

@@ -90,7 +90,7 @@ describe("pop-up pages", () => {
 
   test.each([
     [false, "Keyring locked: unlock it, then turn on again"],
-    [true, "Связка ключей заблокирована: разблокируйте её и включите снова"],
+    [true, "Связка ключей заблокирована — разблокируйте и включите снова"],
   ])("tunnel page after a locked keyring, ru=%s: the switch is off and the note says why", (ru, note) => {
     const page = tunnel_popup(false, false, ru, true);
     expect(page).toContain(`>${ru ? "Включить защиту" : "Turn on"}</span>`);

@@ -24,7 +24,7 @@ export interface PrivacyState {
 export const KEYRING_LOCKED_TEXT = { en: "keyring locked", ru: "связка ключей заблокирована" } as const;
 export const KEYRING_LOCKED_HINT = {
   en: "Keyring locked: unlock it, then turn on again",
-  ru: "Связка ключей заблокирована: разблокируйте её и включите снова",
+  ru: "Связка ключей заблокирована — разблокируйте и включите снова",
 } as const;
 
 // vpn_start takes exactly this shape.
