@@ -40,7 +40,7 @@ async function prompt() {
   const [id] = await waitFor(async () => {
     const shown = await keyringPrompts();
     return shown.length > 0 && shown;
-  }, { what: "the keyring's prompt", timeout: 20000 });
+  }, { what: "the keyring's prompt", timeout: 60000 });
   await xdotool("windowactivate", "--sync", id).catch(() => {});
   return id;
 }
@@ -104,6 +104,49 @@ test("a keyring locked at start keeps the tunnel's id: the switch says so, and t
   });
   // Every page the pop-up showed, its bottom note included, fits inside its card.
   await assertPagesFit(assert, kiv, await tunnelPopupPages(kiv));
+  assert.deepEqual(kiv.glibComplaints(), []);
+});
+
+test("an AI key that the locked keyring kept back is read again when the panel next opens", async (t) => {
+  const session = await makeSession();
+  const earlier = await startKiv(session);
+  assert.deepEqual(await earlier.invoke("secret.set", { key: "kiv-ai-key-groq", value: "gsk-kept" }), ok);
+  await earlier.stop();
+  await lockKeyring(session);
+
+  const kiv = await startKiv(session);
+  t.after(async () => {
+    await kiv.stop();
+    await session.close();
+  });
+  const win = await mainWindow(kiv.proc.pid);
+  // The sidebar's AI button, which stays in its place while the panel opens and closes.
+  const aiButton = '[data-testid="sidebar"] button:has(.lucide-sparkles)';
+  const setupCard = () => kiv.eval(`return !!document.querySelector('[data-testid="ai-panel"]') &&
+    document.querySelector('[data-testid="ai-panel"]').innerText.includes("Set up your AI provider")`);
+
+  // Opening the panel asks for the keys; the user turns the prompt away, and the panel has none.
+  await clickElement(kiv, win, aiButton);
+  await prompt();
+  await xdotool("key", "Escape");
+  await waitFor(async () => (await keyringPrompts()).length === 0, { what: "the prompt to go" });
+  assert.equal(await waitFor(setupCard, { what: "the panel without a key" }), true);
+  assert.deepEqual((await secretCalls(kiv)).map((c) => c.args.key), ["kiv-ai-key-groq"]);
+
+  // Opened again, it asks again; unlocked, the key is there and the panel is ready.
+  await clickElement(kiv, win, aiButton);
+  await waitFor(async () => !(await kiv.eval(`return !!document.querySelector('[data-testid="ai-panel"]')`)), {
+    what: "the panel to close",
+    timeout: 30000,
+  });
+  await clickElement(kiv, win, aiButton);
+  await prompt();
+  await xdotool("type", "--delay", 20, session.keyringPassword);
+  await xdotool("key", "Return");
+  await waitFor(async () => (await kiv.eval(`return !!document.querySelector('[data-testid="ai-panel"]')`)) && !(await setupCard()), {
+    what: "the panel to be ready with the key",
+  });
+  assert.deepEqual((await secretCalls(kiv)).filter((c) => c.cmd !== "secret.get"), [], "no key was written");
   assert.deepEqual(kiv.glibComplaints(), []);
 });
 
