@@ -9,10 +9,16 @@ namespace kiv::shell {
 WebviewRegistry::WebviewRegistry(GtkOverlay* overlay) : m_overlay(overlay) {
     m_position_handler =
         g_signal_connect(overlay, "get-child-position", G_CALLBACK(on_child_position), this);
+    // The window, and the overlay with it, may go before the registry does (at the
+    // application's shutdown); the pointer is cleared then, and nothing is left to undo.
+    g_object_add_weak_pointer(G_OBJECT(overlay), reinterpret_cast<gpointer*>(&m_overlay));
 }
 
 WebviewRegistry::~WebviewRegistry() {
-    if (m_overlay && m_position_handler)
+    if (!m_overlay)
+        return;
+    g_object_remove_weak_pointer(G_OBJECT(m_overlay), reinterpret_cast<gpointer*>(&m_overlay));
+    if (m_position_handler)
         g_signal_handler_disconnect(m_overlay, m_position_handler);
 }
 

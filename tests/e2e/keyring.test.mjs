@@ -4,7 +4,7 @@
 // run.sh runs this file alone.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, readFileSync } from "node:fs";
+import { existsSync } from "node:fs";
 import path from "node:path";
 import {
   execFileAsync,
@@ -18,14 +18,13 @@ import {
 } from "./lib/kiv.mjs";
 import { clickElement, mainWindow } from "./lib/pointer.mjs";
 import { assertPagesFit, tunnelPopupPages } from "./lib/popup.mjs";
-import { fakeXray, installWithFakeXray } from "./lib/tunnel.mjs";
+import { fakeXray, installWithFakeXray, xrayStarts as starts } from "./lib/tunnel.mjs";
 
 const OLD_ID = "0f8fad5b-d9cb-469f-a165-70867728950e";
 const UI = "kiv-ui-popup";
 const ok = { ok: true, value: null };
 const xdotool = (...args) => execFileAsync("xdotool", args.map(String));
 
-const starts = (log) => (existsSync(log) ? readFileSync(log, "utf8").trim().split("\n").filter(Boolean).map((l) => JSON.parse(l)) : []);
 const secretCalls = async (kiv) => (await kiv.calls()).filter((c) => c.cmd.startsWith("secret."));
 
 // The interface's records as an earlier run left them, laid down before its script reads them.
@@ -36,23 +35,39 @@ const records = (byKey) =>
     .join("");
 
 // The keyring's prompt, once it is on screen, given the keyboard.
-async function prompt() {
+async function prompt(session) {
   const [id] = await waitFor(async () => {
-    const shown = await keyringPrompts();
+    const shown = await keyringPrompts(session);
     return shown.length > 0 && shown;
   }, { what: "the keyring's prompt", timeout: 60000 });
   await xdotool("windowactivate", "--sync", id).catch(() => {});
   return id;
 }
 
-// Opens the tunnel pop-up from its toolbar button and flips its switch, as a user does.
-async function flipTunnelSwitch(kiv, win) {
+// Opens the tunnel pop-up from its toolbar button, as a user does, unless it is open.
+async function openTunnelPopup(kiv, win) {
   if (!(await kiv.webviews()).some((v) => v.label === UI)) await clickElement(kiv, win, 'button[aria-label="Kiv VPN"]');
   await waitFor(() => kiv.eval("return document.readyState === 'complete' && !!document.querySelector('a.tog')", UI), {
     what: "the tunnel pop-up",
+    timeout: 30000,
   });
+}
+
+async function flipTunnelSwitch(kiv, win) {
+  await openTunnelPopup(kiv, win);
   await clickElement(kiv, win, "a.tog", UI);
 }
+
+// The tunnel pop-up's text once it says what is expected; another window taking the focus
+// closes the pop-up, so it is opened again whenever it is gone.
+const popupSays = (kiv, win, pattern, what) =>
+  waitFor(
+    async () => {
+      await openTunnelPopup(kiv, win);
+      return pattern.test(await popupText(kiv));
+    },
+    { what, timeout: 30000 },
+  );
 
 const popupText = (kiv) => kiv.eval("return document.readyState === 'complete' ? document.body.innerText : ''", UI).catch(() => "");
 
@@ -78,30 +93,25 @@ test("a keyring locked at start keeps the tunnel's id: the switch says so, and t
     await session.close();
   });
   const win = await mainWindow(kiv.proc.pid);
-  await prompt();
+  await prompt(session);
   await xdotool("key", "Escape");
-  await waitFor(async () => (await keyringPrompts()).length === 0, { what: "the prompt to go" });
+  await waitFor(async () => (await keyringPrompts(session)).length === 0, { what: "the prompt to go" });
 
-  await clickElement(kiv, win, 'button[aria-label="Kiv VPN"]');
-  await waitFor(async () => /Связка ключей заблокирована — разблокируйте и включите снова/.test(await popupText(kiv)), {
-    what: "the pop-up to say the keyring is locked",
-  });
+  await popupSays(kiv, win, /Связка ключей заблокирована — разблокируйте и включите снова/, "the pop-up to say the keyring is locked");
   assert.match(await popupText(kiv), /Включить защиту/);
   assert.deepEqual((await secretCalls(kiv)).map((c) => c.cmd), ["secret.get"], "nothing was written over the id");
   assert.deepEqual(starts(log), []);
 
   // Switched on again, the keyring asks again; this time the user unlocks it.
   await flipTunnelSwitch(kiv, win);
-  await prompt();
+  await prompt(session);
   await xdotool("type", "--delay", 20, session.keyringPassword);
   await xdotool("key", "Return");
   await kiv.waitForStderr("[kiv] vpn started (socks 127.0.0.1:10808)", { timeout: 20000 });
   assert.deepEqual(starts(log).map((s) => s.id), [OLD_ID]);
   assert.deepEqual((await secretCalls(kiv)).map((c) => c.cmd), ["secret.get", "secret.get"]);
   assert.deepEqual(await kiv.invoke("secret.get", { key: "kiv-vpn-id" }), { ok: true, value: OLD_ID });
-  await waitFor(async () => (await tunnelPopupPages(kiv)).some((p) => p.html.includes("Защита включена")), {
-    what: "the switch to come on",
-  });
+  await popupSays(kiv, win, /Защита включена/, "the switch to come on");
   // Every page the pop-up showed, its bottom note included, fits inside its card.
   await assertPagesFit(assert, kiv, await tunnelPopupPages(kiv));
   assert.deepEqual(kiv.glibComplaints(), []);
@@ -127,9 +137,9 @@ test("an AI key that the locked keyring kept back is read again when the panel n
 
   // Opening the panel asks for the keys; the user turns the prompt away, and the panel has none.
   await clickElement(kiv, win, aiButton);
-  await prompt();
+  await prompt(session);
   await xdotool("key", "Escape");
-  await waitFor(async () => (await keyringPrompts()).length === 0, { what: "the prompt to go" });
+  await waitFor(async () => (await keyringPrompts(session)).length === 0, { what: "the prompt to go" });
   assert.equal(await waitFor(setupCard, { what: "the panel without a key" }), true);
   assert.deepEqual((await secretCalls(kiv)).map((c) => c.args.key), ["kiv-ai-key-groq"]);
 
@@ -140,7 +150,7 @@ test("an AI key that the locked keyring kept back is read again when the panel n
     timeout: 30000,
   });
   await clickElement(kiv, win, aiButton);
-  await prompt();
+  await prompt(session);
   await xdotool("type", "--delay", 20, session.keyringPassword);
   await xdotool("key", "Return");
   await waitFor(async () => (await kiv.eval(`return !!document.querySelector('[data-testid="ai-panel"]')`)) && !(await setupCard()), {
@@ -168,7 +178,7 @@ test("a keyring prompt nobody answers holds up no other command; the secret call
         (value) => window.__secretAnswers.push({ ok: true, value }),
         (error) => window.__secretAnswers.push({ ok: false, error: String(error) }));
     return true;`);
-  await prompt();
+  await prompt(session);
 
   const within = async (what, call, ms = 1000) => {
     const started = Date.now();
@@ -196,10 +206,10 @@ test("a keyring prompt nobody answers holds up no other command; the secret call
   }, { what: "the secret calls to answer", timeout: 40000 });
   assert.deepEqual(answers, Array(10).fill({ ok: false, error: "the keyring did not answer in 20 s" }));
   // The prompt stays for the user; unlocking there serves the next call.
-  await prompt();
+  await prompt(session);
   await xdotool("type", "--delay", 20, session.keyringPassword);
   await xdotool("key", "Return");
-  await waitFor(async () => (await keyringPrompts()).length === 0, { what: "the prompts to go" });
+  await waitFor(async () => (await keyringPrompts(session)).length === 0, { what: "the prompts to go" });
   assert.deepEqual(await kiv.invoke("secret.get", { key: "kiv-vpn-id" }), { ok: true, value: OLD_ID });
   assert.deepEqual(kiv.glibComplaints(), []);
 });
@@ -216,15 +226,15 @@ test("a first start puts up no keyring prompt: the tunnel's id is made and kept 
   // The update check comes four seconds after the interface mounted, after all it does at start.
   await waitFor(async () => (await kiv.calls()).some((c) => c.cmd === "updater.check"), { what: "the start-up to settle", timeout: 30000 });
   assert.deepEqual(await secretCalls(kiv), []);
-  assert.deepEqual(await keyringPrompts(), []);
-  assert.deepEqual(await windowsNamedKeyring(), []);
+  assert.deepEqual(await keyringPrompts(session), []);
+  assert.deepEqual(await windowsNamedKeyring(session), []);
 
   // The first switch-on makes the id and keeps it: only now may the keyring ask.
   await flipTunnelSwitch(kiv, win);
-  await prompt();
+  await prompt(session);
   const asked = (await secretCalls(kiv)).map((c) => [c.cmd, c.args.key]);
   assert.deepEqual(asked, [["secret.get", "kiv-vpn-id"], ["secret.set", "kiv-vpn-id"]]);
   await xdotool("key", "Escape");
-  await waitFor(async () => (await keyringPrompts()).length === 0, { what: "the prompt to go" });
+  await waitFor(async () => (await keyringPrompts(session)).length === 0, { what: "the prompt to go" });
   assert.deepEqual(kiv.glibComplaints(), []);
 });

@@ -79,6 +79,35 @@ async function restartInterface(kiv, records) {
   await sleep(1500);
 }
 
+// The program beside the stand-in for Xray, its interface started again with one tab of the
+// loopback site open, loaded direct with the tunnel off.
+async function startWithOneTab(t) {
+  const session = await makeSession();
+  const binary = installWithFakeXray(session.root);
+  const log = path.join(session.root, "xray.log");
+  const site = await startSite();
+  const kiv = await startKiv(session, { binary, env: { KIV_FAKE_XRAY_LOG: log } });
+  t.after(async () => {
+    await kiv.stop();
+    // A child left behind would hold the tunnel's port for every later test.
+    if (existsSync(log))
+      for (const line of readFileSync(log, "utf8").trim().split("\n").filter(Boolean)) {
+        const { pid } = JSON.parse(line);
+        if (alive(pid)) process.kill(pid, "SIGKILL");
+      }
+    await site.close();
+    await session.close();
+  });
+  const tab = { id: TAB, title: "page", url: site.url("/page"), folderId: null, pinned: false };
+  await restartInterface(kiv, {
+    "kiv-state": { tabs: [tab], folders: [], activeId: TAB, wallpaper: null, closed: [] },
+    "kiv-onboarding": { done: true },
+    "kiv-privacy": { adblock: true, vpn: false },
+  });
+  await waitFor(() => site.hits("/page").length >= 1, { what: "the tab's page, direct" });
+  return { kiv, site, log };
+}
+
 const adLines = (kiv) => kiv.stderrLines().filter((l) => l.includes("(ad host)"));
 
 // Flaky after other files in the serial run: the let-through navigation sometimes never
@@ -116,30 +145,7 @@ test("the interface's ad-blocking switch reaches the navigation filter", { todo:
 
 
 test("the tunnel switch starts the tunnel, re-creates the tab through it, and ends it", { skip: !existsSync(fakeXray) && "no stand-in built" }, async (t) => {
-  const session = await makeSession();
-  const binary = installWithFakeXray(session.root);
-  const log = path.join(session.root, "xray.log");
-  const site = await startSite();
-  const kiv = await startKiv(session, { binary, env: { KIV_FAKE_XRAY_LOG: log } });
-  t.after(async () => {
-    await kiv.stop();
-    // A child left behind would hold the tunnel's port for every later test.
-    if (existsSync(log))
-      for (const line of readFileSync(log, "utf8").trim().split("\n").filter(Boolean)) {
-        const { pid } = JSON.parse(line);
-        if (alive(pid)) process.kill(pid, "SIGKILL");
-      }
-    await site.close();
-    await session.close();
-  });
-
-  const tab = { id: TAB, title: "page", url: site.url("/page"), folderId: null, pinned: false };
-  await restartInterface(kiv, {
-    "kiv-state": { tabs: [tab], folders: [], activeId: TAB, wallpaper: null, closed: [] },
-    "kiv-onboarding": { done: true },
-    "kiv-privacy": { adblock: true, vpn: false },
-  });
-  await waitFor(() => site.hits("/page").length >= 1, { what: "the tab's page, direct" });
+  const { kiv, site, log } = await startWithOneTab(t);
 
   // The switch in the tunnel pop-up; a new tab web view takes the focus, which closes the pop-up,
   // so it is opened again whenever it is gone.
@@ -201,22 +207,7 @@ test("the tunnel switch starts the tunnel, re-creates the tab through it, and en
 const statusOf = (html) => /font-weight:500">([^<]*)</.exec(html)?.[1];
 
 test("one flip: the tab is re-created once, through the tunnel once it is ready, and the pop-up says so in order", { skip: !existsSync(fakeXray) && "no stand-in built" }, async (t) => {
-  const session = await makeSession();
-  const binary = installWithFakeXray(session.root);
-  const log = path.join(session.root, "xray.log");
-  const site = await startSite();
-  const kiv = await startKiv(session, { binary, env: { KIV_FAKE_XRAY_LOG: log } });
-  t.after(async () => {
-    await kiv.stop();
-    await site.close();
-    await session.close();
-  });
-  const tab = { id: TAB, title: "page", url: site.url("/page"), folderId: null, pinned: false };
-  await restartInterface(kiv, {
-    "kiv-state": { tabs: [tab], folders: [], activeId: TAB, wallpaper: null, closed: [] },
-    "kiv-privacy": { adblock: true, vpn: false },
-  });
-  await waitFor(() => site.hits("/page").length >= 1, { what: "the tab's page, direct" });
+  const { kiv, site, log } = await startWithOneTab(t);
   const win = await mainWindow(kiv.proc.pid);
 
   await clickElement(kiv, win, 'button[aria-label="Kiv VPN"]');

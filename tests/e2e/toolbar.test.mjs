@@ -6,6 +6,7 @@ import http from "node:http";
 import { spawn } from "node:child_process";
 import path from "node:path";
 import { makeSession, startKiv, waitFor, sleep, buildDir, execFileAsync } from "./lib/kiv.mjs";
+import { clickElement as click, mainWindow } from "./lib/pointer.mjs";
 
 const xdotool = (...args) => execFileAsync("xdotool", args.map(String));
 
@@ -24,40 +25,6 @@ async function startSite() {
     hits: (p) => requests.filter((r) => r === p).length,
     close: () => new Promise((r) => server.close(r)),
   };
-}
-
-async function mainWindow(pid) {
-  return waitFor(
-    async () => {
-      const { stdout } = await xdotool("search", "--onlyvisible", "--pid", pid);
-      for (const id of stdout.trim().split("\n").filter(Boolean)) {
-        const g = (await xdotool("getwindowgeometry", "--shell", id)).stdout;
-        const v = Object.fromEntries(g.trim().split("\n").map((l) => l.split("=")));
-        if (+v.WIDTH === 1280 && +v.HEIGHT === 820) return id;
-      }
-      return null;
-    },
-    { what: "the window main on the X server" },
-  );
-}
-
-// The centre of an interface element, in window coordinates (CSS pixels are logical pixels).
-async function centre(kiv, selector) {
-  return waitFor(
-    () =>
-      kiv.eval(`const e = document.querySelector(${JSON.stringify(selector)});
-        if (!e) return null;
-        const r = e.getBoundingClientRect();
-        return r.width > 0 ? { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) } : null;`),
-    { what: `the element ${selector}` },
-  );
-}
-
-async function click(kiv, win, selector) {
-  const { x, y } = await centre(kiv, selector);
-  await xdotool("windowactivate", "--sync", win).catch(() => {});
-  await xdotool("mousemove", "--window", win, x, y);
-  await xdotool("click", 1);
 }
 
 const record = (kiv, key) => kiv.eval(`return JSON.parse(localStorage.getItem(${JSON.stringify(key)}) || "null");`);

@@ -5,7 +5,7 @@ import { chmodSync, copyFileSync, existsSync, mkdirSync, readFileSync } from "no
 import net from "node:net";
 import path from "node:path";
 import { e2eBinary, makeSession, startKiv, waitFor } from "./lib/kiv.mjs";
-import { alive, fakeXray, installWithFakeXray } from "./lib/tunnel.mjs";
+import { alive, fakeXray, installWithFakeXray, xrayStarts as starts } from "./lib/tunnel.mjs";
 
 // The interface stops the tunnel at start while its switch is off (once per effect run);
 // wait until those stops have settled before starting one.
@@ -58,6 +58,7 @@ test("closing the window ends the tunnel child", { skip: !existsSync(fakeXray) &
   assert.equal(exit.code, 0);
   await waitFor(() => !alive(child.pid), { what: "the tunnel child to end", timeout: 5000 });
   assert.equal(await portOpen(), false);
+  assert.deepEqual(kiv.glibComplaints(), [], "nothing from GLib on the way out");
 });
 
 test("a program ended by SIGTERM ends the tunnel child too", { skip: !existsSync(fakeXray) && "no stand-in built" }, async (t) => {
@@ -78,7 +79,6 @@ test("a program ended by SIGTERM ends the tunnel child too", { skip: !existsSync
 });
 
 const ID = "0f8fad5b-d9cb-469f-a165-70867728950e";
-const starts = (log) => (existsSync(log) ? readFileSync(log, "utf8").trim().split("\n").filter(Boolean).map((l) => JSON.parse(l)) : []);
 
 // The interface stops the tunnel once at start while its switch is off; a start before that
 // stop lands would be ended by it.

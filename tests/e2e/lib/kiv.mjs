@@ -111,26 +111,43 @@ export async function lockKeyring(session) {
   );
 }
 
-// The keyring's prompts on screen (unlock, choose a password for a new keyring): the windows of
-// its prompter, which are not all titled.
-export async function keyringPrompts() {
-  const { stdout } = await run("xdotool", ["search", "--onlyvisible", "--name", ""]).catch((e) => ({ stdout: e.stdout ?? "" }));
+// Whether the process that owns an X window is connected to the session's bus: windows of
+// other sessions on the same display are none of this test's business.
+async function windowOfSession(session, id) {
+  const pid = await run("xdotool", ["getwindowpid", id]).then((r) => r.stdout.trim(), () => "");
+  try {
+    const env = readFileSync(`/proc/${pid}/environ`, "utf8").split("\0");
+    return { ours: env.includes(`DBUS_SESSION_BUS_ADDRESS=${session.env.DBUS_SESSION_BUS_ADDRESS}`), pid };
+  } catch {
+    return { ours: false, pid };
+  }
+}
+
+async function windows(args) {
+  const { stdout } = await run("xdotool", ["search", ...args]).catch((e) => ({ stdout: e.stdout ?? "" }));
+  return stdout.trim().split("\n").filter(Boolean);
+}
+
+// The session keyring's prompts on screen (unlock, choose a password for a new keyring): the
+// windows of its prompter, which are not all titled.
+export async function keyringPrompts(session) {
   const prompts = [];
-  for (const id of stdout.trim().split("\n").filter(Boolean)) {
-    const pid = await run("xdotool", ["getwindowpid", id]).then((r) => r.stdout.trim(), () => "");
+  for (const id of await windows(["--onlyvisible", "--name", ""])) {
+    const { ours, pid } = await windowOfSession(session, id);
     let comm = "";
     try {
       comm = readFileSync(`/proc/${pid}/comm`, "utf8").trim();
     } catch {}
-    if (comm === "gcr-prompter") prompts.push(id);
+    if (ours && comm === "gcr-prompter") prompts.push(id);
   }
   return prompts;
 }
 
-// Windows anywhere on the display whose title names a keyring.
-export async function windowsNamedKeyring() {
-  const { stdout } = await run("xdotool", ["search", "--name", "keyring"]).catch((e) => ({ stdout: e.stdout ?? "" }));
-  return stdout.trim().split("\n").filter(Boolean);
+// The session's windows, shown or not, whose title names a keyring.
+export async function windowsNamedKeyring(session) {
+  const named = [];
+  for (const id of await windows(["--name", "keyring"])) if ((await windowOfSession(session, id)).ours) named.push(id);
+  return named;
 }
 
 class Control {
@@ -217,8 +234,10 @@ export async function startKiv(session, { args = [], env = {}, binary = e2eBinar
     if (process.env.KIV_E2E_VERBOSE) process.stderr.write(d);
   });
   kiv.stderrLines = () => kiv.stderr.split("\n").filter((l) => l.startsWith("[kiv]"));
-  // GLib's and GTK's own complaints ("CRITICAL **", "WARNING **"), each a fault of ours.
-  kiv.glibComplaints = () => kiv.stderr.split("\n").filter((l) => /\b(CRITICAL|WARNING) \*\*/.test(l));
+  // GLib's and GTK's complaints ("CRITICAL **", "WARNING **") from the program's own process, each
+  // a fault of ours. The engine's web processes write to the same stream under their own ids.
+  kiv.glibComplaints = () =>
+    kiv.stderr.split("\n").filter((l) => new RegExp(`^\\([^:]+:${proc.pid}\\): .*\\b(CRITICAL|WARNING) \\*\\*`).test(l));
   kiv.waitForStderr = (pattern, opts) =>
     waitFor(() => kiv.stderrLines().find((l) => (typeof pattern === "string" ? l === pattern : pattern.test(l))), {
       what: `stderr line ${pattern}`,

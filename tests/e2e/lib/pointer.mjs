@@ -3,7 +3,7 @@ import { execFileAsync, waitFor } from "./kiv.mjs";
 
 const xdotool = (...args) => execFileAsync("xdotool", args.map(String));
 
-// The window main on the X server, with its place on the screen.
+// The X window of the window main.
 export async function mainWindow(pid) {
   return waitFor(
     async () => {
@@ -11,7 +11,7 @@ export async function mainWindow(pid) {
       for (const id of stdout.trim().split("\n").filter(Boolean)) {
         const g = (await xdotool("getwindowgeometry", "--shell", id)).stdout;
         const v = Object.fromEntries(g.trim().split("\n").map((l) => l.split("=")));
-        if (+v.WIDTH === 1280 && +v.HEIGHT === 820) return { id, x: +v.X, y: +v.Y };
+        if (+v.WIDTH === 1280 && +v.HEIGHT === 820) return id;
       }
       return null;
     },
@@ -36,8 +36,8 @@ export async function centreOf(kiv, selector, webview = "main") {
 
 // A press and release of the first button at x, y of the window main.
 export async function clickAt(win, x, y) {
-  await xdotool("windowactivate", "--sync", win.id).catch(() => {});
-  await xdotool("mousemove", "--window", win.id, x, y);
+  await xdotool("windowactivate", "--sync", win).catch(() => {});
+  await xdotool("mousemove", "--window", win, x, y);
   await xdotool("click", 1);
 }
 
