@@ -2,6 +2,7 @@
 
 #include "bridge/startup.hpp"
 #include "bridge/tunnel.hpp"
+#include "bridge/tunnel_record.hpp"
 #include "shell/main_window.hpp"
 #include "webviews/tab_handlers.hpp"
 
@@ -30,6 +31,9 @@ std::expected<void, std::string> setup_app(shell::Shell& shell) {
     if (auto* main = shell.main_window())
         webviews::install_interface_tab_keys(shell, main->interface_view(),
                                              shell.config().window.label);
+    // Only the primary instance gets here, so a tunnel that another window of ours still
+    // runs is never taken for one left behind.
+    end_left_behind_tunnel_child();
     return {};
 }
 

@@ -6,6 +6,8 @@ import http from "node:http";
 import path from "node:path";
 import { existsSync, readFileSync, readdirSync, readlinkSync } from "node:fs";
 import { execFileAsync, makeSession, startKiv, waitFor, windowId } from "./lib/kiv.mjs";
+import { activeMainWindow, click, clickAt } from "./lib/input.mjs";
+import { assertPagesFit, tunnelPopupPages } from "./lib/popup.mjs";
 import { alive, installWithFakeXray, startGuardSocks } from "./lib/tunnel.mjs";
 
 const TAB = "9d8c7b6a-5f4e-4d3c-8b2a-1f0e9d8c7b6a";
@@ -82,6 +84,35 @@ async function restartInterface(kiv, records) {
   );
 }
 
+// The program beside the stand-in for Xray, its interface started again with one tab of the
+// loopback site open, loaded direct with the tunnel off.
+async function startWithOneTab(t) {
+  const session = await makeSession();
+  const binary = installWithFakeXray(session.root);
+  const log = path.join(session.root, "xray.log");
+  const site = await startSite();
+  const kiv = await startKiv(session, { binary, env: { KIV_FAKE_XRAY_LOG: log } });
+  t.after(async () => {
+    await kiv.stop();
+    // A child left behind would hold the tunnel's port for every later test.
+    if (existsSync(log))
+      for (const line of readFileSync(log, "utf8").trim().split("\n").filter(Boolean)) {
+        const { pid } = JSON.parse(line);
+        if (alive(pid)) process.kill(pid, "SIGKILL");
+      }
+    await site.close();
+    await session.close();
+  });
+  const tab = { id: TAB, title: "page", url: site.url("/page"), folderId: null, pinned: false };
+  await restartInterface(kiv, {
+    "kiv-state": { tabs: [tab], folders: [], activeId: TAB, wallpaper: null, closed: [] },
+    "kiv-onboarding": { done: true },
+    "kiv-privacy": { adblock: true, vpn: false },
+  });
+  await waitFor(() => site.hits("/page").length >= 1, { what: "the tab's page, direct" });
+  return { kiv, site, log };
+}
+
 const adLines = (kiv) => kiv.stderrLines().filter((l) => l.includes("(ad host)"));
 
 test("the interface's ad-blocking switch reaches the navigation filter", async (t) => {
@@ -120,30 +151,7 @@ test("the interface's ad-blocking switch reaches the navigation filter", async (
 
 
 test("the tunnel switch starts the tunnel, re-creates the tab through it, and ends it", async (t) => {
-  const session = await makeSession();
-  const binary = installWithFakeXray(session.root);
-  const log = path.join(session.root, "xray.log");
-  const site = await startSite();
-  const kiv = await startKiv(session, { binary, env: { KIV_FAKE_XRAY_LOG: log } });
-  t.after(async () => {
-    await kiv.stop();
-    // A child left behind would hold the tunnel's port for every later test.
-    if (existsSync(log))
-      for (const line of readFileSync(log, "utf8").trim().split("\n").filter(Boolean)) {
-        const { pid } = JSON.parse(line);
-        if (alive(pid)) process.kill(pid, "SIGKILL");
-      }
-    await site.close();
-    await session.close();
-  });
-
-  const tab = { id: TAB, title: "page", url: site.url("/page"), folderId: null, pinned: false };
-  await restartInterface(kiv, {
-    "kiv-state": { tabs: [tab], folders: [], activeId: TAB, wallpaper: null, closed: [] },
-    "kiv-onboarding": { done: true },
-    "kiv-privacy": { adblock: true, vpn: false },
-  });
-  await waitFor(() => site.hits("/page").length >= 1, { what: "the tab's page, direct" });
+  const { kiv, site, log } = await startWithOneTab(t);
 
   // The switch in the tunnel pop-up, which stays open through both switches: the tab re-created
   // behind it leaves it the keys, so it still closes when the user clicks elsewhere.
@@ -201,4 +209,50 @@ test("the tunnel switch starts the tunnel, re-creates the tab through it, and en
   kiv.invoke("win_close").catch(() => {});
   await kiv.exited;
   await waitFor(() => !alive(starts()[1].pid), { what: "the second tunnel child to end", timeout: 5000 });
+});
+
+
+// The status line of a tunnel pop-up page as it was sent to the native pop-up.
+const statusOf = (html) => /font-weight:500">([^<]*)</.exec(html)?.[1];
+
+test("one flip: the tab is re-created once, through the tunnel once it is ready, and the pop-up says so in order", async (t) => {
+  const { kiv, site, log } = await startWithOneTab(t);
+  const win = await activeMainWindow(kiv.proc.pid);
+
+  await click(kiv, win, 'button[aria-label="Kiv VPN"]');
+  await waitFor(() => kiv.eval("return document.readyState === 'complete' && /Turn on/.test(document.body.innerText)", UI), {
+    what: "the tunnel pop-up",
+  });
+  const from = (await kiv.calls()).length;
+  await click(kiv, win, "a.tog", UI);
+
+  await kiv.waitForStderr("[kiv] vpn started (socks 127.0.0.1:10808)");
+  site.tunnelPid = JSON.parse(readFileSync(log, "utf8").trim().split("\n").pop()).pid;
+  await waitFor(() => site.requests.some((r) => r.url === "/page" && r.viaTunnel), {
+    what: "the tab re-created through the tunnel",
+    timeout: 20000,
+  });
+  const calls = (await kiv.calls(from)).filter((c) => c.args?.label === TAB || c.cmd === "vpn_start" || c.cmd === "ui_popup_open");
+  const tabCalls = calls.filter((c) => c.cmd === "webview_destroy" || c.cmd === "webview_create");
+  assert.deepEqual(
+    tabCalls.map((c) => [c.cmd, c.args.proxy]),
+    [["webview_destroy", undefined], ["webview_create", true]],
+  );
+  assert.ok(calls.findIndex((c) => c.cmd === "vpn_start") < calls.indexOf(tabCalls[0]), "re-created only after the start");
+  const statuses = calls.filter((c) => c.cmd === "ui_popup_open").map((c) => statusOf(c.args.html));
+  assert.deepEqual(statuses.filter((s, i) => s !== statuses[i - 1]), ["Connecting…", "Protected"]);
+  assert.equal(site.hits("/page").filter((r) => !r.viaTunnel).length, 1, "no load went direct after the flip");
+
+  // Still open, showing the last state; a click in the interface outside it closes it.
+  await waitFor(async () => /Protected/.test(await kiv.eval("return document.body.innerText", UI).catch(() => "")), {
+    what: "the pop-up showing Protected",
+  });
+  const view = (await kiv.webviews()).find((v) => v.label === UI);
+  assert.ok(view, "the pop-up is still open");
+  await clickAt(win, { x: 100, y: 700 });
+  await waitFor(async () => !(await kiv.webviews()).some((v) => v.label === UI), { what: "the pop-up to close" });
+
+  // Every page it showed, its bottom note included, fits inside its card.
+  await assertPagesFit(assert, kiv, await tunnelPopupPages(kiv));
+  assert.deepEqual(kiv.glibComplaints(), []);
 });

@@ -3,7 +3,7 @@
 // critical on its standard error fails the test.
 import { afterEach, beforeEach } from "node:test";
 import { spawn, execFile } from "node:child_process";
-import { mkdtempSync, mkdirSync, rmSync } from "node:fs";
+import { mkdtempSync, mkdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import net from "node:net";
 import path from "node:path";
@@ -56,8 +56,10 @@ export async function nameOwned(env, name) {
   return stdout.includes("boolean true");
 }
 
-// A private session bus (and a private home) shared by the instances a test starts.
-export async function makeSession() {
+// A private session bus (and a private home) shared by the instances a test starts. Its
+// keyring is unlocked with keyringPassword; an empty one leaves it without a login keyring
+// (and so without a default one), as on a first start where the desktop has made none.
+export async function makeSession({ keyringPassword = "kiv-test" } = {}) {
   const root = mkdtempSync(path.join(tmpdir(), "kiv-e2e-"));
   const home = path.join(root, "home");
   const runtime = path.join(root, "run");
@@ -95,7 +97,7 @@ export async function makeSession() {
     stdio: ["pipe", "ignore", "ignore"],
   });
   keyring.on("error", () => {});
-  keyring.stdin.end("kiv-test");
+  keyring.stdin.end(keyringPassword);
   await waitFor(() => nameOwned(env, "org.freedesktop.secrets"), {
     what: "the keyring on the session bus",
     timeout: 20000,
@@ -104,6 +106,7 @@ export async function makeSession() {
     root,
     home,
     env,
+    keyringPassword,
     async close() {
       keyring.kill();
       bus.kill();
@@ -113,6 +116,55 @@ export async function makeSession() {
       } catch {}
     },
   };
+}
+
+// Locks the session's login keyring, as a desktop does when the screen locks; nothing asks.
+export async function lockKeyring(session) {
+  await run(
+    "dbus-send",
+    ["--session", "--print-reply", "--dest=org.freedesktop.secrets", "/org/freedesktop/secrets",
+      "org.freedesktop.Secret.Service.Lock", "array:objpath:/org/freedesktop/secrets/collection/login"],
+    { env: session.env },
+  );
+}
+
+// Whether the process that owns an X window is connected to the session's bus: windows of
+// other sessions on the same display are none of this test's business.
+async function windowOfSession(session, id) {
+  const pid = await run("xdotool", ["getwindowpid", id]).then((r) => r.stdout.trim(), () => "");
+  try {
+    const env = readFileSync(`/proc/${pid}/environ`, "utf8").split("\0");
+    return { ours: env.includes(`DBUS_SESSION_BUS_ADDRESS=${session.env.DBUS_SESSION_BUS_ADDRESS}`), pid };
+  } catch {
+    return { ours: false, pid };
+  }
+}
+
+async function windows(args) {
+  const { stdout } = await run("xdotool", ["search", ...args]).catch((e) => ({ stdout: e.stdout ?? "" }));
+  return stdout.trim().split("\n").filter(Boolean);
+}
+
+// The session keyring's prompts on screen (unlock, choose a password for a new keyring): the
+// windows of its prompter, which are not all titled.
+export async function keyringPrompts(session) {
+  const prompts = [];
+  for (const id of await windows(["--onlyvisible", "--name", ""])) {
+    const { ours, pid } = await windowOfSession(session, id);
+    let comm = "";
+    try {
+      comm = readFileSync(`/proc/${pid}/comm`, "utf8").trim();
+    } catch {}
+    if (ours && comm === "gcr-prompter") prompts.push(id);
+  }
+  return prompts;
+}
+
+// The session's windows, shown or not, whose title names a keyring.
+export async function windowsNamedKeyring(session) {
+  const named = [];
+  for (const id of await windows(["--name", "keyring"])) if ((await windowOfSession(session, id)).ours) named.push(id);
+  return named;
 }
 
 class Control {
@@ -277,6 +329,10 @@ export async function startKiv(session, { args = [], env = {}, binary = e2eBinar
     if (process.env.KIV_E2E_VERBOSE) process.stderr.write(d);
   });
   kiv.stderrLines = () => kiv.stderr.split("\n").filter((l) => l.startsWith("[kiv]"));
+  // GLib's and GTK's complaints ("CRITICAL **", "WARNING **") from the program's own process, each
+  // a fault of ours. The engine's web processes write to the same stream under their own ids.
+  kiv.glibComplaints = () =>
+    kiv.stderr.split("\n").filter((l) => new RegExp(`^\\([^:]+:${proc.pid}\\): .*\\b(CRITICAL|WARNING) \\*\\*`).test(l));
   kiv.waitForStderr = (pattern, opts) =>
     waitFor(() => kiv.stderrLines().find((l) => (typeof pattern === "string" ? l === pattern : pattern.test(l))), {
       what: `stderr line ${pattern}`,
@@ -297,6 +353,8 @@ export async function startKiv(session, { args = [], env = {}, binary = e2eBinar
   kiv.eval = (js, webview = "main") => control.request({ op: "eval", webview, js });
   kiv.webviews = () => control.request({ op: "webviews" });
   kiv.window = () => control.request({ op: "window" });
+  // The commands the program was sent, in order ({cmd, args}), from that index on.
+  kiv.calls = (from = 0) => control.request({ op: "calls", from });
   // Calls a command through the interface's own bridge, as the interface does.
   kiv.invoke = (cmd, args = {}) =>
     kiv.eval(

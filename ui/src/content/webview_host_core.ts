@@ -55,6 +55,8 @@ export class WebviewHostCore {
   private frame_request: number | null = null;
   private element: Element | null = null;
   private placing = new Map<string, Promise<void>>();
+  // Told of every page web view created: a new web view takes the keyboard focus.
+  on_created: () => void = () => {};
 
   // The page area whose rectangle the active page takes.
   open(element: Element | null) {
@@ -219,6 +221,7 @@ export class WebviewHostCore {
         this.evict_beyond_limit(label);
         try {
           await created;
+          this.on_created();
         } catch (e) {
           if (this.live_views.get(label) === fresh) {
             this.live_views.delete(label);
