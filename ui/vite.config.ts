@@ -20,5 +20,8 @@ export default defineConfig({
     environment: "jsdom",
     include: ["src/**/*.test.{ts,tsx}"],
     restoreMocks: true,
+    // Only bounds a failure: while parallel builds load the machine a test that takes a tenth of a
+    // second on its own can take more than the default five.
+    testTimeout: 30000,
   },
 });

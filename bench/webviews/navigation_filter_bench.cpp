@@ -26,7 +26,6 @@ BENCHMARK_CAPTURE(decide, blocked_ad_host, "https://securepubads.g.doubleclick.n
 BENCHMARK_CAPTURE(decide, blocked_last_entry, "https://ad.mail.ru/x", true);
 BENCHMARK_CAPTURE(decide, adblock_off, "https://securepubads.g.doubleclick.net/tag", false);
 BENCHMARK_CAPTURE(decide, blocked_scheme, "data:text/html,hello", true);
-BENCHMARK_CAPTURE(decide, key_bridge, "kiv-cmd://palette", true);
 
 // The whole per-navigation path as the tab sees it: parse the engine's address, decide.
 void parse_and_decide(benchmark::State& state) {

@@ -2,8 +2,10 @@
 
 #include "bridge/startup.hpp"
 #include "bridge/tunnel.hpp"
+#include "bridge/tunnel_record.hpp"
 #include "shell/main_window.hpp"
 #include "webviews/startup_tab.hpp"
+#include "webviews/tab_handlers.hpp"
 
 namespace kiv::bridge {
 
@@ -27,6 +29,12 @@ std::expected<void, std::string> setup_app(shell::Shell& shell) {
                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_object_unref(css);
     shell.on_window_event(on_main_window_event);
+    if (auto* main = shell.main_window())
+        webviews::install_interface_tab_keys(shell, main->interface_view(),
+                                             shell.config().window.label);
+    // Only the primary instance gets here, so a tunnel that another window of ours still
+    // runs is never taken for one left behind.
+    end_left_behind_tunnel_child();
     if (auto url = peek_startup_url_value())
         webviews::prepare_startup_tab(shell, *url);
     return {};

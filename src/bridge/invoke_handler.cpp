@@ -32,6 +32,7 @@ constexpr std::array kCommands = {
     CommandEntry{"webview_set_zoom", true, webviews::webview_set_zoom},
     CommandEntry{"webview_eval", true, webviews::webview_eval},
     CommandEntry{"webview_destroy", true, webviews::webview_destroy},
+    CommandEntry{"webview_focus", true, webviews::webview_focus},
     CommandEntry{"clear_browsing_data", true, webviews::clear_browsing_data},
     CommandEntry{"set_color_scheme", false, webviews::set_color_scheme},
     CommandEntry{"ui_popup_open", true, webviews::ui_popup_open},

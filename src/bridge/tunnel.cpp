@@ -9,13 +9,16 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "bridge/tunnel_config.hpp"
+#include "bridge/tunnel_record.hpp"
 #include "bridge/tunnel_start.hpp"
 #include "manifest/config.hpp"
 #include "platform/folders.hpp"
 #include "platform/linux/atomic_file.hpp"
+#include "platform/linux/listeners.hpp"
 #include "shell/args.hpp"
 
 namespace kiv::bridge {
@@ -40,6 +43,7 @@ void stop_locked() {
     if (child) {
         child->terminate();
         child->wait();
+        forget_tunnel_child();
     }
 }
 
@@ -59,21 +63,62 @@ bool port_answers(std::uint16_t port) {
     return rc == 0;
 }
 
-// The child ended before its port answered: a failed start. The slot is emptied only if it
-// still holds this child; otherwise a stop or a newer start has already taken it.
-std::string failed_start(const std::shared_ptr<platform::ChildProcess>& child, int status) {
+// Ends a child whose start failed. The slot is emptied only if it still holds this child;
+// otherwise a stop or a newer start has already taken it, and the start's answer says so.
+std::string failed_start(const std::shared_ptr<platform::ChildProcess>& child, std::string why) {
     std::lock_guard guard(vpn_process.lock);
     if (vpn_process.child != child)
         return "the tunnel was stopped while it was starting";
-    vpn_process.child.reset();
-    child->wait();
-    return xray_exited_error(status);
+    stop_locked();
+    return why;
 }
 
 void log_line(const std::string& line) {
     std::string text = line + "\n";
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
+}
+
+// Why the program at path may not be started, or nothing. Its folder as written, the file
+// itself (through a link, where it leads) and the folder that a link leads into are each
+// checked; an entry that can't be looked at is left to fail at the start.
+std::optional<std::string> trust_problem(const std::filesystem::path& program) {
+    std::vector<std::filesystem::path> checked{program.parent_path(), program};
+    std::error_code ec;
+    if (std::filesystem::is_symlink(program, ec)) {
+        auto target = std::filesystem::weakly_canonical(program, ec);
+        if (!ec)
+            checked.push_back(target.parent_path());
+    }
+    for (const auto& path : checked) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0)
+            continue;
+        if (auto why = untrusted_reason(path, {st.st_uid, st.st_mode}, geteuid()))
+            return why;
+    }
+    return std::nullopt;
+}
+
+// The first candidate that exists, once it has passed the ownership check.
+std::expected<std::filesystem::path, std::string> find_xray(const ExecutablePath& exe) {
+    if (!exe || !exe->has_parent_path())
+        return std::unexpected("xray binary not found");
+    for (const auto& candidate : xray_candidates(exe->parent_path())) {
+        std::error_code ec;
+        // Any kind of entry counts; a broken one fails at the start instead.
+        if (std::filesystem::symlink_status(candidate, ec).type() ==
+                std::filesystem::file_type::not_found ||
+            ec)
+            continue;
+        if (auto why = trust_problem(candidate)) {
+            std::string error = "xray binary refused: " + *why;
+            log_line("[kiv] " + error);
+            return std::unexpected(error);
+        }
+        return candidate;
+    }
+    return std::unexpected("xray binary not found");
 }
 
 } // namespace
@@ -92,21 +137,12 @@ std::optional<long> vpn_process_id() {
 
 std::expected<std::shared_ptr<platform::ChildProcess>, std::string>
 start_xray(std::string_view uuid, const ExecutablePath& exe) {
-    if (!exe || !exe->has_parent_path())
-        return std::unexpected("xray binary not found");
-    std::optional<std::filesystem::path> program;
-    for (const auto& candidate : xray_candidates(exe->parent_path())) {
-        std::error_code ec;
-        // Any kind of entry counts; a broken one fails at the start instead.
-        if (std::filesystem::symlink_status(candidate, ec).type() !=
-                std::filesystem::file_type::not_found &&
-            !ec) {
-            program = candidate;
-            break;
-        }
-    }
+    auto program = find_xray(exe);
     if (!program)
-        return std::unexpected("xray binary not found");
+        return std::unexpected(program.error());
+    // Our child would fail to listen and tunnelled tabs would talk to whoever does.
+    if (!platform::loopback_port_free(tunnel_socks_port))
+        return std::unexpected(port_in_use_error(tunnel_socks_port));
 
     // The file holds the tunnel id: readable by the user alone, in the user's own runtime
     // folder, and replaced rather than written through whatever sits at its name.
@@ -125,6 +161,7 @@ start_xray(std::string_view uuid, const ExecutablePath& exe) {
     // child found anyway is ended, never let go while it runs.
     stop_locked();
     vpn_process.child = child;
+    record_tunnel_child(child->id());
     return child;
 }
 
@@ -145,12 +182,14 @@ std::expected<void, std::string> run_vpn_start(std::string_view uuid, const Exec
     // Outside the lock, so a stop meanwhile doesn't wait for the whole readiness wait.
     for (int attempt = 0; attempt < kReadyAttempts; ++attempt) {
         if (auto status = child->try_exit_status())
-            return std::unexpected(failed_start(child, *status));
+            return std::unexpected(failed_start(child, xray_exited_error(*status)));
         if (port_answers(tunnel_socks_port)) {
-            // Something may listen on the port while our child has died: only a living
-            // child makes a started tunnel.
+            // Something else may have taken the port between the check and our child's
+            // start: only a living child that holds every listener there makes a tunnel.
             if (auto status = child->try_exit_status())
-                return std::unexpected(failed_start(child, *status));
+                return std::unexpected(failed_start(child, xray_exited_error(*status)));
+            if (!platform::loopback_listeners_belong_to(child->id(), tunnel_socks_port))
+                return std::unexpected(failed_start(child, port_in_use_error(tunnel_socks_port)));
             break;
         }
         if (attempt + 1 < kReadyAttempts)

@@ -63,6 +63,20 @@ std::vector<std::filesystem::path> xray_candidates(const std::filesystem::path& 
     return {exe_dir / "resources" / "xray", exe_dir / ".." / ".." / "resources" / "xray"};
 }
 
+std::optional<std::string> untrusted_reason(const std::filesystem::path& path, FileOwnership file,
+                                            unsigned user) {
+    if (file.owner != user && file.owner != 0)
+        return path.string() + " belongs to another user";
+    // Group and others' write bits (S_IWGRP, S_IWOTH).
+    if (file.mode & 022)
+        return path.string() + " can be changed by other users";
+    return std::nullopt;
+}
+
+std::string port_in_use_error(std::uint16_t port) {
+    return "port " + number_text(port) + " is in use by another program";
+}
+
 std::string vpn_started_line(std::uint16_t port) {
     return "[kiv] vpn started (socks 127.0.0.1:" + number_text(port) + ")";
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,19 @@ nlohmann::ordered_json tunnel_config(std::string_view id, std::string_view host,
 // Where the program may lie, in the order to look: resources beside the executable, then
 // resources two folders up (a build tree). The parent steps are kept as written.
 std::vector<std::filesystem::path> xray_candidates(const std::filesystem::path& exe_dir);
+
+// Why a program file or its folder found by the lookup may not be started, or nothing: it
+// must belong to the user or to root, and nobody but its owner may write it, or anyone
+// else on the machine could put their own program there.
+struct FileOwnership {
+    unsigned owner = 0;
+    unsigned mode = 0;
+};
+std::optional<std::string> untrusted_reason(const std::filesystem::path& path, FileOwnership file,
+                                            unsigned user);
+
+// "port <port> is in use by another program"
+std::string port_in_use_error(std::uint16_t port);
 
 // "[kiv] vpn started (socks 127.0.0.1:<port>)".
 std::string vpn_started_line(std::uint16_t port);

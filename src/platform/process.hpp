@@ -23,7 +23,8 @@ public:
 };
 
 // Starts program with args (argv[1..]) as a child of ours, inheriting the standard handles,
-// the working folder and the environment, without a console window. The error is the
+// the working folder and the environment, without a console window. The child ends when
+// this process ends, however that happens (a crash or a kill included). The error is the
 // display text of the system error.
 std::expected<std::unique_ptr<ChildProcess>, std::string>
 spawn_child(const std::filesystem::path& program, const std::vector<std::string>& args);

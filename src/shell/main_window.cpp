@@ -111,6 +111,10 @@ void MainWindow::build_interface_view() {
     auto* settings = webkit_settings_new();
     webkit_settings_set_enable_developer_extras(settings, g_getenv("KIV_DEVTOOLS") != nullptr);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    // The interface's own right-click menu pastes with the document's paste command, which the
+    // engine runs only for pages allowed to read the clipboard; this view shows only the
+    // program's own pages.
+    webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
 
     m_view = WEBKIT_WEB_VIEW(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_context.get(), "network-session",
@@ -373,6 +377,8 @@ std::expected<void, std::string> MainWindow::set_focus() {
     if (auto r = reachable(); !r)
         return r;
     gtk_window_present(m_window);
+    if (m_registry)
+        m_registry->cancel_focus_request();
     gtk_widget_grab_focus(GTK_WIDGET(m_view));
     return {};
 }

@@ -1,23 +1,24 @@
 #pragma once
 
-#include <expected>
 #include <memory>
-#include <optional>
-#include <string>
 
 #include "shell/shell.hpp"
 
 namespace kiv::shell {
 
-// The user's protected per-user store, the desktop's Secret Service: one secret per key,
-// for what must never sit in clear in the interface's local storage. Each call blocks on
-// D-Bus, so commands run them on a worker. Errors name the service's own message.
-std::expected<std::optional<std::string>, std::string> secret_lookup(const std::string& key);
-std::expected<void, std::string> secret_save(const std::string& key, const std::string& value);
-std::expected<void, std::string> secret_clear(const std::string& key);
+// The answers of a keyring that holds the secret out of reach, as opposed to one that has
+// no such secret (null): locked (its unlock prompt dismissed, or nobody there to show it),
+// or silent for the whole time a call may take.
+inline constexpr const char* secret_locked_error = "the keyring is locked";
+inline constexpr const char* secret_no_answer_error = "the keyring did not answer in 20 s";
 
-// secret.get {key} → the string or null, secret.set {key, value} → null,
-// secret.delete {key} → null.
+// The user's protected per-user store, the desktop's Secret Service: one secret per key,
+// for what must never sit in clear in the interface's local storage.
+// secret.get {key} → the string, or null when there is no such secret;
+// secret.set {key, value} → null; secret.delete {key} → null.
+// Without a Secret Service the error starts with "protected store unavailable: "; a
+// locked or silent one answers the errors above, another refusal "the keyring refused: "
+// and the service's message.
 std::unique_ptr<Plugin> secret_store_plugin();
 
 } // namespace kiv::shell

@@ -100,6 +100,8 @@ void Shell::emit_when_heard(std::string_view event, const json& payload) {
 }
 
 void Shell::dispatch(Call call) {
+    if (m_observer)
+        m_observer(call);
     const std::string& name = call.name;
     if (name.find('.') != std::string::npos) {
         if (!manifest::shell_command_permitted(name)) {

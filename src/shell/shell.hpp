@@ -52,6 +52,10 @@ class Shell final : public AppHandle {
     void set_invoke_handler(InvokeHandler handler) { m_invoke = std::move(handler); }
     void set_setup_hook(SetupHook hook) { m_setup = std::move(hook); }
     void set_second_instance_handler(SecondInstanceHandler h) { m_second = std::move(h); }
+    // Sees every call that reaches dispatch, before it runs (the test control's command log).
+    void set_call_observer(std::function<void(const Call&)> observer) {
+        m_observer = std::move(observer);
+    }
     void add_command(std::string name, ShellCommand command);
     // A script run at document start in the interface web view, after the bridge's own.
     void add_interface_script(std::string js);
@@ -100,6 +104,7 @@ class Shell final : public AppHandle {
     InvokeHandler m_invoke;
     SetupHook m_setup;
     SecondInstanceHandler m_second;
+    std::function<void(const Call&)> m_observer;
     std::map<std::string, ShellCommand, std::less<>> m_commands;
     std::vector<std::string> m_interface_scripts;
     std::vector<std::function<void(WindowEvent)>> m_window_listeners;

@@ -14,6 +14,21 @@ namespace {
 
 using nlohmann::json;
 
+// Every command dispatched, in order (main thread only).
+json& call_log() {
+    static json* log = new json(json::array());
+    return *log;
+}
+
+json calls_from(const json& req) {
+    const std::size_t from = req.is_object() ? req.value("from", std::size_t{0}) : 0;
+    json out = json::array();
+    const json& log = call_log();
+    for (std::size_t i = from; i < log.size(); ++i)
+        out.push_back(log[i]);
+    return out;
+}
+
 struct Connection {
     Shell* shell;
     GSocketConnection* conn;
@@ -127,6 +142,8 @@ void on_line(GObject* source, GAsyncResult* result, gpointer data) {
         send(c, {{"id", id}, {"ok", describe_webviews(shell)}});
     } else if (op == "window") {
         send(c, {{"id", id}, {"ok", describe_window(shell)}});
+    } else if (op == "calls") {
+        send(c, {{"id", id}, {"ok", calls_from(req)}});
     } else {
         send(c, {{"id", id}, {"error", "unknown op"}});
     }
@@ -157,6 +174,8 @@ void install_test_control(Shell& shell) {
     const char* prelude = g_getenv("KIV_TEST_UI_PRELUDE");
     if (prelude && *prelude)
         shell.add_interface_script(prelude);
+    shell.set_call_observer(
+        [](const Call& call) { call_log().push_back({{"cmd", call.name}, {"args", call.args}}); });
     g_unlink(path);
     GSocketService* service = g_socket_service_new();
     GSocketAddress* address = g_unix_socket_address_new(path);

@@ -21,12 +21,13 @@ WebviewRegistry::~WebviewRegistry() {
     g_signal_handler_disconnect(m_overlay, m_position_handler);
 }
 
-// A disposed object has dropped its handlers already; its children, the placed web views, went
-// with it, so their entries would point at freed widgets.
+// A disposed object has dropped its handlers already. Every web view went with it: the
+// interface's is its main child, the placed ones are overlay children and the translation
+// pop-over hangs from it; their entries would point at freed widgets.
 void WebviewRegistry::on_overlay_gone(gpointer data, GObject*) {
     auto* self = static_cast<WebviewRegistry*>(data);
     self->m_overlay = nullptr;
-    std::erase_if(self->m_entries, [](const Entry& e) { return e.child; });
+    self->m_entries.clear();
 }
 
 Rect WebviewRegistry::normalised(Rect r) {
@@ -76,9 +77,38 @@ bool WebviewRegistry::remove(std::string_view label) {
         return false;
     Entry e = std::move(*it);
     m_entries.erase(it);
-    if (e.child && m_overlay)
+    if (m_focus_wanted == e.label)
+        m_focus_wanted.clear();
+    if (e.child && m_overlay) {
+        focus_interface_instead_of(GTK_WIDGET(e.view));
         gtk_overlay_remove_overlay(m_overlay, GTK_WIDGET(e.view));
+    }
     return true;
+}
+
+bool WebviewRegistry::focus(std::string_view label) {
+    Entry* e = find_entry(label);
+    if (e && !e->child)
+        return false;
+    m_focus_wanted.clear();
+    if (e && gtk_widget_get_visible(GTK_WIDGET(e->view)))
+        gtk_widget_grab_focus(GTK_WIDGET(e->view));
+    else
+        m_focus_wanted = label;
+    return true;
+}
+
+// A view that leaves the window while it holds the keyboard focus would take the focus with
+// it, and typed keys would reach nothing: the interface takes it instead.
+void WebviewRegistry::focus_interface_instead_of(GtkWidget* leaving) {
+    if (!m_overlay || !gtk_widget_is_focus(leaving))
+        return;
+    if (GtkWidget* interface_view = gtk_overlay_get_child(m_overlay))
+        gtk_widget_grab_focus(interface_view);
+    if (gtk_widget_is_focus(leaving)) {
+        if (auto* root = gtk_widget_get_root(leaving))
+            gtk_root_set_focus(root, nullptr);
+    }
 }
 
 WebKitWebView* WebviewRegistry::find(std::string_view label) const {
@@ -129,11 +159,13 @@ void WebviewRegistry::update_visibility(Entry& e) {
         if (ww > 0 && wh > 0 && (r.x >= ww || r.y >= wh))
             outside = true;
     }
-    if (outside && gtk_widget_has_focus(w)) {
-        if (auto* root = gtk_widget_get_root(w))
-            gtk_root_set_focus(root, nullptr);
-    }
+    if (outside)
+        focus_interface_instead_of(w);
     gtk_widget_set_visible(w, !outside);
+    if (!outside && m_focus_wanted == e.label) {
+        m_focus_wanted.clear();
+        gtk_widget_grab_focus(w);
+    }
 }
 
 gboolean WebviewRegistry::on_child_position(GtkOverlay*, GtkWidget* widget, GdkRectangle* alloc,

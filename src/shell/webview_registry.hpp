@@ -29,6 +29,11 @@ class WebviewRegistry {
     bool set_bounds(std::string_view label, Rect rect);
     // Forgets the label at once; a child is taken out of the window.
     bool remove(std::string_view label);
+    // Gives a child the keyboard focus, at once when it stands in the window, else as soon as
+    // it comes into the window, a child still to be added included (a later request, or the
+    // interface taking the focus, cancels that). False for a label that is no child.
+    bool focus(std::string_view label);
+    void cancel_focus_request() { m_focus_wanted.clear(); }
 
     WebKitWebView* find(std::string_view label) const;
     bool exists(std::string_view label) const { return find(label) != nullptr; }
@@ -51,12 +56,14 @@ class WebviewRegistry {
                                       gpointer self);
     static void on_overlay_gone(gpointer self, GObject* overlay);
     void update_visibility(Entry& e);
+    void focus_interface_instead_of(GtkWidget* leaving);
     const Entry* find_entry(std::string_view label) const;
     Entry* find_entry(std::string_view label);
 
     GtkOverlay* m_overlay; // null once GTK has disposed of it
     gulong m_position_handler = 0;
     std::vector<Entry> m_entries;
+    std::string m_focus_wanted;
 };
 
 } // namespace kiv::shell

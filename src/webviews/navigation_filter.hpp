@@ -12,23 +12,16 @@ struct NavigationVerdict {
         Allow,
         // Cancelled; `log_line` says why.
         Cancel,
-        // A key-bridge address: cancelled, and `cmd` (the address's host, empty when it has
-        // none) is the command the page asks for.
-        Bridge,
     };
     Kind kind = Kind::Allow;
     std::string log_line; // without the line feed
-    std::string cmd;
 };
 
-// The scheme allow-list, the ad check (only while `adblock` holds) and the key bridge.
-// Allowing costs no allocation; only a cancelled or bridged navigation builds text.
+// The scheme allow-list and the ad check (only while `adblock` holds). Allowing costs no
+// allocation; only a cancelled navigation builds text.
 NavigationVerdict decide_navigation(const url::Url& url, bool adblock);
 
 // The line for an address the parser refuses (the engine should never report one).
 std::string unparsable_navigation_line(std::string_view address);
-
-// "[kiv] cmd bridge: <cmd> (from <label>)"
-std::string cmd_bridge_line(std::string_view cmd, std::string_view label);
 
 } // namespace kiv::webviews

@@ -10,9 +10,6 @@ namespace kiv::webviews {
 
 // A dark cover with a spinner until the page shows (top frame only; removed by itself).
 extern const std::string_view loading_overlay_script;
-// Ctrl/Meta shortcuts by physical key while a page has the focus, sent as a navigation to
-// "kiv-cmd://" followed by the command id, which the tab's navigation filter cancels.
-extern const std::string_view keyboard_bridge_script;
 // Hides the banner that the Google Translate web element adds to a translated page.
 extern const std::string_view translate_banner_script;
 // Repaints the page translucent so that the window's backdrop shows through (glass tabs).

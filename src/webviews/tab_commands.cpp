@@ -18,6 +18,7 @@
 #include "webviews/tab_sessions.hpp"
 #include "webviews/tab_style_sheets.hpp"
 #include "webviews/tab_windows.hpp"
+#include "webviews/ui_popup.hpp"
 
 namespace kiv::webviews {
 
@@ -86,15 +87,13 @@ WebKitWebView* build_tab_view(shell::Shell& shell, const WebviewCreateArgs& args
     webkit_user_content_manager_add_script(content, init);
     webkit_user_script_unref(init);
     add_tab_style_sheets(content, args.glass, args.adblock);
-    add_key_report_script(content);
 
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
                                               sessions.context(), "network-session",
                                               args.proxy ? sessions.tunnelled() : sessions.direct(),
                                               "user-content-manager", content, nullptr));
-    install_tab_handlers(shell, view, content, args.label);
-    install_tab_window_handlers(shell, view, args.label, {args.glass, args.adblock, args.proxy},
-                                content);
+    install_tab_handlers(shell, view, args.label);
+    install_tab_window_handlers(shell, view, args.label, {args.glass, args.adblock, args.proxy});
     g_object_unref(content);
     if (args.glass) {
         GdkRGBA clear{0, 0, 0, 0};
@@ -129,8 +128,13 @@ std::expected<Created, std::string> create_on_main(Shell& shell, const std::stri
                           : claimed ? claimed.get()
                                     : build_tab_view(shell, args);
     registry->add_child(args.label, view, args.rect());
-    // A tab created parked has been made invisible: it must not take the keys either.
-    if (gtk_widget_get_visible(GTK_WIDGET(view)))
+    // A tab created parked has been made invisible: it must not take the keys either. Nor does
+    // one made behind the UI pop-up while that holds them (the tab re-created when a switch
+    // changes its session): the pop-up would stay open without them, and no click elsewhere
+    // would close it any more.
+    WebKitWebView* popup = registry->find(kUiPopupLabel);
+    bool popup_has_keys = popup && gtk_widget_is_focus(GTK_WIDGET(popup));
+    if (gtk_widget_get_visible(GTK_WIDGET(view)) && !popup_has_keys)
         gtk_widget_grab_focus(GTK_WIDGET(view));
     if (opened)
         write_log_line("[kiv] webview_create adopt label=" + args.label +
@@ -234,6 +238,20 @@ void webview_destroy(shell::Call call) {
                                close_tab_view(std::move(closing));
                                return {};
                            }));
+}
+
+void webview_focus(shell::Call call) {
+    auto args = read_label_args(call);
+    if (!args)
+        return call.reply.reject(args.error());
+    Shell& shell = Shell::from(*call.app);
+    // A tab that is still to be created is not refused: its page takes the focus when it comes.
+    answer(call, on_main([&]() -> Result {
+               auto* registry = shell.webviews();
+               if (!registry || !registry->focus(args->label))
+                   return std::unexpected(not_a_child(args->label));
+               return {};
+           }));
 }
 
 void clear_browsing_data(shell::Call call) {

@@ -32,6 +32,8 @@ void webview_set_zoom(shell::Call call);
 void webview_eval(shell::Call call);
 // Closes the web view; its label is free again when this answers.
 void webview_destroy(shell::Call call);
+// Gives a tab's page the keyboard focus, at once or as soon as the page comes into the window.
+void webview_focus(shell::Call call);
 // Clears the browsing data of the tabs' sessions and of every web view; the interface's
 // own stored state stays.
 void clear_browsing_data(shell::Call call);

@@ -8,11 +8,7 @@ std::string compose_tab_init_script(bool glass, bool adblock) {
     std::string script;
     if (glass)
         script.append(glass_script).append("\n");
-    script.append(loading_overlay_script)
-        .append("\n")
-        .append(keyboard_bridge_script)
-        .append("\n")
-        .append(translate_banner_script);
+    script.append(loading_overlay_script).append("\n").append(translate_banner_script);
     if (adblock)
         script.append("\n").append(adblock_script);
     return script;

@@ -50,6 +50,12 @@ std::string destroy_line(std::string_view label) {
     return "[kiv] webview_destroy label=" + std::string(label);
 }
 
+std::string cmd_bridge_line(std::string_view cmd, std::string_view label) {
+    std::string line = "[kiv] cmd bridge: ";
+    line.append(cmd).append(" (from ").append(label).append(")");
+    return line;
+}
+
 std::string download_failed_line(std::string_view url, std::string_view reason) {
     return "[kiv] download failed: " + std::string(url) + ": " + std::string(reason);
 }

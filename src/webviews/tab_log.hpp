@@ -18,6 +18,8 @@ std::string create_reuse_line(std::string_view label);
 std::string create_ok_line(std::string_view label);
 std::string create_error_line(std::string_view label, std::string_view error);
 std::string destroy_line(std::string_view label);
+// "[kiv] cmd bridge: <cmd> (from <label>)"
+std::string cmd_bridge_line(std::string_view cmd, std::string_view label);
 // A download that could not be given a place: "[kiv] download failed: " url ": " reason.
 std::string download_failed_line(std::string_view url, std::string_view reason);
 

@@ -21,25 +21,6 @@ std::optional<std::string> label_error(std::string_view label) {
     return std::nullopt;
 }
 
-std::optional<std::string> key_bridge_command(std::string_view code, bool shift) {
-    if (code == "Tab")
-        return shift ? "prev-tab" : "next-tab";
-    if (code == "KeyT")
-        return shift ? "reopen-tab" : "new-tab";
-    if (shift)
-        return std::nullopt;
-    static constexpr std::pair<std::string_view, std::string_view> kPlain[] = {
-        {"KeyW", "close-tab"}, {"KeyL", "focus-omnibox"}, {"KeyK", "palette"},
-        {"KeyJ", "ai"},        {"KeyB", "sidebar"},       {"Comma", "settings"},
-    };
-    for (auto [key, cmd] : kPlain)
-        if (code == key)
-            return std::string(cmd);
-    if (code.size() == 6 && code.starts_with("Digit") && code[5] >= '1' && code[5] <= '9')
-        return "tab-" + std::string(1, code[5]);
-    return std::nullopt;
-}
-
 std::string download_file_name(std::string_view suggested) {
     auto slash = suggested.find_last_of("/\\");
     std::string_view last =
@@ -93,42 +74,6 @@ std::optional<std::string> fitted_name(std::string_view name, int n, size_t max_
     if (kept.empty())
         return std::nullopt;
     return std::string(kept) + number + std::string(extension);
-}
-
-void KeyBridgeGate::expire(std::deque<Mark>& marks, Clock::time_point now) {
-    while (!marks.empty() && now - marks.front().at > kWindow)
-        marks.pop_front();
-}
-
-void KeyBridgeGate::add(std::deque<Mark>& marks, std::string cmd, Clock::time_point now) {
-    expire(marks, now);
-    // A page that floods kiv-cmd:// can't grow this beyond a handful of marks.
-    if (marks.size() >= kMaxMarks)
-        marks.pop_front();
-    marks.push_back({std::move(cmd), now});
-}
-
-bool KeyBridgeGate::take(std::deque<Mark>& marks, const std::string& cmd, Clock::time_point now) {
-    expire(marks, now);
-    auto it = std::find_if(marks.begin(), marks.end(), [&](const Mark& m) { return m.cmd == cmd; });
-    if (it == marks.end())
-        return false;
-    marks.erase(it);
-    return true;
-}
-
-bool KeyBridgeGate::key_taken(std::string cmd, Clock::time_point now) {
-    if (take(m_navigations, cmd, now))
-        return true;
-    add(m_keys, std::move(cmd), now);
-    return false;
-}
-
-bool KeyBridgeGate::navigation(std::string cmd, Clock::time_point now) {
-    if (take(m_keys, cmd, now))
-        return true;
-    add(m_navigations, std::move(cmd), now);
-    return false;
 }
 
 } // namespace kiv::webviews

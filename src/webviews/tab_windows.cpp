@@ -30,7 +30,6 @@ struct WindowState {
     shell::Shell* shell;
     std::string label;
     TabSwitches switches;
-    GRef<WebKitUserContentManager> content;
 };
 using WindowStatePtr = std::shared_ptr<WindowState>;
 
@@ -108,8 +107,7 @@ GtkWidget* on_create(WebKitWebView* opener, WebKitNavigationAction* action, gpoi
         // What the tab's filter would cancel gets no tab either (pop-under ad hosts, file:).
         NavigationVerdict verdict = decide_navigation(*parsed, bridge::adblock_enabled().load());
         if (verdict.kind != NavigationVerdict::Kind::Allow) {
-            if (verdict.kind == NavigationVerdict::Kind::Cancel)
-                write_log_line(verdict.log_line);
+            write_log_line(verdict.log_line);
             return nullptr;
         }
     }
@@ -117,12 +115,11 @@ GtkWidget* on_create(WebKitWebView* opener, WebKitNavigationAction* action, gpoi
     shell::GUnique<char> id(g_uuid_string_random());
     std::string label = id.get();
     // The engine builds a related view from its opener's configuration: the opener's
-    // session, web process and content manager (page scripts and key reports) with it.
+    // session, web process and content manager (page scripts and style sheets) with it.
     auto view = GRef<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(
         g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener, nullptr))));
-    install_tab_handlers(*state.shell, view.get(), state.content.get(), label);
-    install_tab_window_handlers(*state.shell, view.get(), label, state.switches,
-                                state.content.get());
+    install_tab_handlers(*state.shell, view.get(), label);
+    install_tab_window_handlers(*state.shell, view.get(), label, state.switches);
     if (state.switches.glass) {
         GdkRGBA clear{0, 0, 0, 0};
         webkit_web_view_set_background_color(view.get(), &clear);
@@ -208,9 +205,8 @@ void settle(Closing& closing, bool answered) {
 } // namespace
 
 void install_tab_window_handlers(shell::Shell& shell, WebKitWebView* view, std::string label,
-                                 TabSwitches switches, WebKitUserContentManager* content) {
-    auto state = std::make_shared<WindowState>(WindowState{
-        &shell, std::move(label), switches, GRef<WebKitUserContentManager>::ref(content)});
+                                 TabSwitches switches) {
+    auto state = std::make_shared<WindowState>(WindowState{&shell, std::move(label), switches});
     g_object_set_data_full(
         G_OBJECT(view), kWindowStateKey, new WindowStatePtr(state),
         +[](gpointer data) { delete static_cast<WindowStatePtr*>(data); });

@@ -28,10 +28,9 @@ struct TabSwitches {
 // - a web process that ends under the page becomes kiv-page-crash;
 // - an address change within the document (pushState, replaceState, a fragment) becomes
 //   kiv-page-address, since no load reports it.
-// `content` is the manager whose scripts and messages the view's pages really get: a related
-// view runs its opener's. Call on the main thread, before the first load.
+// Call on the main thread, before the first load.
 void install_tab_window_handlers(shell::Shell& shell, WebKitWebView* view, std::string label,
-                                 TabSwitches switches, WebKitUserContentManager* content);
+                                 TabSwitches switches);
 
 // Names a tab whose window handlers were installed with an empty label (one made before the
 // interface asked for it); until then they report nothing and open no windows.

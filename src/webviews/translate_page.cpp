@@ -135,8 +135,14 @@ std::string translate_popup_document(const TranslatePage& page) {
     doc += "\n.x{margin-left:auto;background:none;border:none;color:#9a9488;cursor:pointer;"
            "font-size:14px}";
     doc += "\n.lb{font-size:11px;color:#9a9488;margin-bottom:6px}";
+    // The engine's own box for a select is light whatever the page's colours, so the select
+    // draws itself: its dark colours, and a chevron of two gradients where the native arrow was.
     doc += "\nselect{width:100%;height:36px;padding:0 10px;margin-bottom:14px;border-radius:9px;"
-           "background:rgba(255,255,255,.06);color:#ece6d6;border:1px solid "
+           "appearance:none;-webkit-appearance:none;background-color:#2b2722;"
+           "background-image:linear-gradient(45deg,transparent 50%,#9a9488 50%),"
+           "linear-gradient(135deg,#9a9488 50%,transparent 50%);"
+           "background-position:calc(100% - 17px) 50%,calc(100% - 12px) 50%;"
+           "background-size:5px 5px;background-repeat:no-repeat;color:#ece6d6;border:1px solid "
            "rgba(255,255,255,.14);font-size:13px;outline:none}";
     doc += "\nselect option{color:#111}";
     doc += "\n.go{width:100%;height:38px;margin-bottom:8px;border:none;border-radius:9px;"

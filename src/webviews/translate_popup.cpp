@@ -74,8 +74,8 @@ void close_translate_popup(shell::Shell& shell) {
         registry->remove(kTranslatePopupLabel);
 }
 
-// Autohide has already hidden the pop-over (a click elsewhere, Escape); drop it once the
-// signal has returned, never inside its own emission.
+// The pop-over has hidden itself (Escape); drop it once the signal has returned, never inside
+// its own emission.
 void on_popover_closed(GtkPopover* popover, gpointer data) {
     auto* shell = static_cast<shell::Shell*>(data);
     struct Pending {
@@ -95,6 +95,77 @@ void on_popover_closed(GtkPopover* popover, gpointer data) {
             g_object_unref(pending->popover);
             delete pending;
         });
+}
+
+// Closes the pop-up from the main loop, outside the signal or event that asked for it.
+void close_soon(shell::Shell& shell) {
+    g_idle_add(
+        +[](gpointer data) -> gboolean {
+            close_translate_popup(*static_cast<shell::Shell*>(data));
+            return G_SOURCE_REMOVE;
+        },
+        &shell);
+}
+
+bool popup_open(shell::Shell& shell) {
+    auto* registry = shell.webviews();
+    return registry && registry->find(kTranslatePopupLabel);
+}
+
+// A press on the window itself, not on the pop-over or a list it opened (their presses reach
+// the window's controllers too, from surfaces of their own). The press goes on to its target.
+gboolean on_window_event(GtkEventControllerLegacy* controller, GdkEvent* event, gpointer data) {
+    auto& shell = *static_cast<shell::Shell*>(data);
+    if (gdk_event_get_event_type(event) != GDK_BUTTON_PRESS || !popup_open(shell))
+        return GDK_EVENT_PROPAGATE;
+    GtkWidget* window = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(controller));
+    if (gdk_event_get_surface(event) == gtk_native_get_surface(GTK_NATIVE(window)))
+        close_soon(shell);
+    return GDK_EVENT_PROPAGATE;
+}
+
+// A list the pop-up's page opened (a select's) is a pop-over of its own, inside ours.
+bool list_open(shell::Shell& shell) {
+    auto* registry = shell.webviews();
+    WebKitWebView* view = registry ? registry->find(kTranslatePopupLabel) : nullptr;
+    for (GtkWidget* child = view ? gtk_widget_get_first_child(GTK_WIDGET(view)) : nullptr; child;
+         child = gtk_widget_get_next_sibling(child))
+        if (GTK_IS_POPOVER(child) && gtk_widget_get_visible(child))
+            return true;
+    return false;
+}
+
+// The window is no longer the active one: another application took the focus, or the window
+// was minimised. While the pop-up's own list is open the window is inactive too: that list holds
+// the focus, and the window becomes active again when it closes.
+void on_window_active(GtkWindow* window, GParamSpec*, gpointer data) {
+    auto& shell = *static_cast<shell::Shell*>(data);
+    if (!gtk_window_is_active(window) && popup_open(shell) && !list_open(shell))
+        close_soon(shell);
+}
+
+void on_surface_state(GdkToplevel* toplevel, GParamSpec*, gpointer data) {
+    auto& shell = *static_cast<shell::Shell*>(data);
+    if ((gdk_toplevel_get_state(toplevel) & GDK_TOPLEVEL_STATE_MINIMIZED) && popup_open(shell))
+        close_soon(shell);
+}
+
+// The pop-over takes no grab (a grab would swallow the press that closes it and, once a
+// select's own list has come and gone, every later press too), so the window it belongs to
+// closes it. Installed once per window; the handlers find the pop-up through its label.
+void watch_window(shell::Shell& shell, GtkWindow* window) {
+    constexpr const char* kWatched = "kiv-tr-popup-watch";
+    if (g_object_get_data(G_OBJECT(window), kWatched))
+        return;
+    g_object_set_data(G_OBJECT(window), kWatched, GINT_TO_POINTER(1));
+    GtkEventController* presses = gtk_event_controller_legacy_new();
+    gtk_event_controller_set_propagation_phase(presses, GTK_PHASE_CAPTURE);
+    g_signal_connect(presses, "event", G_CALLBACK(on_window_event), &shell);
+    gtk_widget_add_controller(GTK_WIDGET(window), presses);
+    g_signal_connect(window, "notify::is-active", G_CALLBACK(on_window_active), &shell);
+    if (GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
+        surface && GDK_IS_TOPLEVEL(surface))
+        g_signal_connect(surface, "notify::state", G_CALLBACK(on_surface_state), &shell);
 }
 
 // A pop-over destroyed with its window must not leave its label behind.
@@ -128,7 +199,7 @@ std::expected<void, std::string> open_popup_window(shell::Shell& shell, const st
     gtk_widget_add_css_class(popover, kCssClass);
     ensure_popover_style(popover);
     gtk_popover_set_has_arrow(GTK_POPOVER(popover), FALSE);
-    gtk_popover_set_autohide(GTK_POPOVER(popover), TRUE);
+    gtk_popover_set_autohide(GTK_POPOVER(popover), FALSE);
     gtk_popover_set_position(GTK_POPOVER(popover), GTK_POS_BOTTOM);
     gtk_popover_set_child(GTK_POPOVER(popover), GTK_WIDGET(view));
     // The pop-over hangs below a one-pixel line along the rectangle's top edge and is moved
@@ -143,6 +214,7 @@ std::expected<void, std::string> open_popup_window(shell::Shell& shell, const st
     g_signal_connect(popover, "closed", G_CALLBACK(on_popover_closed), &shell);
     g_signal_connect(view, "destroy", G_CALLBACK(on_view_destroy), &shell);
 
+    watch_window(shell, main->gtk_window());
     registry->add_named(std::string(kTranslatePopupLabel), view);
     load_popup_page(view, uri);
     gtk_popover_popup(GTK_POPOVER(popover));

@@ -17,7 +17,9 @@ namespace kiv::webviews {
 inline constexpr std::string_view kTranslatePopupLabel = "kiv-tr-popup";
 
 // Shows the generated language chooser (`TranslatePopupArgs`) as a pop-over of the calling
-// window pointing at the given rectangle; it closes when it loses the focus.
+// window pointing at the given rectangle. It closes on a press anywhere else in the window (the
+// press still reaches its target), when another application takes the focus, when the window is
+// minimised, and on Escape.
 void translate_popup_open(shell::Call call);
 // Closes the translation pop-up; `null` also when there is none.
 void translate_popup_close(shell::Call call);

@@ -126,9 +126,34 @@ TEST(XrayCandidates, BesideTheExecutableThenTwoFoldersUpAsWritten) {
     EXPECT_EQ(c[1].string(), "/opt/kiv/bin/../../resources/xray");
 }
 
-TEST(TunnelLines, StartedLineAndExitedError) {
+TEST(XrayCandidates, OnlyTheUsersOrRootsAndWritableByTheOwnerAlone) {
+    const unsigned user = 1000;
+    struct Case {
+        FileOwnership file;
+        std::optional<std::string> reason;
+    };
+    const Case cases[] = {
+        {{1000, 0755}, std::nullopt},
+        {{0, 0755}, std::nullopt},
+        {{1000, 0700}, std::nullopt},
+        {{1000, 04755}, std::nullopt},
+        {{0, 01777}, "/t/resources can be changed by other users"},
+        {{1000, 0775}, "/t/resources can be changed by other users"},
+        {{1000, 0757}, "/t/resources can be changed by other users"},
+        {{1001, 0755}, "/t/resources belongs to another user"},
+        {{1001, 0777}, "/t/resources belongs to another user"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(untrusted_reason("/t/resources", c.file, user), c.reason)
+            << c.file.owner << " " << std::oct << c.file.mode;
+    // Root's own files are root's: the user is root then.
+    EXPECT_EQ(untrusted_reason("/t/x", {0, 0755}, 0), std::nullopt);
+}
+
+TEST(TunnelLines, StartedLineAndErrors) {
     EXPECT_EQ(vpn_started_line(10808), "[kiv] vpn started (socks 127.0.0.1:10808)");
     EXPECT_EQ(xray_exited_error(3), "xray exited during start-up with exit status 3");
+    EXPECT_EQ(port_in_use_error(10808), "port 10808 is in use by another program");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "bridge/system_commands.hpp"
 #include "bridge/tunnel.hpp"
 #include "bridge/tunnel_config.hpp"
+#include "bridge/tunnel_record.hpp"
 #include "bridge/tunnel_start.hpp"
 #include "shell/args.hpp"
 
@@ -11,8 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <optional>
+#include <sstream>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -361,6 +364,164 @@ TEST_F(TunnelTest, UnwritableConfigurationStartsNothing) {
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(run))
         ++entries;
     EXPECT_EQ(entries, 1u);
+}
+
+// A listener of the test's own on the tunnel's port.
+class PortHolder {
+  public:
+    explicit PortHolder(in_addr_t address) {
+        m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        int on = 1;
+        setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(tunnel_socks_port);
+        addr.sin_addr.s_addr = address;
+        m_ok = bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+               listen(m_fd, 4) == 0;
+    }
+    ~PortHolder() { close(m_fd); }
+    PortHolder(const PortHolder&) = delete;
+    PortHolder& operator=(const PortHolder&) = delete;
+    bool ok() const { return m_ok; }
+
+  private:
+    int m_fd = -1;
+    bool m_ok = false;
+};
+
+TEST_F(TunnelTest, PortTakenByAnotherProgramIsRefusedBeforeAnythingStarts) {
+    place_fake(exe_dir);
+    ASSERT_TRUE(start(kIdA));
+    auto earlier = vpn_process_id();
+    ASSERT_TRUE(earlier);
+    for (in_addr_t address : {htonl(INADDR_LOOPBACK), htonl(INADDR_ANY)}) {
+        stop_vpn();
+        PortHolder holder(address);
+        ASSERT_TRUE(holder.ok());
+        testing::internal::CaptureStderr();
+        auto started = start(kIdB);
+        auto err = testing::internal::GetCapturedStderr();
+        ASSERT_FALSE(started);
+        EXPECT_EQ(started.error(), "port 10808 is in use by another program");
+        EXPECT_FALSE(vpn_process_id());
+        EXPECT_EQ(err.find("vpn started"), std::string::npos);
+    }
+    EXPECT_FALSE(alive(*earlier));
+    EXPECT_EQ(starts().size(), 1u) << "the program was started with the port taken";
+}
+
+// The port was free when checked, but what listens there once the child runs is not the
+// child: a program of its own that it left behind, here.
+TEST_F(TunnelTest, AListenerThatIsNotTheChildsIsRefusedAfterTheStart) {
+    const auto other = root / "other.pid";
+    place_script(exe_dir, "microsocks -i 127.0.0.1 -p 10808 >/dev/null 2>&1 &\necho $! > '" +
+                              other.string() + "'\nexec sleep 60");
+    testing::internal::CaptureStderr();
+    auto started = start(kIdA);
+    auto err = testing::internal::GetCapturedStderr();
+    long listener = 0;
+    std::ifstream(other) >> listener;
+    ASSERT_GT(listener, 0);
+    kill(static_cast<pid_t>(listener), SIGKILL);
+    ASSERT_FALSE(started);
+    EXPECT_EQ(started.error(), "port 10808 is in use by another program");
+    EXPECT_FALSE(vpn_process_id());
+    EXPECT_EQ(err.find("vpn started"), std::string::npos);
+}
+
+// Only a program that nobody but its owner (the user or root) could have put there is
+// started; the lookup's second folder may well lie in a folder that everyone can write.
+TEST_F(TunnelTest, AProgramOthersCouldHaveChangedIsRefused) {
+    struct Case {
+        std::string what;
+        std::function<fs::path()> plant; // answers the path that gives it away
+    };
+    const auto resources = root / "resources";
+    const auto program = resources / "xray";
+    // Named as the lookup names it, parent steps and all.
+    const auto candidate = xray_candidates(exe_dir)[1];
+    const Case cases[] = {
+        {"folder writable by all",
+         [&] {
+             fs::permissions(resources, fs::perms::all);
+             return candidate.parent_path();
+         }},
+        {"folder writable by the group",
+         [&] {
+             fs::permissions(resources, fs::perms::owner_all | fs::perms::group_all);
+             return candidate.parent_path();
+         }},
+        {"program writable by others",
+         [&] {
+             fs::permissions(program, fs::perms::others_write, fs::perm_options::add);
+             return candidate;
+         }},
+        {"link into a folder writable by all",
+         [&] {
+             const auto open = root / "open";
+             fs::create_directories(open);
+             fs::rename(program, open / "xray");
+             fs::permissions(open, fs::perms::all);
+             fs::create_symlink(open / "xray", program);
+             return open;
+         }},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(resources);
+        fs::remove_all(root / "open");
+        place_fake(root);
+        const auto reason = c.plant().string() + " can be changed by other users";
+        testing::internal::CaptureStderr();
+        auto started = start(kIdA);
+        auto err = testing::internal::GetCapturedStderr();
+        ASSERT_FALSE(started) << c.what;
+        EXPECT_EQ(started.error(), "xray binary refused: " + reason) << c.what;
+        EXPECT_NE(err.find("[kiv] xray binary refused: " + reason + "\n"), std::string::npos)
+            << c.what << ": " << err;
+        EXPECT_FALSE(vpn_process_id()) << c.what;
+    }
+    EXPECT_TRUE(starts().empty());
+
+    // The same program in folders of the user's own starts.
+    fs::remove_all(resources);
+    fs::remove_all(root / "open");
+    place_fake(root);
+    EXPECT_TRUE(start(kIdA));
+}
+
+TEST_F(TunnelTest, TheRunningChildIsRecordedByIdAndStartTimeUntilItStops) {
+    place_fake(exe_dir);
+    const auto record = run / "kiv-vpn.pid";
+    ASSERT_TRUE(start(kIdA));
+    auto pid = vpn_process_id();
+    ASSERT_TRUE(pid);
+
+    struct stat st {};
+    ASSERT_EQ(lstat(record.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    std::ifstream in(record);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    auto parsed = parse_tunnel_record(text);
+    ASSERT_TRUE(parsed) << text;
+    EXPECT_EQ(parsed->pid, *pid);
+    EXPECT_EQ(parsed->owner, getpid());
+    std::ifstream stat_file("/proc/" + std::to_string(*pid) + "/stat");
+    std::string stat_text((std::istreambuf_iterator<char>(stat_file)), {});
+    std::istringstream fields(stat_text.substr(stat_text.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i <= 22 && fields >> field; ++i) {
+    }
+    EXPECT_EQ(std::to_string(parsed->start_time), field);
+
+    stop_vpn();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(record)));
+
+    // A start that fails leaves none either.
+    place_script(exe_dir, "exit 3");
+    ASSERT_FALSE(start(kIdA));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(record)));
 }
 
 struct Answered {

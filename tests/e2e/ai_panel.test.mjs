@@ -141,13 +141,10 @@ test("the panel asks the shared endpoint; a key set in settings lives in the key
   // Read back from the keyring at the next start.
   await kiv.stop();
   kiv = await startKiv(session, { binary, env });
-  await waitFor(
-    async () => {
-      await kiv.eval(`const b = document.querySelector('[data-testid="settings-tab-ai"]'); if (b) b.click(); return true;`);
-      return (await kiv.eval(`return document.querySelector('[data-testid="ai-key"]')?.value ?? null`)) === KEY;
-    },
-    { what: "the key read back into the settings field" },
-  );
+  await click(kiv, '[data-testid="settings-tab-ai"]');
+  await waitFor(async () => (await kiv.eval(`return document.querySelector('[data-testid="ai-key"]')?.value ?? null`)) === KEY, {
+    what: "the key read back into the settings field",
+  });
   assert.doesNotMatch(await allLocalStorage(kiv), new RegExp(KEY));
 });
 

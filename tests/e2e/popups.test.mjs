@@ -3,8 +3,10 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import http from "node:http";
+import { spawn } from "node:child_process";
 import path from "node:path";
 import { makeSession, startKiv, waitFor, sleep, execFileAsync } from "./lib/kiv.mjs";
+import { INPUT_WAIT } from "./lib/input.mjs";
 
 const UI = "kiv-ui-popup";
 const TR = "kiv-tr-popup";
@@ -16,12 +18,11 @@ async function startProgram(t) {
     await kiv.stop();
     await session.close();
   });
-  // The interface closes any native pop-up when it mounts ("none is open at start"); let
-  // that happen before a test opens one.
-  await waitFor(() => kiv.eval("return document.getElementById('root')?.childElementCount > 0"), {
-    what: "the interface to render",
+  // The interface closes any native pop-up when it mounts ("none is open at start"); a test
+  // opens one only after that.
+  await waitFor(async () => (await kiv.calls("ui_popup_close")).length > 0, {
+    what: "the interface's close of the pop-ups at start",
   });
-  await sleep(1500);
   return { session, kiv };
 }
 
@@ -55,10 +56,8 @@ async function mainXWindow(pid) {
   });
 }
 
-// Other tests' windows may lie on top: raise ours before every capture.
 async function capture(kiv, file) {
   const main = await mainXWindow(kiv.proc.pid);
-  await execFileAsync("xdotool", ["windowraise", main.id]);
   await execFileAsync("import", ["-window", main.id, file]);
   return file;
 }
@@ -155,8 +154,7 @@ test("the UI pop-up shows the interface's page above the tabs and reports its ac
   assert.deepEqual(await popups(kiv, UI), []);
 });
 
-// Flaky in the serial run (seen once); a to-do until understood.
-test("the UI pop-up stays above a tab created after it", { todo: "flaky in the serial run" }, async (t) => {
+test("the UI pop-up stays above a tab created after it", async (t) => {
   const { session, kiv } = await startProgram(t);
   const server = http.createServer((req, res) => {
     res.setHeader("content-type", "text/html");
@@ -164,25 +162,26 @@ test("the UI pop-up stays above a tab created after it", { todo: "flaky in the s
   });
   await new Promise((r) => server.listen(0, "127.0.0.1", r));
   t.after(() => new Promise((r) => server.close(r)));
+  const shotFile = path.join(session.root, "over-tab.png");
+  const at = async (x, y) => pixel(shotFile, x, y);
 
   await kiv.invoke("ui_popup_open", { html: popupPage("<p id=p>over</p>"), x: 100, y: 100, width: 200, height: 150 });
-  await waitFor(() => kiv.eval("return !!document.getElementById('p')", UI), { what: "the pop-up page" });
+  await waitFor(async () => (await pixel(await capture(kiv, shotFile), 200, 175)) === "srgb(200,30,40)", {
+    what: "the pop-up on screen",
+  });
   const created = await kiv.invoke("webview_create", {
     label: "0b6f3c7e-2d1a-4c5b-9e8f-7a6b5c4d3e2f",
     url: `http://127.0.0.1:${server.address().port}/`,
     x: 0, y: 0, width: 800, height: 600, glass: false, adblock: false, proxy: false,
   });
-  if (!created.ok && /not found/.test(created.error)) {
-    t.skip("no tab web views in this build");
-    return;
-  }
   assert.deepEqual(created, { ok: true, value: null });
-  const shotFile = path.join(session.root, "over-tab.png");
-  await waitFor(async () => {
-    const shot = await capture(kiv, shotFile);
-    return (await pixel(shot, 50, 50)) === "srgb(20,40,220)";
-  }, { what: "the tab to paint" });
-  assert.equal(await pixel(shotFile, 200, 175), "srgb(200,30,40)", "the pop-up is above the tab");
+  // The engine paints a page whole, so once the tab shows outside the pop-up it has painted
+  // under the pop-up too, and the same picture tells which one lies above.
+  await waitFor(async () => (await pixel(await capture(kiv, shotFile), 50, 50)) === "srgb(20,40,220)", {
+    what: "the tab on screen",
+  });
+  assert.equal(await at(200, 175), "srgb(200,30,40)", "the pop-up is above the tab");
+  assert.equal(await at(350, 175), "srgb(20,40,220)", "the tab beside the pop-up");
 });
 
 const trArgs = (over = {}) => ({
@@ -328,4 +327,111 @@ test("the translation pop-up closes itself when it loses the focus", async (t) =
   await waitFor(async () => (await kiv.events("kiv-translate-popup")).length === 1, { what: "the event" });
   assert.deepEqual(await kiv.events("kiv-translate-popup"), [{ action: "cancel", site: "again" }]);
   assert.equal(await exists(kiv, TR), true);
+});
+
+// The translation pop-up's rectangle on the screen and its select's centre there.
+async function translateOnScreen(kiv) {
+  const popup = await waitFor(async () => (await xWindows(kiv.proc.pid)).find((w) => w.width === 280 && w.height === 230), {
+    what: "the pop-up on the X server",
+    timeout: INPUT_WAIT,
+  });
+  const s = await kiv.eval(
+    "const r = document.getElementById('s').getBoundingClientRect(); return { left: r.left, top: r.top, width: r.width, height: r.height }",
+    TR,
+  );
+  return { popup, select: s, at: { x: popup.x + Math.round(s.left + s.width / 2), y: popup.y + Math.round(s.top + s.height / 2) } };
+}
+
+test("after its language list was used, the translation pop-up closes on a click outside, and the click counts", async (t) => {
+  const { kiv } = await startProgram(t);
+  await openTranslate(kiv);
+  await waitFor(async () => (await popups(kiv, TR))[0]?.focus, { timeout: INPUT_WAIT, what: "the pop-up to take the focus" });
+  const { popup, at } = await translateOnScreen(kiv);
+
+  // The list opens under the pointer and a language is chosen from it with the keyboard.
+  await execFileAsync("xdotool", ["mousemove", String(at.x), String(at.y), "click", "1"]);
+  const list = await waitFor(
+    async () => (await xWindows(kiv.proc.pid)).find((w) => w.width < 1280 && w.id !== popup.id),
+    { what: "the select's list on screen", timeout: INPUT_WAIT },
+  );
+  await execFileAsync("xdotool", ["key", "Down", "Return"]);
+  await waitFor(async () => (await kiv.eval("return document.getElementById('s').value", TR)) === 'z"h CN', {
+    what: "the chosen language in the select",
+    timeout: INPUT_WAIT,
+  });
+  await waitFor(async () => !(await xWindows(kiv.proc.pid)).some((w) => w.id === list.id), { timeout: INPUT_WAIT, what: "the list to close" });
+  assert.equal(await exists(kiv, TR), true, "choosing from the list leaves the pop-up open");
+
+  // A click on the sidebar's new-tab button: the pop-up goes and the button gets the click.
+  const tabs = await kiv.eval("return document.querySelectorAll('[role=\"tab\"][data-tab-id]').length");
+  const button = await kiv.eval(`const b = [...document.querySelectorAll('aside button')].find((e) => e.textContent === "New Tab");
+    const r = b.getBoundingClientRect(); return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };`);
+  const main = await mainXWindow(kiv.proc.pid);
+  await execFileAsync("xdotool", ["mousemove", String(main.x + button.x), String(main.y + button.y), "click", "1"]);
+  await waitFor(async () => !(await exists(kiv, TR)), { timeout: INPUT_WAIT, what: "the pop-up to close" });
+  await waitFor(async () => (await kiv.eval("return document.querySelectorAll('[role=\"tab\"][data-tab-id]').length")) === tabs + 1, {
+    what: "the click to open a new tab",
+    timeout: INPUT_WAIT,
+  });
+});
+
+test("the translation pop-up closes when another application takes the focus, and when the window is minimised", async (t) => {
+  const { kiv } = await startProgram(t);
+  const main = await mainXWindow(kiv.proc.pid);
+  const other = spawn("xmessage", ["-geometry", "+1300+50", "another application"], { stdio: "ignore" });
+  t.after(() => other.kill());
+  const otherWindow = await waitFor(
+    async () => (await execFileAsync("xdotool", ["search", "--onlyvisible", "--class", "Xmessage"])).stdout.trim().split("\n")[0],
+    { timeout: INPUT_WAIT, what: "the other application's window" },
+  );
+
+  await execFileAsync("xdotool", ["windowactivate", "--sync", main.id]);
+  await openTranslate(kiv);
+  await waitFor(async () => (await popups(kiv, TR))[0]?.focus, { timeout: INPUT_WAIT, what: "the pop-up to take the focus" });
+  await execFileAsync("xdotool", ["windowactivate", "--sync", otherWindow]);
+  await waitFor(async () => !(await exists(kiv, TR)), { timeout: INPUT_WAIT, what: "the pop-up to close when the focus leaves" });
+
+  await execFileAsync("xdotool", ["windowactivate", "--sync", main.id]);
+  await openTranslate(kiv);
+  await waitFor(async () => (await popups(kiv, TR))[0]?.focus, { timeout: INPUT_WAIT, what: "the pop-up to take the focus again" });
+  await execFileAsync("xdotool", ["windowminimize", "--sync", main.id]);
+  await waitFor(async () => !(await exists(kiv, TR)), { timeout: INPUT_WAIT, what: "the pop-up to close on minimise" });
+});
+
+// WCAG contrast ratio of two colours given as [r, g, b].
+function contrast(a, b) {
+  const lum = (c) => {
+    const [r, g, bl] = c.map((v) => {
+      const s = v / 255;
+      return s <= 0.03928 ? s / 12.92 : ((s + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * bl;
+  };
+  const [hi, lo] = [lum(a), lum(b)].sort((x, y) => y - x);
+  return (hi + 0.05) / (lo + 0.05);
+}
+
+test("the translation pop-up's select is readable: its text stands out from its box", async (t) => {
+  const { session, kiv } = await startProgram(t);
+  await openTranslate(kiv);
+  const { popup, select } = await translateOnScreen(kiv);
+  // The left part of the select's box, where the chosen language's name stands.
+  const crop = `${Math.round(select.width / 2)}x${Math.round(select.height - 12)}+${Math.round(select.left + 6)}+${Math.round(select.top + 6)}`;
+  const file = path.join(session.root, "select.png");
+  const colours = await waitFor(
+    async () => {
+      await execFileAsync("import", ["-window", popup.id, file]);
+      const { stdout } = await execFileAsync("convert", [file, "-crop", crop, "+repage", "-format", "%c", "histogram:info:-"]);
+      const list = stdout
+        .trim()
+        .split("\n")
+        .map((l) => ({ n: Number(l.trim().split(":")[0]), c: l.match(/\(\s*(\d+),\s*(\d+),\s*(\d+)/)?.slice(1).map(Number) }));
+      // Painted once the name's letters are there: more than a few colours.
+      return list.length > 8 ? list.filter((e) => e.c).sort((a, b) => b.n - a.n) : null;
+    },
+    { timeout: INPUT_WAIT, what: "the select painted" },
+  );
+  const box = colours[0].c;
+  const text = Math.max(...colours.map((e) => contrast(e.c, box)));
+  assert.ok(text >= 4.5, `the text's contrast to its box (${box}) is ${text.toFixed(2)}:1`);
 });

@@ -3,11 +3,12 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import http from "node:http";
-import net from "node:net";
 import path from "node:path";
 import { existsSync, readFileSync, readdirSync, readlinkSync } from "node:fs";
-import { makeSession, startKiv, waitFor, sleep } from "./lib/kiv.mjs";
-import { SOCKS_PORT, alive, fakeXray, installWithFakeXray, startGuardSocks } from "./lib/tunnel.mjs";
+import { execFileAsync, makeSession, startKiv, waitFor, windowId } from "./lib/kiv.mjs";
+import { activeMainWindow, click, clickAt } from "./lib/input.mjs";
+import { assertPagesFit, tunnelPopupPages } from "./lib/popup.mjs";
+import { alive, installWithFakeXray, startGuardSocks } from "./lib/tunnel.mjs";
 
 const TAB = "9d8c7b6a-5f4e-4d3c-8b2a-1f0e9d8c7b6a";
 const UI = "kiv-ui-popup";
@@ -72,16 +73,49 @@ async function restartInterface(kiv, records) {
         !!document.querySelector('button[aria-label="Kiv VPN"]')`),
     { what: "the interface to start again" },
   );
-  // Its start-up effects send their commands right after mounting; on a loaded machine the
-  // commands can take a moment to arrive.
-  await sleep(1500);
+  // Its start-up effects tell the native side the ad-blocking switch and close any pop-up; a
+  // test goes on once both have been answered, or a pop-up it opens could be closed under it.
+  const adblock = records["kiv-privacy"]?.adblock;
+  await waitFor(
+    async () =>
+      (await kiv.calls("ui_popup_close")).length > 0 &&
+      (await kiv.calls("set_adblock")).some((c) => c.answer.ok && (adblock === undefined || c.args.enabled === adblock)),
+    { what: "the interface's start-up commands" },
+  );
+}
+
+// The program beside the stand-in for Xray, its interface started again with one tab of the
+// loopback site open, loaded direct with the tunnel off.
+async function startWithOneTab(t) {
+  const session = await makeSession();
+  const binary = installWithFakeXray(session.root);
+  const log = path.join(session.root, "xray.log");
+  const site = await startSite();
+  const kiv = await startKiv(session, { binary, env: { KIV_FAKE_XRAY_LOG: log } });
+  t.after(async () => {
+    await kiv.stop();
+    // A child left behind would hold the tunnel's port for every later test.
+    if (existsSync(log))
+      for (const line of readFileSync(log, "utf8").trim().split("\n").filter(Boolean)) {
+        const { pid } = JSON.parse(line);
+        if (alive(pid)) process.kill(pid, "SIGKILL");
+      }
+    await site.close();
+    await session.close();
+  });
+  const tab = { id: TAB, title: "page", url: site.url("/page"), folderId: null, pinned: false };
+  await restartInterface(kiv, {
+    "kiv-state": { tabs: [tab], folders: [], activeId: TAB, wallpaper: null, closed: [] },
+    "kiv-onboarding": { done: true },
+    "kiv-privacy": { adblock: true, vpn: false },
+  });
+  await waitFor(() => site.hits("/page").length >= 1, { what: "the tab's page, direct" });
+  return { kiv, site, log };
 }
 
 const adLines = (kiv) => kiv.stderrLines().filter((l) => l.includes("(ad host)"));
 
-// Flaky after other files in the serial run: the let-through navigation sometimes never
-// reaches the guard. Kept running as a to-do until that is understood.
-test("the interface's ad-blocking switch reaches the navigation filter", { todo: "flaky in the serial run" }, async (t) => {
+test("the interface's ad-blocking switch reaches the navigation filter", async (t) => {
   const session = await makeSession();
   const site = await startSite();
   const guard = await startGuardSocks();
@@ -108,54 +142,30 @@ test("the interface's ad-blocking switch reaches the navigation filter", { todo:
   await restartInterface(kiv, { "kiv-privacy": { adblock: true, vpn: false } });
   await kiv.invoke("webview_navigate", { label: TAB, url: "http://www.an.yandex.ru/on" });
   await kiv.waitForStderr("[kiv] blocked navigation (ad host): www.an.yandex.ru");
-  await sleep(500);
+  // A navigation after it goes through the guard; had the blocked one gone anywhere, it would
+  // have been asked for first.
+  await kiv.invoke("webview_navigate", { label: TAB, url: site.url("/after") });
+  await waitFor(() => site.hits("/after").length === 1, { what: "the navigation after the blocked one" });
   assert.ok(!guard.targets.includes("www.an.yandex.ru"), "a blocked host is never asked for");
 });
 
 
-test("the tunnel switch starts the tunnel, re-creates the tab through it, and ends it", { skip: !existsSync(fakeXray) && "no stand-in built" }, async (t) => {
-  const session = await makeSession();
-  const binary = installWithFakeXray(session.root);
-  const log = path.join(session.root, "xray.log");
-  const site = await startSite();
-  const kiv = await startKiv(session, { binary, env: { KIV_FAKE_XRAY_LOG: log } });
-  t.after(async () => {
-    await kiv.stop();
-    // A child left behind would hold the tunnel's port for every later test.
-    if (existsSync(log))
-      for (const line of readFileSync(log, "utf8").trim().split("\n").filter(Boolean)) {
-        const { pid } = JSON.parse(line);
-        if (alive(pid)) process.kill(pid, "SIGKILL");
-      }
-    await site.close();
-    await session.close();
-  });
+test("the tunnel switch starts the tunnel, re-creates the tab through it, and ends it", async (t) => {
+  const { kiv, site, log } = await startWithOneTab(t);
 
-  const tab = { id: TAB, title: "page", url: site.url("/page"), folderId: null, pinned: false };
-  await restartInterface(kiv, {
-    "kiv-state": { tabs: [tab], folders: [], activeId: TAB, wallpaper: null, closed: [] },
-    "kiv-onboarding": { done: true },
-    "kiv-privacy": { adblock: true, vpn: false },
-  });
-  await waitFor(() => site.hits("/page").length >= 1, { what: "the tab's page, direct" });
+  // The switch in the tunnel pop-up, which stays open through both switches: the tab re-created
+  // behind it leaves it the keys, so it still closes when the user clicks elsewhere.
+  const popup = async () => (await kiv.webviews()).find((v) => v.label === UI);
+  const popupShows = (pattern) =>
+    waitFor(
+      async () => pattern.test(await kiv.eval("return document.readyState === 'complete' && document.body.innerText", UI)),
+      { what: `the pop-up to show ${pattern}` },
+    );
+  const flip = () => kiv.eval(`document.querySelector('a[href="kiv-ui://vpn"]').click(); return true`, UI);
 
-  // The switch in the tunnel pop-up; a new tab web view takes the focus, which closes the pop-up,
-  // so it is opened again whenever it is gone.
-  const popupText = async () => {
-    if (!(await kiv.webviews()).some((v) => v.label === UI)) {
-      await kiv.eval(`document.querySelector('button[aria-label="Kiv VPN"]').click(); return true`);
-      await waitFor(async () => (await kiv.webviews()).some((v) => v.label === UI), { what: "the tunnel pop-up" });
-    }
-    return waitFor(() => kiv.eval("return document.readyState === 'complete' && document.body.innerText", UI), {
-      what: "the pop-up's page",
-    });
-  };
-  const flip = async () => {
-    await popupText();
-    await kiv.eval(`document.querySelector('a[href="kiv-ui://vpn"]').click(); return true`, UI);
-  };
-
-  assert.match(await popupText(), /Turn on/);
+  await kiv.eval(`document.querySelector('button[aria-label="Kiv VPN"]').click(); return true`);
+  await waitFor(async () => (await popup())?.focus, { what: "the tunnel pop-up with the keys" });
+  await popupShows(/Turn on/);
   await flip();
   await kiv.waitForStderr("[kiv] vpn started (socks 127.0.0.1:10808)");
   const child = JSON.parse(readFileSync(log, "utf8").trim().split("\n").pop());
@@ -171,7 +181,8 @@ test("the tunnel switch starts the tunnel, re-creates the tab through it, and en
     what: "the tab re-created through the tunnel",
     timeout: 20000,
   });
-  await waitFor(async () => /Protected/.test(await popupText()), { what: "Protected" });
+  await popupShows(/Protected/);
+  assert.equal((await popup()).focus, true, "the re-created tab left the keys with the pop-up");
 
   const before = site.hits("/page").length;
   const stops = () => kiv.stderrLines().filter((l) => l === "[kiv] vpn stopped").length;
@@ -181,7 +192,13 @@ test("the tunnel switch starts the tunnel, re-creates the tab through it, and en
   await waitFor(() => !alive(child.pid), { what: "the tunnel child to end", timeout: 5000 });
   await waitFor(() => site.hits("/page").length > before, { what: "the tab re-created direct" });
   assert.equal(site.hits("/page").at(-1).viaTunnel, false);
-  assert.match(await popupText(), /Turn on/);
+  await popupShows(/Turn on/);
+  // A click on the page, with the real pointer, closes it.
+  const page = (await kiv.webviews()).find((v) => v.label === TAB).rect;
+  const win = await windowId(kiv.proc.pid);
+  await execFileAsync("xdotool", ["mousemove", "--window", win, String(Math.round(page.x + page.width / 2)),
+    String(Math.round(page.y + page.height / 2)), "click", "1"]);
+  await waitFor(async () => !(await popup()), { what: "the pop-up to close on a click elsewhere" });
 
   // The next start with the switch stored on starts the tunnel at once, with the same id.
   await restartInterface(kiv, { "kiv-privacy": { adblock: true, vpn: true } });
@@ -192,4 +209,50 @@ test("the tunnel switch starts the tunnel, re-creates the tab through it, and en
   kiv.invoke("win_close").catch(() => {});
   await kiv.exited;
   await waitFor(() => !alive(starts()[1].pid), { what: "the second tunnel child to end", timeout: 5000 });
+});
+
+
+// The status line of a tunnel pop-up page as it was sent to the native pop-up.
+const statusOf = (html) => /font-weight:500">([^<]*)</.exec(html)?.[1];
+
+test("one flip: the tab is re-created once, through the tunnel once it is ready, and the pop-up says so in order", async (t) => {
+  const { kiv, site, log } = await startWithOneTab(t);
+  const win = await activeMainWindow(kiv.proc.pid);
+
+  await click(kiv, win, 'button[aria-label="Kiv VPN"]');
+  await waitFor(() => kiv.eval("return document.readyState === 'complete' && /Turn on/.test(document.body.innerText)", UI), {
+    what: "the tunnel pop-up",
+  });
+  const from = (await kiv.calls()).length;
+  await click(kiv, win, "a.tog", UI);
+
+  await kiv.waitForStderr("[kiv] vpn started (socks 127.0.0.1:10808)");
+  site.tunnelPid = JSON.parse(readFileSync(log, "utf8").trim().split("\n").pop()).pid;
+  await waitFor(() => site.requests.some((r) => r.url === "/page" && r.viaTunnel), {
+    what: "the tab re-created through the tunnel",
+    timeout: 20000,
+  });
+  const calls = (await kiv.calls(from)).filter((c) => c.args?.label === TAB || c.cmd === "vpn_start" || c.cmd === "ui_popup_open");
+  const tabCalls = calls.filter((c) => c.cmd === "webview_destroy" || c.cmd === "webview_create");
+  assert.deepEqual(
+    tabCalls.map((c) => [c.cmd, c.args.proxy]),
+    [["webview_destroy", undefined], ["webview_create", true]],
+  );
+  assert.ok(calls.findIndex((c) => c.cmd === "vpn_start") < calls.indexOf(tabCalls[0]), "re-created only after the start");
+  const statuses = calls.filter((c) => c.cmd === "ui_popup_open").map((c) => statusOf(c.args.html));
+  assert.deepEqual(statuses.filter((s, i) => s !== statuses[i - 1]), ["Connecting…", "Protected"]);
+  assert.equal(site.hits("/page").filter((r) => !r.viaTunnel).length, 1, "no load went direct after the flip");
+
+  // Still open, showing the last state; a click in the interface outside it closes it.
+  await waitFor(async () => /Protected/.test(await kiv.eval("return document.body.innerText", UI).catch(() => "")), {
+    what: "the pop-up showing Protected",
+  });
+  const view = (await kiv.webviews()).find((v) => v.label === UI);
+  assert.ok(view, "the pop-up is still open");
+  await clickAt(win, { x: 100, y: 700 });
+  await waitFor(async () => !(await kiv.webviews()).some((v) => v.label === UI), { what: "the pop-up to close" });
+
+  // Every page it showed, its bottom note included, fits inside its card.
+  await assertPagesFit(assert, kiv, await tunnelPopupPages(kiv));
+  assert.deepEqual(kiv.glibComplaints(), []);
 });

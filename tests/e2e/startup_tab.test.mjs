@@ -35,6 +35,10 @@ async function startupTab(kiv, url) {
   );
 }
 
+// Glass tabs carry their own thin scrollbars (10 px); a plain page's are the engine's own.
+const glassScrollbar = `document.body.style.height = "5000px";
+  return innerWidth - document.documentElement.clientWidth === 10;`;
+
 // The program's web processes (the interface's, and one per live page; the engine may keep a
 // closed page's process a while for reuse).
 function webProcesses(root) {
@@ -74,7 +78,7 @@ test("the interface's tab takes over the start-up page: one load, placed, shown,
   await kiv.waitForStderr(`[kiv] webview_create OK label=${label}`, { timeout: 30000 });
   assert.equal(await inTab(kiv, label, "return document.body.textContent"), "page /start");
   assert.equal(site.hits("/start"), 1, "the page is not loaded a second time");
-  assert.equal(await kiv.eval("return !!document.getElementById('kiv-scrollbar-style')", label), true, "a glass tab");
+  assert.equal(await kiv.eval(glassScrollbar, label), true, "a glass tab");
 
   // At the page area, visible, as any tab the interface creates.
   const area = await kiv.eval(`const r = document.querySelector("[data-kiv-webview-host]").getBoundingClientRect();
@@ -98,7 +102,7 @@ test("a create of the start-up address with other switches gets a tab of its own
   await kiv.waitForStderr(`[kiv] webview_create OK label=${label}`, { timeout: 30000 });
   assert.equal(await inTab(kiv, label, "return document.body.textContent"), "page /start");
   assert.equal(site.hits("/start"), 2, "loaded again, as the interface asked for it");
-  // Made as asked: without the glass script that the early tab carries.
-  assert.equal(await kiv.eval("return !!document.getElementById('kiv-scrollbar-style')", label), false);
+  // Made as asked: without the glass style sheet that the early tab carries.
+  assert.equal(await kiv.eval(glassScrollbar, label), false);
   assert.deepEqual((await kiv.webviews()).map((v) => v.label).sort(), [label, "main"].sort());
 });

@@ -6,6 +6,7 @@ import path from "node:path";
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { waitFor, sleep, windowId, execFileAsync } from "./lib/kiv.mjs";
 import { TAB, TAB2, createArgs, inTab, ok, startProgram, view } from "./lib/tabs.mjs";
+import { press } from "./lib/input.mjs";
 
 test("create, reuse, navigate, eval, zoom, bounds and destroy, with their log lines", async (t) => {
   const { site, kiv } = await startProgram(t);
@@ -97,8 +98,9 @@ test("create, reuse, navigate, eval, zoom, bounds and destroy, with their log li
   assert.equal(kiv.stderrLines().filter((l) => l === `[kiv] webview_create OK label=${TAB}`).length, 2);
   assert.ok(kiv.stderrLines().includes(`[kiv] webview_destroy label=${TAB}`));
 
-  // The interface's own web view is found, but is not a tab to move or close.
+  // The interface's own web view is found, but is not a tab to move, close or focus.
   assert.match((await kiv.invoke("webview_destroy", { label: "main" })).error, /main/);
+  assert.match((await kiv.invoke("webview_focus", { label: "main" })).error, /main/);
   assert.deepEqual(await kiv.invoke("webview_exists", { label: "main" }), { ok: true, value: true });
 
   // A label the shell refuses fails when the view is added, with the error line.
@@ -154,9 +156,7 @@ test("a parked tab is hidden natively and loses the keys; back in view it shows 
   assert.equal(parked.focus, false);
 });
 
-// Its real key presses need the keyboard focus, which another file's window can take in a
-// parallel run; kept running as a to-do until it gets a display of its own.
-test("the navigation filter: schemes, the key bridge from the top frame only, and no way to the interface", { todo: "needs the focus to itself" }, async (t) => {
+test("the navigation filter: schemes, shortcut keys from the user's own presses only, and no way to the interface", async (t) => {
   const { site, kiv } = await startProgram(t);
   await kiv.record("kiv-cmd");
   assert.deepEqual(await kiv.invoke("webview_create", createArgs(TAB, site.url("/framed"))), ok);
@@ -167,42 +167,48 @@ test("the navigation filter: schemes, the key bridge from the top frame only, an
     ["data:text/html,hi", "[kiv] blocked navigation (scheme): data:text/html,hi"],
     ["FILE:///etc/passwd", "[kiv] blocked navigation (scheme): file:///etc/passwd"],
     ["kivapp://app/index.html", "[kiv] blocked navigation (scheme): kivapp://app/index.html"],
+    ["kiv-cmd://palette", "[kiv] blocked navigation (scheme): kiv-cmd://palette"],
   ]) {
     assert.deepEqual(await kiv.invoke("webview_navigate", { label: TAB, url: address }), ok);
     await kiv.waitForStderr(line);
   }
   assert.equal(await kiv.eval("return location.pathname + ':' + window.__mark", TAB), "/framed:kept");
 
-  // The key bridge in the top frame: an event, the bridge line, and the page stays.
-  await kiv.eval("window.dispatchEvent(new KeyboardEvent('keydown', { code: 'KeyK', key: 'k', ctrlKey: true })); return true", TAB);
-  await kiv.waitForStderr(`[kiv] cmd bridge: palette (from ${TAB})`);
-  let cmds = await waitFor(async () => {
-    const e = await kiv.events("kiv-cmd");
-    return e.length ? e : null;
-  }, { what: "the kiv-cmd event" });
-  assert.deepEqual(cmds, [{ cmd: "palette", label: TAB }]);
-  assert.deepEqual(Object.keys(cmds[0]), ["cmd", "label"]);
-  assert.equal(await kiv.eval("return location.pathname + ':' + window.__mark", TAB), "/framed:kept");
+  // Key events a page makes itself, in its top frame, in a frame of its own and in a parked tab,
+  // are no key presses: none of them drives the browser.
+  const forge = (target) =>
+    `for (const code of ['KeyT', 'KeyW', 'KeyB', 'KeyK', 'Tab']) ${target}.dispatchEvent(new ${target}.KeyboardEvent('keydown', { code, key: code, ctrlKey: true, bubbles: true, cancelable: true }));
+     return true;`;
+  await waitFor(() => kiv.eval("return document.getElementById('s').contentDocument?.readyState === 'complete'", TAB), {
+    what: "the page's own frame",
+  });
+  await kiv.eval(forge("window"), TAB);
+  await kiv.eval(`const w = document.getElementById('s').contentWindow; ${forge("w")}`, TAB);
+  assert.deepEqual(await kiv.invoke("webview_create", createArgs(TAB2, site.url("/parked"), { x: -100000, y: -100000 })), ok);
+  await inTab(kiv, TAB2, forge("window"));
 
-  // A frame of another site navigating itself to kiv-cmd:// drives nothing; nor does a
-  // kiv-cmd navigation no key asked for.
+  // Nor does a frame of another site or the page navigating to kiv-cmd://: refused like any other
+  // foreign scheme.
   await waitFor(() => site.requests.some((r) => r.url === "/child"), { what: "the frame" });
   await kiv.eval("document.getElementById('f').contentWindow.postMessage('go', '*'); return true", TAB);
+  await kiv.waitForStderr("[kiv] blocked navigation (scheme): kiv-cmd://close-tab");
   await kiv.eval("location.href = 'kiv-cmd://ai'; return true", TAB);
-  await sleep(1500);
-  assert.deepEqual(await kiv.events("kiv-cmd"), cmds);
-  assert.ok(!kiv.stderrLines().some((l) => l.includes("cmd bridge: close-tab") || l.includes("cmd bridge: ai")));
+  await kiv.waitForStderr("[kiv] blocked navigation (scheme): kiv-cmd://ai");
 
-  // The real keyboard: Ctrl+Shift+Tab typed into the focused tab.
+  // The real keyboard: Ctrl+T typed into the focused tab is the one command that comes.
   const win = await windowId(kiv.proc.pid);
-  await execFileAsync("xdotool", ["windowactivate", "--sync", win]).catch(() => {});
+  await execFileAsync("xdotool", ["windowactivate", "--sync", win]);
   await waitFor(async () => (await view(kiv, TAB)).focus, { what: "the tab to hold the focus" });
-  await execFileAsync("xdotool", ["key", "--clearmodifiers", "ctrl+shift+Tab"]);
-  cmds = await waitFor(async () => {
+  await press("ctrl+t");
+  await kiv.waitForStderr(`[kiv] cmd bridge: new-tab (from ${TAB})`);
+  const cmds = await waitFor(async () => {
     const e = await kiv.events("kiv-cmd");
-    return e.length === 2 ? e : null;
+    return e.length ? e : null;
   }, { what: "the typed shortcut" });
-  assert.deepEqual(cmds[1], { cmd: "prev-tab", label: TAB });
+  assert.deepEqual(cmds, [{ cmd: "new-tab", label: TAB }]);
+  assert.deepEqual(Object.keys(cmds[0]), ["cmd", "label"]);
+  assert.deepEqual(kiv.stderrLines().filter((l) => l.startsWith("[kiv] cmd bridge:")), [`[kiv] cmd bridge: new-tab (from ${TAB})`]);
+  assert.equal(await kiv.eval("return location.pathname + ':' + window.__mark", TAB), "/framed:kept");
 
   // A tab page can't reach the program's bridge nor load the interface's documents.
   assert.equal(await kiv.eval("return typeof (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.kiv)", TAB), "undefined");
@@ -252,10 +258,10 @@ test("clear_browsing_data clears the tabs' data and keeps the interface's state"
   assert.equal(await kiv.eval("return document.cookie", TAB), "k=v");
   // No tab is open when the data is cleared: the tabs' stored data still goes.
   assert.deepEqual(await kiv.invoke("webview_destroy", { label: TAB }), ok);
+  // The command answers once the engine has taken the request; the data goes a moment later.
   assert.deepEqual(await kiv.invoke("clear_browsing_data"), ok);
-  await sleep(500);
   assert.deepEqual(await kiv.invoke("webview_create", createArgs(TAB, site.url("/c"))), ok);
-  assert.equal(await inTab(kiv, TAB, "return document.cookie"), "");
+  await waitFor(async () => (await inTab(kiv, TAB, "return document.cookie")) === "", { what: "the cookie to go" });
   assert.equal(await kiv.eval("return localStorage.getItem('kiv-test-keep')"), "yes");
 });
 

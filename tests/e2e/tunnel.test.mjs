@@ -2,11 +2,11 @@
 // own, so the port is this file's).
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { readFileSync, existsSync } from "node:fs";
+import { chmodSync, copyFileSync, mkdirSync, readFileSync } from "node:fs";
 import net from "node:net";
 import path from "node:path";
-import { makeSession, startKiv, waitFor } from "./lib/kiv.mjs";
-import { alive, fakeXray, installWithFakeXray } from "./lib/tunnel.mjs";
+import { e2eBinary, makeSession, startKiv, waitFor } from "./lib/kiv.mjs";
+import { alive, fakeXray, installWithFakeXray, xrayStarts as starts } from "./lib/tunnel.mjs";
 
 // The interface stops the tunnel at start while its switch is off (once per effect run);
 // wait until those stops have settled before starting one.
@@ -32,7 +32,7 @@ const portOpen = () =>
   });
 
 
-test("closing the window ends the tunnel child", { skip: !existsSync(fakeXray) && "no stand-in built" }, async (t) => {
+test("closing the window ends the tunnel child", async (t) => {
   const session = await makeSession();
   const log = path.join(session.root, "xray.log");
   const kiv = await startKiv(session, { binary: installWithFakeXray(session.root), env: { KIV_FAKE_XRAY_LOG: log } });
@@ -59,9 +59,10 @@ test("closing the window ends the tunnel child", { skip: !existsSync(fakeXray) &
   assert.equal(exit.code, 0);
   await waitFor(() => !alive(child.pid), { what: "the tunnel child to end", timeout: 5000 });
   assert.equal(await portOpen(), false);
+  assert.deepEqual(kiv.glibComplaints(), [], "nothing from GLib on the way out");
 });
 
-test("a program ended by SIGTERM ends the tunnel child too", { skip: !existsSync(fakeXray) && "no stand-in built" }, async (t) => {
+test("a program ended by SIGTERM ends the tunnel child too", async (t) => {
   const session = await makeSession();
   const log = path.join(session.root, "xray.log");
   const kiv = await startKiv(session, { binary: installWithFakeXray(session.root), env: { KIV_FAKE_XRAY_LOG: log } });
@@ -76,4 +77,93 @@ test("a program ended by SIGTERM ends the tunnel child too", { skip: !existsSync
   const exit = await kiv.exited;
   assert.equal(exit.code, 0);
   await waitFor(() => !alive(child.pid), { what: "the tunnel child to end", timeout: 5000 });
+});
+
+const ID = "0f8fad5b-d9cb-469f-a165-70867728950e";
+
+// The interface stops the tunnel once at start while its switch is off; a start before that
+// stop lands would be ended by it.
+const interfaceStopped = (kiv) =>
+  waitFor(async () => (await kiv.calls()).some((c) => c.cmd === "vpn_stop"), { what: "the interface's start-up stop", timeout: 30000 });
+
+test("a listener on the tunnel's port: the start says so and leaves nothing running", async (t) => {
+  const session = await makeSession();
+  const log = path.join(session.root, "xray.log");
+  const other = net.createServer((s) => s.destroy());
+  await new Promise((resolve, reject) => other.once("error", reject).listen(10808, "127.0.0.1", resolve));
+  const kiv = await startKiv(session, { binary: installWithFakeXray(session.root), env: { KIV_FAKE_XRAY_LOG: log } });
+  t.after(async () => {
+    await kiv.stop();
+    await new Promise((r) => other.close(r));
+    await session.close();
+  });
+  await interfaceStopped(kiv);
+
+  assert.deepEqual(await kiv.invoke("vpn_start", { uuid: ID }), { ok: false, error: "port 10808 is in use by another program" });
+  assert.deepEqual(starts(log), [], "the stand-in was never started");
+  assert.ok(!kiv.stderrLines().some((l) => l.startsWith("[kiv] vpn started")));
+
+  // Once the port is free the same start works: nothing of the refused one is in the way.
+  await new Promise((r) => other.close(r));
+  assert.deepEqual(await kiv.invoke("vpn_start", { uuid: ID }), { ok: true, value: null });
+  assert.equal(starts(log).length, 1);
+  assert.ok(alive(starts(log)[0].pid));
+  assert.deepEqual(kiv.glibComplaints(), []);
+});
+
+test("a program killed outright takes its tunnel child along, and its next run's tunnel starts", async (t) => {
+  const session = await makeSession();
+  const log = path.join(session.root, "xray.log");
+  const binary = installWithFakeXray(session.root);
+  const env = { KIV_FAKE_XRAY_LOG: log };
+  const first = await startKiv(session, { binary, env });
+  let second = null;
+  t.after(async () => {
+    await first.stop();
+    await second?.stop();
+    await session.close();
+  });
+  await interfaceStopped(first);
+  assert.deepEqual(await first.invoke("vpn_start", { uuid: ID }), { ok: true, value: null });
+  const child = starts(log)[0];
+  assert.ok(alive(child.pid));
+
+  first.proc.kill("SIGKILL");
+  await first.exited;
+  await waitFor(() => !alive(child.pid), { what: "the tunnel child to end with the program", timeout: 10000 });
+  assert.equal(await portOpen(), false);
+
+  second = await startKiv(session, { binary, env });
+  await interfaceStopped(second);
+  assert.deepEqual(await second.invoke("vpn_start", { uuid: ID }), { ok: true, value: null });
+  assert.equal(starts(log).length, 2);
+  assert.ok(alive(starts(log)[1].pid));
+  assert.deepEqual(second.glibComplaints(), []);
+});
+
+// A build at <T>/x/build/kiv looks two folders up, in <T>/resources: when <T> is a folder that
+// everyone can write (the shared temporary folder), anyone may have put a program there.
+test("a program planted in a folder that others can write is refused, with the reason", async (t) => {
+  const session = await makeSession();
+  const log = path.join(session.root, "xray.log");
+  const shared = path.join(session.root, "shared");
+  mkdirSync(path.join(shared, "x", "build"), { recursive: true });
+  mkdirSync(path.join(shared, "resources"));
+  chmodSync(shared, 0o1777);
+  chmodSync(path.join(shared, "resources"), 0o777);
+  copyFileSync(fakeXray, path.join(shared, "resources", "xray"));
+  const binary = path.join(shared, "x", "build", "kiv-e2e");
+  copyFileSync(e2eBinary, binary);
+  const kiv = await startKiv(session, { binary, env: { KIV_FAKE_XRAY_LOG: log } });
+  t.after(async () => {
+    await kiv.stop();
+    await session.close();
+  });
+  await interfaceStopped(kiv);
+
+  const why = `${shared}/x/build/../../resources can be changed by other users`;
+  assert.deepEqual(await kiv.invoke("vpn_start", { uuid: ID }), { ok: false, error: `xray binary refused: ${why}` });
+  await kiv.waitForStderr(`[kiv] xray binary refused: ${why}`);
+  assert.deepEqual(starts(log), [], "the planted program was never started");
+  assert.deepEqual(kiv.glibComplaints(), []);
 });

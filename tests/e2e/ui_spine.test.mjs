@@ -1,18 +1,8 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { makeSession, startKiv, runKiv, waitFor, windowId, sleep } from "./lib/kiv.mjs";
+import { execFileAsync, makeSession, pointerClick, startKiv, runKiv, waitFor, windowId, sleep } from "./lib/kiv.mjs";
 
-// Presses a button the way a pointer does (press, then click) inside the page. Real pointer input
-// would race with other tests' windows on the shared display.
-const pressButton = (kiv, label) =>
-  kiv.eval(`const b = document.querySelector('button[aria-label="${label}"]');
-    const at = b.getBoundingClientRect();
-    const init = { bubbles: true, cancelable: true, button: 0, detail: 1,
-      clientX: at.left + at.width / 2, clientY: at.top + at.height / 2 };
-    b.dispatchEvent(new MouseEvent("mousedown", init));
-    b.dispatchEvent(new MouseEvent("mouseup", init));
-    b.dispatchEvent(new MouseEvent("click", init));
-    return true;`);
+const pressButton = (kiv, label) => pointerClick(kiv, `button[aria-label="${label}"]`);
 
 const tabState = (kiv) => kiv.eval(`return JSON.parse(localStorage.getItem("kiv-state") || "null");`);
 
@@ -42,17 +32,25 @@ test("the window buttons maximize and restore, minimize, and close", async (t) =
   const { kiv } = await started(t);
 
   await pressButton(kiv, "Maximize");
-  await waitFor(async () => (await kiv.window()).maximized, { what: "maximized" });
+  // Maximized, and the interface laid out at the new size, so its buttons stand where they stay.
+  await waitFor(async () => {
+    const w = await kiv.window();
+    return w.maximized && w.width === (await kiv.eval("return innerWidth"));
+  }, { what: "maximized" });
   await pressButton(kiv, "Maximize");
   await waitFor(async () => {
     const w = await kiv.window();
-    return !w.maximized && w.width === 1280 && w.height === 820;
+    return !w.maximized && w.width === 1280 && w.height === 820 && (await kiv.eval("return innerWidth")) === 1280;
   }, { what: "restored" });
 
+  const win = await windowId(kiv.proc.pid);
   await pressButton(kiv, "Minimize");
   await waitFor(async () => (await kiv.window()).minimized, { what: "minimized" });
+  // Back from the taskbar, as the window manager brings it.
+  await execFileAsync("xdotool", ["windowactivate", win]);
+  await waitFor(async () => !(await kiv.window()).minimized, { what: "restored from minimized" });
 
-  await pressButton(kiv, "Close").catch(() => {});
+  await pressButton(kiv, "Close");
   const exit = await Promise.race([kiv.exited, sleep(10000).then(() => "still running")]);
   assert.deepEqual(exit, { code: 0, signal: null });
 });

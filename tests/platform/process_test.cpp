@@ -8,7 +8,14 @@
 #include <fcntl.h>
 #include <fstream>
 #include <thread>
+
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 #include "desktop_sandbox.hpp"
 
@@ -67,6 +74,54 @@ TEST(SpawnChild, KeepsOurDescriptorsToItself) {
     ASSERT_TRUE(child);
     (*child)->wait();
     EXPECT_EQ((*child)->try_exit_status(), 1);
+}
+
+// The kernel's parent-death signal follows the thread that forked, not the process: a child
+// asked for by a worker thread that ends at once must live on. It exits with its own code
+// only when told to through the pipe.
+TEST(SpawnChild, OutlivesTheThreadThatAskedForIt) {
+    const auto fifo = DesktopSandbox::root() / "go";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::unique_ptr<ChildProcess> child;
+    std::thread([&] {
+        auto c = spawn_child("/bin/sh", {"-c", "read line < '" + fifo.string() + "'; exit 5"});
+        if (c)
+            child = std::move(*c);
+    }).join();
+    ASSERT_TRUE(child);
+    std::ofstream(fifo) << "go\n";
+    child->wait();
+    EXPECT_EQ(child->try_exit_status(), 5);
+}
+
+// However the program ends, its child ends with it: here the program is killed outright.
+// As the subreaper, the test inherits the orphan and sees how it ended.
+TEST(SpawnChild, EndsWhenTheProgramIsKilled) {
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    int out[2];
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    const char* argv[] = {KIV_BOUND_CHILD_PARENT, "/bin/sleep", "30", nullptr};
+    pid_t program = 0;
+    ASSERT_EQ(posix_spawn(&program, argv[0], &actions, nullptr, const_cast<char**>(argv), environ),
+              0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string line;
+    char c;
+    while (read(out[0], &c, 1) == 1 && c != '\n')
+        line.push_back(c);
+    close(out[0]);
+    const pid_t child = static_cast<pid_t>(std::stol(line));
+
+    kill(program, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(program, &status, 0), program);
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status)) << "exited by itself with " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGKILL);
 }
 
 TEST(SpawnDetached, LeavesNoZombieBehind) {

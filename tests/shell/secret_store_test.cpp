@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <future>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -117,18 +117,19 @@ class PrivateSession final : public ::testing::Environment {
 PrivateSession* session =
     static_cast<PrivateSession*>(::testing::AddGlobalTestEnvironment(new PrivateSession));
 
-// Sends one command through the shell, as the interface does, and waits for its answer
-// (which the command gives from a worker thread).
+// Sends one command through the shell, as the interface does, and runs the main loop until
+// it has answered (the service's answers arrive through it; every call answers within its
+// own time-out).
 Answer call(kiv::shell::Shell& shell, const std::string& name, nlohmann::json args) {
-    auto answered = std::make_shared<std::promise<Answer>>();
-    auto future = answered->get_future();
+    std::optional<Answer> answer;
     kiv::shell::Call c;
     c.name = name;
     c.args = std::move(args);
-    c.reply = kiv::shell::Reply([answered](Answer a) { answered->set_value(std::move(a)); });
+    c.reply = kiv::shell::Reply([&answer](Answer a) { answer = std::move(a); });
     shell.dispatch(std::move(c));
-    EXPECT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready) << name;
-    return future.get();
+    while (!answer)
+        g_main_context_iteration(nullptr, TRUE);
+    return *answer;
 }
 
 struct ShellWithSecrets {
@@ -183,7 +184,8 @@ TEST(SecretStore, CommandsKeepReplaceAndForgetASecretPerKey) {
 
 TEST(SecretStore, StoredUnderTheProgramsSchemaWhereOtherProgramsCanFindIt) {
     session->start_keyring();
-    ASSERT_TRUE(kiv::shell::secret_save("kiv-vpn-id", "v1"));
+    ShellWithSecrets s;
+    ASSERT_TRUE(call(s.shell, "secret.set", {{"key", "kiv-vpn-id"}, {"value", "v1"}}).ok);
     // Looked up by schema name and attribute alone, as a keyring manager would.
     GHashTable* attributes = g_hash_table_new(g_str_hash, g_str_equal);
     g_hash_table_insert(attributes, const_cast<char*>("key"), const_cast<char*>("kiv-vpn-id"));
@@ -194,6 +196,56 @@ TEST(SecretStore, StoredUnderTheProgramsSchemaWhereOtherProgramsCanFindIt) {
     ASSERT_TRUE(found);
     EXPECT_STREQ(found, "v1");
     secret_password_free(found);
+}
+
+// Locks the login collection through the Secret Service itself; no prompt is involved.
+void lock_login_collection() {
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    ASSERT_TRUE(bus);
+    const char* login[] = {"/org/freedesktop/secrets/collection/login", nullptr};
+    GError* error = nullptr;
+    GVariant* r = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.secrets", "/org/freedesktop/secrets",
+        "org.freedesktop.Secret.Service", "Lock", g_variant_new("(^ao)", login),
+        G_VARIANT_TYPE("(aoo)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
+    g_object_unref(bus);
+    ASSERT_TRUE(r) << error->message;
+    g_variant_unref(r);
+}
+
+// The test's bus can't start the keyring's prompter, so every unlock is refused at once:
+// a locked keyring that stays locked. It must never read as a missing secret, or the
+// caller would make a new one in its place.
+TEST(SecretStore, ALockedKeyringIsNeverAMissingSecret) {
+    session->start_keyring();
+    ShellWithSecrets s;
+    ASSERT_TRUE(call(s.shell, "secret.set", {{"key", "kiv-vpn-id"}, {"value", "the old id"}}).ok);
+    lock_login_collection();
+
+    for (auto [name, args] : std::vector<std::pair<std::string, nlohmann::json>>{
+             {"secret.get", {{"key", "kiv-vpn-id"}}},
+             {"secret.set", {{"key", "kiv-vpn-id"}, {"value", "a new id"}}}}) {
+        Answer a = call(s.shell, name, args);
+        EXPECT_FALSE(a.ok) << name;
+        EXPECT_EQ(a.error, "the keyring is locked") << name;
+    }
+    // A key that was never stored is still no secret at all, locked keyring or not.
+    Answer missing = call(s.shell, "secret.get", {{"key", "kiv-ai-key-groq"}});
+    EXPECT_TRUE(missing.ok) << missing.error;
+    EXPECT_TRUE(missing.value.is_null());
+
+    // The old secret is still there, behind the lock.
+    SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, nullptr);
+    ASSERT_TRUE(service);
+    GHashTable* attributes = g_hash_table_new(g_str_hash, g_str_equal);
+    g_hash_table_insert(attributes, const_cast<char*>("key"), const_cast<char*>("kiv-vpn-id"));
+    GList* items = secret_service_search_sync(service, nullptr, attributes, SECRET_SEARCH_ALL,
+                                              nullptr, nullptr);
+    g_hash_table_unref(attributes);
+    ASSERT_EQ(g_list_length(items), 1u);
+    EXPECT_TRUE(secret_item_get_locked(SECRET_ITEM(items->data)));
+    g_list_free_full(items, g_object_unref);
+    g_object_unref(service);
 }
 
 TEST(SecretStore, ArgumentsAreCheckedBeforeTheServiceIsAsked) {

@@ -54,8 +54,8 @@ class WebviewRegistryTest : public ::testing::Test {
     WebKitWebView* m_main = nullptr;
 };
 
-// At exit GTK destroys the window, and with it the overlay and the placed views, before the
-// registry goes: the registry must neither hand out the freed views nor touch the overlay.
+// At exit GTK destroys the window, and with it the overlay and every web view under it, before
+// the registry goes: the registry must neither hand out the freed views nor touch the overlay.
 TEST_F(WebviewRegistryTest, OutlivesItsWindowWithoutWarnings) {
     LogWatch watch;
     {
@@ -71,7 +71,8 @@ TEST_F(WebviewRegistryTest, OutlivesItsWindowWithoutWarnings) {
         EXPECT_EQ(registry.find("popup"), nullptr);
         EXPECT_FALSE(registry.set_bounds("tab", {0, 0, 10, 10}));
         EXPECT_FALSE(registry.remove("popup"));
-        EXPECT_EQ(registry.labels(), std::vector<std::string>{"main"});
+        EXPECT_EQ(registry.find("main"), nullptr);
+        EXPECT_EQ(registry.labels(), std::vector<std::string>{});
     }
     EXPECT_EQ(watch.alarms(), std::vector<std::string>{});
 }

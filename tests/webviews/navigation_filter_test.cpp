@@ -15,7 +15,7 @@ struct Case {
     const char* address;
     bool adblock;
     Kind kind;
-    const char* line_or_cmd; // the log line when cancelled, the command when bridged
+    const char* line; // the log line when cancelled
 };
 
 TEST(NavigationFilter, DecidesByTheTable) {
@@ -37,7 +37,6 @@ TEST(NavigationFilter, DecidesByTheTable) {
         {"kiv-ui://close", true, Kind::Cancel, "[kiv] blocked navigation (scheme): kiv-ui://close"},
         {"kivapp://app/index.html", true, Kind::Cancel,
          "[kiv] blocked navigation (scheme): kivapp://app/index.html"},
-        // seven letters, but not the bridge
         {"kiv-cmx://palette", true, Kind::Cancel,
          "[kiv] blocked navigation (scheme): kiv-cmx://palette"},
         {"ws://example.com/", true, Kind::Cancel,
@@ -57,11 +56,13 @@ TEST(NavigationFilter, DecidesByTheTable) {
         {"https://doubleclick.net.example.com/", true, Kind::Allow, ""},
         {"https://yandex.ru/", true, Kind::Allow, ""},
         {"https://mail.ru/", true, Kind::Allow, ""},
-        // the key bridge works whatever ad blocking holds
-        {"kiv-cmd://palette", true, Kind::Bridge, "palette"},
-        {"KIV-CMD://tab-3/path?q#f", false, Kind::Bridge, "tab-3"},
-        {"kiv-cmd://", true, Kind::Bridge, ""},
-        {"kiv-cmd:palette", true, Kind::Bridge, ""},
+        // a page can't ask for the browser's commands by navigating, whatever ad blocking holds
+        {"kiv-cmd://palette", true, Kind::Cancel,
+         "[kiv] blocked navigation (scheme): kiv-cmd://palette"},
+        {"KIV-CMD://tab-3/path?q#f", false, Kind::Cancel,
+         "[kiv] blocked navigation (scheme): kiv-cmd://tab-3/path?q#f"},
+        {"kiv-cmd:palette", true, Kind::Cancel,
+         "[kiv] blocked navigation (scheme): kiv-cmd:palette"},
     };
     for (const auto& c : cases) {
         auto url = kiv::url::parse(c.address);
@@ -69,9 +70,7 @@ TEST(NavigationFilter, DecidesByTheTable) {
         auto v = decide_navigation(*url, c.adblock);
         EXPECT_EQ(v.kind, c.kind) << c.address;
         if (c.kind == Kind::Cancel)
-            EXPECT_EQ(v.log_line, c.line_or_cmd) << c.address;
-        else if (c.kind == Kind::Bridge)
-            EXPECT_EQ(v.cmd, c.line_or_cmd) << c.address;
+            EXPECT_EQ(v.log_line, c.line) << c.address;
         else
             EXPECT_TRUE(v.log_line.empty()) << c.address;
     }

@@ -1,10 +1,12 @@
-// The page scripts in the real engine: each test opens a GTK window with a WebKit web view
-// that runs the scripts at the start of every document of its top frame, as a tab does,
-// loads a fixture page from a loopback server and reads the outcome back by script.
+// The page scripts and the shortcut keys in the real engine: each test opens a GTK window
+// with a WebKit web view that runs the scripts at the start of every document of its top
+// frame and takes the shortcut keys, as a tab does, loads a fixture page from a loopback
+// server and reads the outcome back by script.
 
 #include "webviews/ad_hosts.hpp"
 #include "webviews/page_scripts.hpp"
 #include "webviews/page_styles.hpp"
+#include "webviews/shortcut_controller.hpp"
 #include "webviews/tab_style_sheets.hpp"
 
 #include <gtk/gtk.h>
@@ -255,7 +257,10 @@ class Page {
         m_session = webkit_network_session_new_ephemeral();
         m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager",
                                               m_content, "network-session", m_session, nullptr));
-        g_signal_connect(m_view, "decide-policy", G_CALLBACK(&Page::decide_policy), this);
+        kiv::webviews::install_shortcut_keys(GTK_WIDGET(m_view), [this](std::string_view cmd) {
+            m_commands.emplace_back(cmd);
+            return true;
+        });
         g_signal_connect(m_view, "load-changed", G_CALLBACK(&Page::load_changed), this);
         m_window = GTK_WINDOW(gtk_window_new());
         gtk_window_set_default_size(m_window, width, height);
@@ -357,21 +362,6 @@ class Page {
     std::vector<std::string>& commands() { return m_commands; }
 
   private:
-    static gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                  WebKitPolicyDecisionType type, gpointer self_ptr) {
-        if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
-            return FALSE;
-        auto* action = webkit_navigation_policy_decision_get_navigation_action(
-            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-        std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-        // The tab's navigation filter cancels these and turns them into commands.
-        if (uri.starts_with("kiv-cmd://")) {
-            static_cast<Page*>(self_ptr)->m_commands.push_back(uri);
-            webkit_policy_decision_ignore(decision);
-            return TRUE;
-        }
-        return FALSE;
-    }
     static void load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self_ptr) {
         if (event == WEBKIT_LOAD_FINISHED)
             static_cast<Page*>(self_ptr)->m_finished = true;
@@ -392,11 +382,7 @@ TabContent tab_scripts(bool glass, bool adblock) {
     std::string script;
     if (glass)
         script.append(glass_script).append("\n");
-    script.append(loading_overlay_script)
-        .append("\n")
-        .append(keyboard_bridge_script)
-        .append("\n")
-        .append(translate_banner_script);
+    script.append(loading_overlay_script).append("\n").append(translate_banner_script);
     if (adblock)
         script.append("\n").append(adblock_script);
     return {script, glass, adblock};
@@ -410,8 +396,8 @@ class PageScripts : public ::testing::Test {
 
 TEST(PageScriptTexts, AreOneGuardedFunctionBetweenLineFeeds) {
     using namespace kiv::webviews;
-    for (std::string_view text : {loading_overlay_script, keyboard_bridge_script,
-                                  translate_banner_script, glass_script, adblock_script}) {
+    for (std::string_view text :
+         {loading_overlay_script, translate_banner_script, glass_script, adblock_script}) {
         ASSERT_TRUE(text.starts_with("\n(function () {\n  try {\n")) << text.substr(0, 40);
         EXPECT_TRUE(text.ends_with("\n  } catch (e) {}\n})();\n")) << text.substr(text.size() - 40);
         EXPECT_EQ(text.find("\n(function"), 0u);
@@ -483,36 +469,32 @@ struct KeyCase {
     const char* command; // nullptr: the key must reach the page untouched
 };
 
-// Presses each combination and checks what the bridge made of it and what the page saw.
+// A key no shortcut takes on any layout, pressed after each case: once the page has seen it,
+// it has seen whatever came before it too.
+constexpr const char* kMarkerKey = "F8";
+constexpr const char* kMarkerCode = "F8";
+
+// Presses each combination and checks what the shortcut keys made of it and what the page saw.
 void check_keys(Page& page, const std::vector<KeyCase>& cases) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keys);
-        const std::string seen_key = "log.filter(e => e.code === '" + std::string(c.code) + "')";
         // A key that the page leaves alone goes on to the toolkit, whose own bindings may
         // move the focus out of the web view; a person would click back in.
         page.keep_focus();
         page.eval("log = []");
         page.commands().clear();
         press(c.keys);
-        // WebKitGTK now and then hands a key press to the toolkit instead of the page (seen
-        // most after a Tab whose default the page prevented); press again then.
-        for (int tries = 1; tries < 4 && !page.wait_for(seen_key + ".length > 0", 1s); ++tries)
-            press(c.keys);
-        ASSERT_TRUE(page.wait_for(seen_key + ".length > 0"))
-            << page.eval("[document.hasFocus(), log]")
-            << gtk_widget_has_focus(GTK_WIDGET(page.view()));
-        auto seen = page.eval(seen_key);
+        press(kMarkerKey);
+        ASSERT_TRUE(page.wait_for("log.some(e => e.code === '" + std::string(kMarkerCode) + "')"))
+            << page.eval("[document.hasFocus(), log]");
+        auto seen = page.eval("log.filter(e => e.code === '" + std::string(c.code) + "')");
         if (c.command) {
-            ASSERT_TRUE(spin_until([&] { return !page.commands().empty(); }, 3s)) << seen;
-            EXPECT_EQ(page.commands(),
-                      std::vector<std::string>{std::string("kiv-cmd://") + c.command});
-            ASSERT_EQ(seen.size(), 1u) << "a taken key goes no further than the window: " << seen;
-            EXPECT_EQ(seen[0]["where"], "window");
-            EXPECT_EQ(seen[0]["prevented"], true);
+            EXPECT_EQ(page.commands(), std::vector<std::string>{c.command});
+            EXPECT_EQ(seen.size(), 0u) << "a taken key never reaches the page: " << seen;
         } else {
-            spin_for(300ms);
             EXPECT_TRUE(page.commands().empty()) << page.commands().front();
             ASSERT_EQ(seen.size(), 2u) << seen;
+            EXPECT_EQ(seen[0]["where"], "window");
             EXPECT_EQ(seen[1]["where"], "document");
             EXPECT_EQ(seen[1]["prevented"], false);
         }
@@ -520,23 +502,59 @@ void check_keys(Page& page, const std::vector<KeyCase>& cases) {
     EXPECT_EQ(page.eval("location.pathname"), "/f/keys.html") << "the page stays where it is";
 }
 
-TEST_F(PageScripts, KeyBridgeTakesItsShortcutsAndLeavesTheRest) {
+TEST_F(PageScripts, ShortcutKeysTakeTheirKeysAndLeaveTheRest) {
     Page page(tab_scripts(false, false));
     page.load(server.url("/f/keys.html"));
     page.focus();
-    check_keys(page,
-               {
-                   {"ctrl+Tab", "Tab", "next-tab"},     {"ctrl+shift+Tab", "Tab", "prev-tab"},
-                   {"ctrl+t", "KeyT", "new-tab"},       {"ctrl+shift+t", "KeyT", "reopen-tab"},
-                   {"ctrl+w", "KeyW", "close-tab"},     {"ctrl+l", "KeyL", "focus-omnibox"},
-                   {"ctrl+k", "KeyK", "palette"},       {"ctrl+j", "KeyJ", "ai"},
-                   {"ctrl+b", "KeyB", "sidebar"},       {"ctrl+comma", "Comma", "settings"},
-                   {"ctrl+1", "Digit1", "tab-1"},       {"ctrl+9", "Digit9", "tab-9"},
-                   {"ctrl+shift+w", "KeyW", nullptr},   {"ctrl+shift+k", "KeyK", nullptr},
-                   {"ctrl+shift+1", "Digit1", nullptr}, {"ctrl+alt+t", "KeyT", nullptr},
-                   {"ctrl+0", "Digit0", nullptr},       {"ctrl+KP_1", "Numpad1", nullptr},
-                   {"ctrl+KP_End", "Numpad1", nullptr}, {"k", "KeyK", nullptr},
-               });
+    check_keys(page, {
+                         {"ctrl+Tab", "Tab", "next-tab"},
+                         {"ctrl+shift+Tab", "Tab", "prev-tab"},
+                         {"ctrl+t", "KeyT", "new-tab"},
+                         {"ctrl+shift+t", "KeyT", "reopen-tab"},
+                         {"ctrl+w", "KeyW", "close-tab"},
+                         {"ctrl+l", "KeyL", "focus-omnibox"},
+                         {"ctrl+k", "KeyK", "palette"},
+                         {"ctrl+j", "KeyJ", "ai"},
+                         {"ctrl+b", "KeyB", "sidebar"},
+                         {"ctrl+comma", "Comma", "settings"},
+                         {"ctrl+f", "KeyF", "find"},
+                         {"ctrl+d", "KeyD", "bookmark"},
+                         {"ctrl+equal", "Equal", "zoom-in"},
+                         {"ctrl+KP_Add", "NumpadAdd", "zoom-in"},
+                         {"ctrl+minus", "Minus", "zoom-out"},
+                         {"ctrl+KP_Subtract", "NumpadSubtract", "zoom-out"},
+                         {"ctrl+0", "Digit0", "zoom-reset"},
+                         {"ctrl+1", "Digit1", "tab-1"},
+                         {"ctrl+9", "Digit9", "tab-9"},
+                         {"ctrl+shift+w", "KeyW", nullptr},
+                         {"ctrl+shift+k", "KeyK", nullptr},
+                         {"ctrl+shift+1", "Digit1", nullptr},
+                         {"ctrl+alt+t", "KeyT", nullptr},
+                         {"ctrl+KP_1", "Numpad1", nullptr},
+                         {"ctrl+KP_End", "Numpad1", nullptr},
+                         {"ctrl+a", "KeyA", nullptr},
+                         {"k", "KeyK", nullptr},
+                     });
+}
+
+// Events a page makes itself are no key presses: they never reach the shortcut keys.
+TEST_F(PageScripts, ShortcutKeysIgnoreEventsAPageMakes) {
+    Page page(tab_scripts(false, false));
+    page.load(server.url("/f/keys.html"));
+    page.focus();
+    for (const char* init :
+         {"{code: 'KeyT', key: 't', ctrlKey: true}", "{code: 'KeyW', key: 'w', metaKey: true}",
+          "{code: 'Tab', key: 'Tab', ctrlKey: true}"}) {
+        SCOPED_TRACE(init);
+        EXPECT_EQ(page.eval("window.dispatchEvent(new KeyboardEvent('keydown', Object.assign(" +
+                            std::string(init) + ", {bubbles: true, cancelable: true})))"),
+                  true)
+            << "the page's own event keeps its default";
+    }
+    page.eval("log = []");
+    press(kMarkerKey);
+    ASSERT_TRUE(page.wait_for("log.some(e => e.code === '" + std::string(kMarkerCode) + "')"));
+    EXPECT_TRUE(page.commands().empty()) << page.commands().front();
 }
 
 // Restores the default keyboard map of the test's display, whatever a test did to it.
@@ -550,42 +568,7 @@ struct KeyboardMap {
     ~KeyboardMap() { run({"setxkbmap", "-layout", "us", "-option", ""}); }
 };
 
-TEST_F(PageScripts, KeyBridgeTakesMetaLikeCtrl) {
-    // GTK on X gives pages no Meta modifier from any key map here, so these key events are
-    // made by script; the bridge sees them as it sees a real key.
-    Page page(tab_scripts(false, false));
-    page.load(server.url("/f/keys.html"));
-    struct MetaCase {
-        const char* init;
-        const char* command;
-    };
-    const MetaCase cases[] = {
-        {"{code: 'KeyT', key: 't', metaKey: true}", "new-tab"},
-        {"{code: 'Tab', key: 'Tab', metaKey: true, shiftKey: true}", "prev-tab"},
-        {"{code: 'Digit3', key: '3', metaKey: true}", "tab-3"},
-        {"{code: 'KeyT', key: 't', metaKey: true, altKey: true}", nullptr},
-        {"{code: 'KeyT', key: 't'}", nullptr},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.init);
-        page.commands().clear();
-        auto went_on =
-            page.eval("window.dispatchEvent(new KeyboardEvent('keydown', Object.assign(" +
-                      std::string(c.init) + ", {bubbles: true, cancelable: true})))");
-        if (c.command) {
-            EXPECT_EQ(went_on, false) << "default prevented";
-            ASSERT_TRUE(spin_until([&] { return !page.commands().empty(); }, 3s));
-            EXPECT_EQ(page.commands(),
-                      std::vector<std::string>{std::string("kiv-cmd://") + c.command});
-        } else {
-            EXPECT_EQ(went_on, true);
-            spin_for(200ms);
-            EXPECT_TRUE(page.commands().empty());
-        }
-    }
-}
-
-TEST_F(PageScripts, KeyBridgeWorksOnACyrillicLayout) {
+TEST_F(PageScripts, ShortcutKeysHoldOnACyrillicLayout) {
     Page page(tab_scripts(false, false));
     page.load(server.url("/f/keys.html"));
     page.focus();
@@ -599,6 +582,7 @@ TEST_F(PageScripts, KeyBridgeWorksOnACyrillicLayout) {
     check_keys(page, {
                          {"ctrl+Cyrillic_el", "KeyK", "palette"},
                          {"ctrl+Cyrillic_ie", "KeyT", "new-tab"},
+                         {"ctrl+Cyrillic_be", "Comma", "settings"},
                          {"ctrl+Cyrillic_ka", "KeyR", nullptr},
                      });
 }

@@ -99,6 +99,9 @@ TEST(TranslatePage, EscapesEveryTextAndKeepsTheLayout) {
     EXPECT_NE(doc.find("\n.card{position:fixed;inset:0;background:rgba(24,21,18,0.500);border:"),
               std::string::npos);
     EXPECT_NE(doc.find("\n.hd .t{color:#e0a050}\n"), std::string::npos);
+    // The select draws its own dark box: the engine's native one is light under light text.
+    EXPECT_NE(doc.find("appearance:none;-webkit-appearance:none;background-color:#2b2722;"),
+              std::string::npos);
     EXPECT_NE(doc.find("border-radius:9px;background:#e0a050;color:#15120e;"), std::string::npos);
     EXPECT_NE(doc.find("\n</style></head><body><div class=\"card\">\n<div class=\"hd\">"),
               std::string::npos);

@@ -9,9 +9,8 @@ namespace {
 using namespace kiv::webviews;
 
 TEST(TabInitScript, JoinsThePageScriptsInOrder) {
-    std::string base = std::string(loading_overlay_script) + "\n" +
-                       std::string(keyboard_bridge_script) + "\n" +
-                       std::string(translate_banner_script);
+    std::string base =
+        std::string(loading_overlay_script) + "\n" + std::string(translate_banner_script);
     EXPECT_EQ(compose_tab_init_script(false, false), base);
     EXPECT_EQ(compose_tab_init_script(true, false), std::string(glass_script) + "\n" + base);
     EXPECT_EQ(compose_tab_init_script(false, true), base + "\n" + std::string(adblock_script));

@@ -68,63 +68,6 @@ TEST(TabRules, LabelsTheShellTakes) {
         EXPECT_TRUE(label_error(bad)) << bad;
 }
 
-TEST(TabRules, KeyBridgeCommandsByPhysicalKey) {
-    struct Case {
-        const char* code;
-        bool shift;
-        const char* cmd; // nullptr: left to the page
-    };
-    const Case cases[] = {
-        {"Tab", true, "prev-tab"},
-        {"Tab", false, "next-tab"},
-        {"KeyT", true, "reopen-tab"},
-        {"KeyT", false, "new-tab"},
-        {"KeyW", false, "close-tab"},
-        {"KeyW", true, nullptr},
-        {"KeyL", false, "focus-omnibox"},
-        {"KeyK", false, "palette"},
-        {"KeyJ", false, "ai"},
-        {"KeyB", false, "sidebar"},
-        {"Comma", false, "settings"},
-        {"Digit1", false, "tab-1"},
-        {"Digit9", false, "tab-9"},
-        {"Digit0", false, nullptr},
-        {"Numpad1", false, nullptr},
-        {"Digit5", true, nullptr},
-        {"KeyA", false, nullptr},
-        {"Digit10", false, nullptr},
-    };
-    for (const auto& c : cases) {
-        auto cmd = key_bridge_command(c.code, c.shift);
-        if (c.cmd)
-            EXPECT_EQ(cmd, c.cmd) << c.code;
-        else
-            EXPECT_FALSE(cmd) << c.code;
-    }
-}
-
-TEST(TabRules, KeyBridgeGatePairsAKeyWithItsNavigation) {
-    using namespace std::chrono_literals;
-    KeyBridgeGate gate;
-    auto t0 = KeyBridgeGate::Clock::time_point{} + 100s;
-    // A navigation without the key from the top frame (a frame of another site) does nothing.
-    EXPECT_FALSE(gate.navigation("close-tab", t0));
-    // The key comes first, then its navigation, or the other way round.
-    EXPECT_FALSE(gate.key_taken("palette", t0));
-    EXPECT_FALSE(gate.navigation("close-tab", t0 + 1ms));
-    EXPECT_TRUE(gate.navigation("palette", t0 + 2ms));
-    EXPECT_FALSE(gate.navigation("palette", t0 + 3ms)) << "one key, one command";
-    EXPECT_TRUE(gate.key_taken("palette", t0 + 4ms)) << "pairs with the waiting navigation";
-    // Marks go stale: a navigation long after a key is not its own.
-    EXPECT_FALSE(gate.key_taken("ai", t0 + 10ms));
-    EXPECT_FALSE(gate.navigation("ai", t0 + 10ms + KeyBridgeGate::kWindow + 1ms));
-    // A flood of foreign navigations can't push a real key out.
-    EXPECT_FALSE(gate.key_taken("sidebar", t0 + 5s));
-    for (int i = 0; i < 100; ++i)
-        EXPECT_FALSE(gate.navigation("close-tab", t0 + 5s));
-    EXPECT_TRUE(gate.navigation("sidebar", t0 + 5s + 1ms));
-}
-
 TEST(TabRules, DownloadFileNames) {
     EXPECT_EQ(download_file_name("report.pdf"), "report.pdf");
     EXPECT_EQ(download_file_name("../../etc/passwd"), "passwd");

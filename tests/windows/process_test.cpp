@@ -58,6 +58,25 @@ TEST(SpawnChild, DroppingTheChildLeavesItRunning) {
     CloseHandle(h);
 }
 
+// However the program ends, its child ends with it: here the program is terminated outright.
+TEST(SpawnChild, EndsWhenTheProgramIsTerminated) {
+    auto dir = kiv::test::fresh_folder(L"bound");
+    auto record = dir / "child.txt";
+    kiv::test::EnvOverride env(L"KIV_ARGS_FILE", record.native());
+    auto program = spawn_child(self_path(), {kiv::test::kParentOfSleeper});
+    ASSERT_TRUE(program) << program.error();
+    ASSERT_TRUE(kiv::test::wait_until([&] { return std::filesystem::exists(record); }));
+    const DWORD child_id = static_cast<DWORD>(std::stoul(kiv::test::read_file(record)));
+    HANDLE child = OpenProcess(SYNCHRONIZE, FALSE, child_id);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(WaitForSingleObject(child, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+
+    (*program)->terminate();
+    (*program)->wait();
+    EXPECT_EQ(WaitForSingleObject(child, 30000), static_cast<DWORD>(WAIT_OBJECT_0));
+    CloseHandle(child);
+}
+
 TEST(SpawnChild, MissingProgramGivesTheSystemError) {
     auto dir = kiv::test::fresh_folder(L"missing");
     auto child = spawn_child(dir / "resources" / "xray.exe", {"run", "-c", "x.json"});

@@ -12,6 +12,7 @@
 
 #include "platform/browser_registration.hpp"
 #include "platform/folders.hpp"
+#include "platform/process.hpp"
 #include "platform/windows/handle.hpp"
 #include "platform/windows/text.hpp"
 
@@ -75,6 +76,21 @@ std::optional<int> run_helper_role() {
     }
     if (role == kExitWith && args.size() > 2)
         return std::stoi(args[2]);
+    if (role == kParentOfSleeper) {
+        auto child = platform::spawn_child(self_path(), {kSleep});
+        wchar_t target[MAX_PATH];
+        if (!child || !GetEnvironmentVariableW(L"KIV_ARGS_FILE", target, MAX_PATH))
+            return 3;
+        std::wstring part = std::wstring(target) + L".part";
+        {
+            std::ofstream f(std::filesystem::path(part), std::ios::binary);
+            f << (*child)->id();
+        }
+        if (!MoveFileExW(part.c_str(), target, MOVEFILE_REPLACE_EXISTING))
+            return 3;
+        Sleep(120000);
+        return 0;
+    }
     if (role == kSleep) {
         Sleep(120000);
         return 0;

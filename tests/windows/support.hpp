@@ -16,6 +16,8 @@ inline constexpr const char* kPrintArgs = "--kiv-print-args";   // args to stdou
 inline constexpr const char* kRecordArgs = "--kiv-record-args"; // args to %KIV_ARGS_FILE%
 inline constexpr const char* kExitWith = "--kiv-exit";          // exit with the given code
 inline constexpr const char* kSleep = "--kiv-sleep";            // sleep until ended
+// Starts a sleeping child with spawn_child, records its id in %KIV_ARGS_FILE% and sleeps.
+inline constexpr const char* kParentOfSleeper = "--kiv-parent-of-sleeper";
 inline constexpr const char* kRegister = "--kiv-register-browser";
 
 // Runs the helper role named on the command line, if any; its exit code.

@@ -3,11 +3,17 @@
 #include <glib.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
+#include <deque>
+#include <future>
 #include <mutex>
 #include <thread>
 
+#include <fcntl.h>
+#include <linux/close_range.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +33,16 @@ int exit_status_of(int wait_status) {
     if (WIFSIGNALED(wait_status))
         return 128 + WTERMSIG(wait_status);
     return -1;
+}
+
+std::vector<char*> argv_of(const std::string& program, const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    argv.reserve(args.size() + 2);
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    return argv;
 }
 
 class PosixChild final : public ChildProcess {
@@ -110,12 +126,7 @@ class PosixChild final : public ChildProcess {
 // standard three.
 std::expected<pid_t, std::string> spawn(const std::string& program,
                                         const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    argv.reserve(args.size() + 2);
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
+    auto argv = argv_of(program, args);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -142,11 +153,112 @@ std::expected<pid_t, std::string> spawn(const std::string& program,
     return pid;
 }
 
+// The start of a child that must not outlive us: the same fresh start as spawn(), and the
+// kernel's parent-death signal set between fork and exec, which posix_spawn can't do. Only
+// async-signal-safe calls run in the child before the exec; an exec that fails reports its
+// errno through a pipe that the exec itself closes.
+std::expected<pid_t, std::string> fork_bound_to_us(const std::string& program,
+                                                   const std::vector<std::string>& args) {
+    auto argv = argv_of(program, args);
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0)
+        return std::unexpected(last_error_text());
+    const pid_t parent = getpid();
+    pid_t pid = fork();
+    if (pid < 0) {
+        int code = errno;
+        close(report[0]);
+        close(report[1]);
+        return std::unexpected(display_text(code));
+    }
+    if (pid == 0) {
+        struct sigaction dfl {};
+        dfl.sa_handler = SIG_DFL;
+        for (int sig = 1; sig < NSIG; ++sig)
+            if (sig != SIGKILL && sig != SIGSTOP)
+                sigaction(sig, &dfl, nullptr);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        int code = 0;
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
+            code = errno;
+        // We may have ended between the fork and the prctl, before the signal was armed.
+        else if (getppid() != parent)
+            _exit(127);
+        // Everything beyond the standard three closes at the exec, the report pipe with it.
+        if (code == 0 && close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0)
+            code = errno;
+        if (code == 0) {
+            execve(program.c_str(), argv.data(), environ);
+            code = errno;
+        }
+        [[maybe_unused]] auto n = write(report[1], &code, sizeof code);
+        _exit(127);
+    }
+    close(report[1]);
+    int code = 0;
+    ssize_t n;
+    while ((n = read(report[0], &code, sizeof code)) < 0 && errno == EINTR) {
+    }
+    close(report[0]);
+    if (n == static_cast<ssize_t>(sizeof code)) {
+        int status;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        return std::unexpected(display_text(code));
+    }
+    return pid;
+}
+
+// The kernel sends the parent-death signal when the thread that forked ends, not the
+// process, and worker threads come and go. So children that must end with us are forked by
+// this one thread, which lives as long as the process (its state is never destroyed, so
+// the exit of the process never races its destruction).
+class Spawner {
+  public:
+    static Spawner& get() {
+        static Spawner* s = new Spawner;
+        return *s;
+    }
+
+    std::expected<pid_t, std::string> run(const std::string& program,
+                                          const std::vector<std::string>& args) {
+        std::packaged_task<std::expected<pid_t, std::string>()> task(
+            [&] { return fork_bound_to_us(program, args); });
+        auto result = task.get_future();
+        {
+            std::lock_guard lock(m_mutex);
+            m_queue.push_back(std::move(task));
+        }
+        m_wake.notify_one();
+        return result.get();
+    }
+
+  private:
+    Spawner() {
+        std::thread([this] {
+            for (;;) {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [this] { return !m_queue.empty(); });
+                auto task = std::move(m_queue.front());
+                m_queue.pop_front();
+                lock.unlock();
+                task();
+            }
+        }).detach();
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::packaged_task<std::expected<pid_t, std::string>()>> m_queue;
+};
+
 } // namespace
 
 std::expected<std::unique_ptr<ChildProcess>, std::string>
 spawn_child(const std::filesystem::path& program, const std::vector<std::string>& args) {
-    auto pid = spawn(program.string(), args);
+    auto pid = Spawner::get().run(program.string(), args);
     if (!pid)
         return std::unexpected(pid.error());
     return std::make_unique<PosixChild>(*pid);

@@ -145,14 +145,49 @@ std::optional<std::wstring> resolve_program(const std::wstring& program) {
     return std::nullopt;
 }
 
+// The job of the children that must end with us. Its one handle is never closed, so the
+// system closes it when this process ends, however it ends, and the job then ends every
+// process in it.
+std::expected<HANDLE, std::string> bound_children_job() {
+    static const std::expected<HANDLE, std::string> job =
+        []() -> std::expected<HANDLE, std::string> {
+        HANDLE j = CreateJobObjectW(nullptr, nullptr);
+        if (!j)
+            return std::unexpected(last_error_text());
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        if (!SetInformationJobObject(j, JobObjectExtendedLimitInformation, &limits,
+                                     sizeof limits)) {
+            auto error = last_error_text();
+            CloseHandle(j);
+            return std::unexpected(error);
+        }
+        return j;
+    }();
+    return job;
+}
+
 } // namespace
 
 std::expected<std::unique_ptr<ChildProcess>, std::string>
 spawn_child(const std::filesystem::path& program, const std::vector<std::string>& args) {
-    auto pi = start_process(program.native(), args, CREATE_NO_WINDOW);
+    auto job = bound_children_job();
+    if (!job)
+        return std::unexpected(job.error());
+    // Suspended until it is in the job, so it can't run (or start children of its own)
+    // outside it.
+    auto pi = start_process(program.native(), args, CREATE_NO_WINDOW | CREATE_SUSPENDED);
     if (!pi)
         return std::unexpected(pi.error());
-    return std::make_unique<WindowsChild>(pi->hProcess, pi->hThread, pi->dwProcessId);
+    auto child = std::make_unique<WindowsChild>(pi->hProcess, pi->hThread, pi->dwProcessId);
+    if (!AssignProcessToJobObject(*job, pi->hProcess)) {
+        auto error = last_error_text();
+        child->terminate();
+        child->wait();
+        return std::unexpected(error);
+    }
+    ResumeThread(pi->hThread);
+    return child;
 }
 
 std::expected<void, std::string> spawn_detached(const std::string& program,

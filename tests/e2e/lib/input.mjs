@@ -5,6 +5,10 @@ import { execFileAsync, waitFor } from "./kiv.mjs";
 
 export const xdotool = (...args) => execFileAsync("xdotool", args.map(String));
 
+// How long a wait for what real input brings about may take: a loaded machine's program takes
+// seconds to answer a press (the first of its life most of all) and to draw what follows.
+export const INPUT_WAIT = 60000;
+
 // The centre of an element of a web view's document, in that view's CSS pixels.
 function centreIn(kiv, webview, selector) {
   return waitFor(
@@ -29,9 +33,10 @@ export async function pointAt(kiv, selector, webview = "main") {
   return { x: Math.round(view.rect.x) + at.x, y: Math.round(view.rect.y) + at.y };
 }
 
-export async function clickAt(win, { x, y }) {
+// A press and release of a mouse button (1 left, 3 right) at a point of the window.
+export async function clickAt(win, { x, y }, button = 1) {
   await xdotool("mousemove", "--window", win, x, y);
-  await xdotool("click", 1);
+  await xdotool("click", button);
 }
 
 export async function click(kiv, win, selector, webview = "main") {
@@ -52,7 +57,7 @@ export function activeTabAt(kiv, url) {
       const tab = s?.tabs.find((x) => x.url === url);
       return tab && s.activeId === tab.id ? tab : null;
     },
-    { what: `${url} as the active tab`, timeout: 60000 },
+    { what: `${url} as the active tab`, timeout: INPUT_WAIT },
   );
 }
 
@@ -87,7 +92,7 @@ export function centreOf(kiv, expression, what = expression) {
         if (!e) return null;
         const r = e.getBoundingClientRect();
         return r.width > 0 ? { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) } : null;`),
-    { what, timeout: 60000 },
+    { what, timeout: INPUT_WAIT },
   );
 }
 
@@ -111,4 +116,58 @@ export async function press(combination) {
   for (const k of keys) args.push("keydown", k);
   for (const k of keys.slice().reverse()) args.push("keyup", k);
   await xdotool(...args);
+}
+
+// The window main, made the active window.
+export async function activeMainWindow(pid) {
+  const win = await mainWindow(pid);
+  await xdotool("windowactivate", "--sync", win);
+  return win;
+}
+
+export const typeText = (text) => xdotool("type", "--delay", 30, text);
+
+// The rectangle of an interface element in window coordinates (CSS pixels are logical pixels).
+export async function rectOf(kiv, selector) {
+  return waitFor(() => rectNow(kiv, selector), { what: `the element ${selector}`, timeout: INPUT_WAIT });
+}
+
+// The same without waiting: null while there is no such element, or while it has no size.
+export function rectNow(kiv, selector) {
+  return kiv.eval(`const e = document.querySelector(${JSON.stringify(selector)});
+    if (!e) return null;
+    const r = e.getBoundingClientRect();
+    return r.width > 0 && r.height > 0 ? { x: Math.round(r.left), y: Math.round(r.top), width: Math.round(r.width), height: Math.round(r.height) } : null;`);
+}
+
+// The rectangle once it has stopped moving (rows glide to a new place when the order changes,
+// menus and panels slide in): the same across two of the interface's frames.
+export async function steadyRectOf(kiv, selector) {
+  return waitFor(
+    () =>
+      kiv.eval(`const e = document.querySelector(${JSON.stringify(selector)});
+        if (!e) return null;
+        const rect = () => { const r = e.getBoundingClientRect(); return { x: Math.round(r.left), y: Math.round(r.top), width: Math.round(r.width), height: Math.round(r.height) }; };
+        const frame = () => new Promise((r) => requestAnimationFrame(r));
+        const before = rect();
+        await frame();
+        await frame();
+        const after = rect();
+        return after.width > 0 && JSON.stringify(before) === JSON.stringify(after) ? after : null;`),
+    { what: `the element ${selector} to stand still`, timeout: INPUT_WAIT },
+  );
+}
+
+// The middle of a rectangle.
+export const middle = (r) => ({ x: Math.round(r.x + r.width / 2), y: Math.round(r.y + r.height / 2) });
+
+// A click with the given button on an interface element once it stands still.
+export async function clickStill(kiv, win, selector, button = 1) {
+  await clickAt(win, middle(await steadyRectOf(kiv, selector)), button);
+}
+
+// The page web view standing in the page area (not parked) and visible.
+export async function pageShown(kiv, label) {
+  const v = (await kiv.webviews()).find((w) => w.label === label);
+  return !!v && v.visible && v.rect.x > 0 && v.rect.y > 0;
 }

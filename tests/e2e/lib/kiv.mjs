@@ -3,7 +3,7 @@
 // critical on its standard error fails the test.
 import { afterEach, beforeEach } from "node:test";
 import { spawn, execFile } from "node:child_process";
-import { mkdtempSync, mkdirSync, rmSync } from "node:fs";
+import { mkdtempSync, mkdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import net from "node:net";
 import path from "node:path";
@@ -18,12 +18,24 @@ const run = promisify(execFile);
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-export async function waitFor(fn, { timeout = 15000, interval = 50, what = "condition" } = {}) {
+// Settles as promise does, or rejects once ms have passed without an answer.
+function within(promise, ms) {
+  let timer;
+  const late = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`no answer within ${ms} ms`)), ms);
+  });
+  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+}
+
+// The time-out only bounds a failure: on a machine loaded by parallel builds the program can
+// take many seconds for what takes one when it is idle. It holds for a check that never answers
+// too (a script in a page that hangs), which fails as a time-out instead of holding the file.
+export async function waitFor(fn, { timeout = 30000, interval = 50, what = "condition" } = {}) {
   const end = Date.now() + timeout;
   let last;
   while (Date.now() < end) {
     try {
-      last = await fn();
+      last = await within(Promise.resolve().then(fn), Math.max(1, end - Date.now()));
       if (last) return last;
     } catch (e) {
       last = e;
@@ -44,8 +56,10 @@ export async function nameOwned(env, name) {
   return stdout.includes("boolean true");
 }
 
-// A private session bus (and a private home) shared by the instances a test starts.
-export async function makeSession() {
+// A private session bus (and a private home) shared by the instances a test starts. Its
+// keyring is unlocked with keyringPassword; an empty one leaves it without a login keyring
+// (and so without a default one), as on a first start where the desktop has made none.
+export async function makeSession({ keyringPassword = "kiv-test" } = {}) {
   const root = mkdtempSync(path.join(tmpdir(), "kiv-e2e-"));
   const home = path.join(root, "home");
   const runtime = path.join(root, "run");
@@ -83,7 +97,7 @@ export async function makeSession() {
     stdio: ["pipe", "ignore", "ignore"],
   });
   keyring.on("error", () => {});
-  keyring.stdin.end("kiv-test");
+  keyring.stdin.end(keyringPassword);
   await waitFor(() => nameOwned(env, "org.freedesktop.secrets"), {
     what: "the keyring on the session bus",
     timeout: 20000,
@@ -92,6 +106,7 @@ export async function makeSession() {
     root,
     home,
     env,
+    keyringPassword,
     async close() {
       keyring.kill();
       bus.kill();
@@ -101,6 +116,55 @@ export async function makeSession() {
       } catch {}
     },
   };
+}
+
+// Locks the session's login keyring, as a desktop does when the screen locks; nothing asks.
+export async function lockKeyring(session) {
+  await run(
+    "dbus-send",
+    ["--session", "--print-reply", "--dest=org.freedesktop.secrets", "/org/freedesktop/secrets",
+      "org.freedesktop.Secret.Service.Lock", "array:objpath:/org/freedesktop/secrets/collection/login"],
+    { env: session.env },
+  );
+}
+
+// Whether the process that owns an X window is connected to the session's bus: windows of
+// other sessions on the same display are none of this test's business.
+async function windowOfSession(session, id) {
+  const pid = await run("xdotool", ["getwindowpid", id]).then((r) => r.stdout.trim(), () => "");
+  try {
+    const env = readFileSync(`/proc/${pid}/environ`, "utf8").split("\0");
+    return { ours: env.includes(`DBUS_SESSION_BUS_ADDRESS=${session.env.DBUS_SESSION_BUS_ADDRESS}`), pid };
+  } catch {
+    return { ours: false, pid };
+  }
+}
+
+async function windows(args) {
+  const { stdout } = await run("xdotool", ["search", ...args]).catch((e) => ({ stdout: e.stdout ?? "" }));
+  return stdout.trim().split("\n").filter(Boolean);
+}
+
+// The session keyring's prompts on screen (unlock, choose a password for a new keyring): the
+// windows of its prompter, which are not all titled.
+export async function keyringPrompts(session) {
+  const prompts = [];
+  for (const id of await windows(["--onlyvisible", "--name", ""])) {
+    const { ours, pid } = await windowOfSession(session, id);
+    let comm = "";
+    try {
+      comm = readFileSync(`/proc/${pid}/comm`, "utf8").trim();
+    } catch {}
+    if (ours && comm === "gcr-prompter") prompts.push(id);
+  }
+  return prompts;
+}
+
+// The session's windows, shown or not, whose title names a keyring.
+export async function windowsNamedKeyring(session) {
+  const named = [];
+  for (const id of await windows(["--name", "keyring"])) if ((await windowOfSession(session, id)).ours) named.push(id);
+  return named;
 }
 
 class Control {
@@ -166,13 +230,39 @@ export const onboardingDoneScript = `try {
     localStorage.setItem("kiv-onboarding", JSON.stringify({ state: { done: true }, version: 0 }));
 } catch {}`;
 
+// Keeps every command the interface sends, in window.__kivCalls as { cmd, args, answer } with the
+// answer once it has come, so a test can wait until the interface has told the native side what
+// it needs (the bridge answers in order). Run after the bridge's own script on every load.
+export const callRecorderScript = `(() => {
+  const channel = window.webkit?.messageHandlers?.kiv;
+  if (!channel) return;
+  const post = channel.postMessage;
+  window.__kivCalls = [];
+  channel.postMessage = function (message) {
+    const call = JSON.parse(message);
+    window.__kivCalls.push(call);
+    return post.call(this, message).then((reply) => {
+      call.answer = JSON.parse(reply);
+      return reply;
+    });
+  };
+})();`;
+
 // GLib's log lines of the two alarming levels, with a log domain ("(kiv-e2e:12): Gtk-WARNING **:")
 // or without one ("** (kiv-e2e:12): WARNING **:").
 const GLIB_ALARM = /(?:^|[\s-])(?:CRITICAL|WARNING) \*\*:/;
 
 // Lines the engine prints on its own, whatever the program does, each with why it is harmless.
-// None so far: every warning seen came from the program.
-const ENGINE_LINES = [];
+const ENGINE_LINES = [
+  // A sandboxed web process (a pid of its own namespace) still starting when the program ends
+  // finds the program's end of its start-up socket closed, says so and exits; the engine may
+  // start one at any time (a page's, or one kept ready for the next page).
+  /^\*\* \(process:\d+\): WARNING \*\*: [\d:.]+: Error writing credentials to socket: Error sending message: Broken pipe$/,
+  // A web process (its sandbox names it process:2) asks the accessibility bus for its event
+  // listeners as it starts; when its view goes before the answer (a tab re-created at once when a
+  // switch changes its session), the connection closes under the question and WebKit says so.
+  /^\*\* \(process:\d+\): WARNING \*\*: [\d:.]+: Failed to get atspi registered event listeners: The connection is closed$/,
+];
 
 export function glibWarnings(stderr) {
   return stderr.split("\n").filter((l) => GLIB_ALARM.test(l) && !ENGINE_LINES.some((known) => known.test(l)));
@@ -216,12 +306,13 @@ export async function runKiv(session, args = [], { env = session.env, binary = e
 }
 
 // Starts the program. Resolves once its test control answers. The first-run onboarding covers
-// the whole window, so it counts as done unless a test asks to meet it (onboarding: true).
+// the whole window, so it counts as done unless a test asks to meet it (onboarding: true). A
+// prelude of the test's own (env.KIV_TEST_UI_PRELUDE) runs after the harness's.
 export async function startKiv(session, { args = [], env = {}, binary = e2eBinary, onboarding = false } = {}) {
   const socketPath = path.join(session.root, `control-${Date.now()}-${Math.random()}.sock`);
-  const prelude = onboarding ? {} : { KIV_TEST_UI_PRELUDE: onboardingDoneScript };
+  const prelude = [callRecorderScript, onboarding ? "" : onboardingDoneScript, env.KIV_TEST_UI_PRELUDE ?? ""];
   const proc = spawn(binary, args, {
-    env: { ...session.env, KIV_TEST_CONTROL: socketPath, ...prelude, ...env },
+    env: { ...session.env, KIV_TEST_CONTROL: socketPath, ...env, KIV_TEST_UI_PRELUDE: prelude.join("\n") },
     stdio: ["ignore", "pipe", "pipe"],
   });
   const kiv = {
@@ -238,6 +329,10 @@ export async function startKiv(session, { args = [], env = {}, binary = e2eBinar
     if (process.env.KIV_E2E_VERBOSE) process.stderr.write(d);
   });
   kiv.stderrLines = () => kiv.stderr.split("\n").filter((l) => l.startsWith("[kiv]"));
+  // GLib's and GTK's complaints ("CRITICAL **", "WARNING **") from the program's own process, each
+  // a fault of ours. The engine's web processes write to the same stream under their own ids.
+  kiv.glibComplaints = () =>
+    kiv.stderr.split("\n").filter((l) => new RegExp(`^\\([^:]+:${proc.pid}\\): .*\\b(CRITICAL|WARNING) \\*\\*`).test(l));
   kiv.waitForStderr = (pattern, opts) =>
     waitFor(() => kiv.stderrLines().find((l) => (typeof pattern === "string" ? l === pattern : pattern.test(l))), {
       what: `stderr line ${pattern}`,
@@ -258,6 +353,8 @@ export async function startKiv(session, { args = [], env = {}, binary = e2eBinar
   kiv.eval = (js, webview = "main") => control.request({ op: "eval", webview, js });
   kiv.webviews = () => control.request({ op: "webviews" });
   kiv.window = () => control.request({ op: "window" });
+  // The commands the program was sent, in order ({cmd, args}), from that index on.
+  kiv.calls = (from = 0) => control.request({ op: "calls", from });
   // Calls a command through the interface's own bridge, as the interface does.
   kiv.invoke = (cmd, args = {}) =>
     kiv.eval(
@@ -270,6 +367,11 @@ export async function startKiv(session, { args = [], env = {}, binary = e2eBinar
       window.__events[${JSON.stringify(event)}] = [];
       await window.__kivIpc.listen(${JSON.stringify(event)}, (p) => window.__events[${JSON.stringify(event)}].push(p));
       return true;`);
+  // The interface's answered calls of one command, oldest first, as { args, answer } (those made
+  // through kiv.invoke among them).
+  kiv.calls = (cmd) =>
+    kiv.eval(`return (window.__kivCalls || []).filter((c) => c.cmd === ${JSON.stringify(cmd)} && c.answer)
+      .map((c) => ({ args: c.args, answer: c.answer }));`);
   kiv.events = (event) => kiv.eval(`return (window.__events || {})[${JSON.stringify(event)}] || [];`);
   kiv.stop = async () => {
     control.close();
@@ -298,6 +400,33 @@ export async function windowId(pid) {
     },
     { what: "the program's window" },
   );
+}
+
+// A real click of the pointer (xdotool) at the centre of an element of the interface, once the
+// element is there with a size (CSS pixels of the interface are the window's pixels). Resolves
+// once the element has had the click. The first press after a start can take half a minute to
+// reach a page on a machine loaded by parallel builds (later ones take well under a second), so
+// that wait is long.
+export async function pointerClick(kiv, selector) {
+  const element = `document.querySelector(${JSON.stringify(selector)})`;
+  const at = await waitFor(
+    () =>
+      kiv.eval(`const e = ${element};
+        const r = e?.getBoundingClientRect();
+        if (!r || r.width === 0 || r.height === 0) return null;
+        window.__kivClicked = false;
+        e.addEventListener("click", () => { window.__kivClicked = true; }, { once: true, capture: true });
+        return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };`),
+    { what: `the element ${selector}` },
+  );
+  const win = await windowId(kiv.proc.pid);
+  await run("xdotool", ["mousemove", "--window", win, String(at.x), String(at.y)]);
+  await run("xdotool", ["click", "1"]);
+  // A click that ends the program (the Close button) takes the page with it.
+  await waitFor(async () => kiv.control.closed || (await kiv.eval("return window.__kivClicked")), {
+    what: `the click on ${selector}`,
+    timeout: 90000,
+  });
 }
 
 export async function screenshot(pid, file) {

@@ -24,8 +24,8 @@ export async function startSite() {
     // Paints nothing of its own and writes light text, as a page's dark style does.
     if (u.pathname === "/bare-light") return html(`<style>body { color: #eee }</style>page ${u.pathname}`);
     if (u.pathname === "/framed") {
-      // The frame is of another site: localhost is not 127.0.0.1.
-      return html(`top<iframe id="f" src="http://localhost:${site.port}/child"></iframe>`);
+      // One frame of another site (localhost is not 127.0.0.1), one of the page's own.
+      return html(`top<iframe id="f" src="http://localhost:${site.port}/child"></iframe><iframe id="s" src="/same"></iframe>`);
     }
     if (u.pathname === "/child") {
       return html(`<script>parent.postMessage('child-ready', '*');

@@ -1,6 +1,6 @@
 // Test peers on the tunnel's fixed port and the program installed beside a stand-in Xray.
 import net from "node:net";
-import { copyFileSync, mkdirSync, readFileSync } from "node:fs";
+import { copyFileSync, existsSync, mkdirSync, readFileSync } from "node:fs";
 import path from "node:path";
 import { buildDir, e2eBinary } from "./kiv.mjs";
 
@@ -64,6 +64,12 @@ export function installWithFakeXray(root) {
   copyFileSync(e2eBinary, exe);
   copyFileSync(fakeXray, path.join(dir, "resources/xray"));
   return exe;
+}
+
+// The stand-in's starts as it logged them ({program, config, pid, id}), oldest first.
+export function xrayStarts(log) {
+  if (!existsSync(log)) return [];
+  return readFileSync(log, "utf8").trim().split("\n").filter(Boolean).map((l) => JSON.parse(l));
 }
 
 // Whether a process still runs (a zombie doesn't).

@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { install_fake_ipc, type PendingCall } from "../test/fake_ipc";
 import { tab_store, type Tab } from "../tabs/tab_store";
 import { ui_text } from "../texts/ui_text";
+import { ai_providers } from "./ai_providers";
 import { ai_store } from "./ai_store";
 import { AiPanel } from "./ai_panel";
 
@@ -188,5 +189,35 @@ describe("sending", () => {
     await reply(fetches()[1], 200, openai_reply("r2"));
     rerender(<AiPanel open onClose={() => {}} />);
     expect(bubbles()).toEqual([["assistant", "r2"]]);
+  });
+});
+
+describe("keys", () => {
+  test("read when the panel first opens, and again on the next opening after a failed read", async () => {
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    // A store of its own, untouched by the other tests' panels.
+    vi.resetModules();
+    const { AiPanel: Panel } = await import("./ai_panel");
+    const { ai_store: store } = await import("./ai_store");
+    const gets = () => fake.calls.filter((c) => c.cmd === "secret.get");
+    const view = render(<Panel open={false} onClose={() => {}} />);
+    await settle();
+    expect(gets()).toHaveLength(0);
+
+    view.rerender(<Panel open onClose={() => {}} />);
+    await settle();
+    expect(gets()).toHaveLength(1);
+    gets()[0].reject("the keyring is locked");
+    await settle();
+    view.rerender(<Panel open={false} onClose={() => {}} />);
+    view.rerender(<Panel open onClose={() => {}} />);
+    // One key after another, the first provider's first.
+    for (let i = 0; i < ai_providers.length; i++) {
+      await settle();
+      gets()[1 + i].resolve(i === 0 ? "gsk-unlocked" : null);
+    }
+    await settle();
+    expect(store.getState().apiKeys).toEqual({ groq: "gsk-unlocked" });
+    vi.restoreAllMocks();
   });
 });

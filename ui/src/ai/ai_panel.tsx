@@ -92,6 +92,11 @@ export function AiPanel({ open, onClose }: AiPanelProps) {
   const activeId = useStore(tab_store, (s) => s.activeId);
   const url = page_url(tabs.find((tab) => tab.id === activeId)?.url);
 
+  // The keys are read when the panel first opens, and again on opening after a read that failed.
+  useEffect(() => {
+    if (open) void ai_store.load_keys();
+  }, [open]);
+
   const set_messages = (next: (m: ChatMessage[]) => ChatMessage[]) => {
     now.current.messages = next(now.current.messages);
     setMessages(now.current.messages);

@@ -60,16 +60,43 @@ describe("ai_store", () => {
     });
   });
 
-  test("keys are read back from the protected store at creation; one set meanwhile wins", async () => {
+  test("keys are read back only when first needed, one after another; one set meanwhile wins", async () => {
     const s = create_ai_store();
-    const reads = calls("secret.get");
-    expect(reads.map((c) => c.args?.key)).toEqual(ai_providers.map((p) => ai_key_name(p.id)));
+    await settle();
+    expect(calls("secret.get")).toHaveLength(0);
+    const done = s.load_keys();
     s.getState().setApiKey("openai", "typed");
     const stored: Record<string, string | null> = { groq: "gsk-1", openai: "old", anthropic: null, openrouter: "or-1" };
-    ai_providers.forEach((p, i) => reads[i].resolve(stored[p.id]));
-    await s.loaded;
+    for (const [i, p] of ai_providers.entries()) {
+      await settle();
+      expect(calls("secret.get").map((c) => c.args?.key)).toEqual(ai_providers.slice(0, i + 1).map((q) => ai_key_name(q.id)));
+      calls("secret.get")[i].resolve(stored[p.id]);
+    }
+    await done;
     expect(s.getState().apiKeys).toEqual({ groq: "gsk-1", openai: "typed", openrouter: "or-1" });
     expect(localStorage.getItem("kiv-ai")).not.toContain("gsk-1");
+    // Read once: needing them again asks nothing.
+    await s.load_keys();
+    expect(calls("secret.get")).toHaveLength(ai_providers.length);
+  });
+
+  test("a key the locked keyring kept back is read when next needed", async () => {
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    const s = create_ai_store();
+    const first = s.load_keys();
+    await settle();
+    calls("secret.get")[0].reject("the keyring is locked");
+    await first;
+    // One refusal is enough: the other keys are not asked for behind the same lock.
+    expect(calls("secret.get")).toHaveLength(1);
+    expect(s.getState().apiKeys).toEqual({});
+    const second = s.load_keys();
+    for (let i = 1; i <= ai_providers.length; i++) {
+      await settle();
+      calls("secret.get")[i].resolve(i === 1 ? "gsk-back" : null);
+    }
+    await second;
+    expect(s.getState().apiKeys).toEqual({ groq: "gsk-back" });
   });
 
   test("key writes: in order, one at a time, the newest after the running one; empty deletes", async () => {
@@ -83,14 +110,15 @@ describe("ai_store", () => {
     expect(s.getState().apiKeys.groq).toBe("");
   });
 
-  test("a refusing or silent keyring leaves the keys in memory, reported once", async () => {
+  test("without a protected store the keys stay in memory, reported once", async () => {
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
     const s = create_ai_store();
-    calls("secret.get")[0].reject("secret service unavailable");
-    await vi.advanceTimersByTimeAsync(20000);
-    await s.loaded;
+    const loaded = s.load_keys();
+    await settle();
+    calls("secret.get")[0].reject("protected store unavailable: no service");
+    await loaded;
     s.getState().setApiKey("groq", "k");
-    calls("secret.set")[0].reject("secret service unavailable");
+    calls("secret.set")[0].reject("protected store unavailable: no service");
     await settle();
     expect(s.getState().apiKeys).toEqual({ groq: "k" });
     expect(warn).toHaveBeenCalledTimes(1);

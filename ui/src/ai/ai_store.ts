@@ -1,4 +1,4 @@
-import { memory_only_notice, protected_store, read_protected } from "../privacy/protected_store";
+import { memory_only_notice, protected_store, store_missing } from "../privacy/protected_store";
 import { persisted_store } from "../shared/persisted_store";
 import { is_boolean, is_string } from "../shared/shape";
 import { ai_providers, provider_by_id } from "./ai_providers";
@@ -7,7 +7,7 @@ export interface AiState {
   provider: string;
   model: string;
   // The user's keys by provider id. Held in the protected store, never in the local-storage record;
-  // empty until they have been read back at start.
+  // empty until they have been read back (load_keys).
   apiKeys: Record<string, string>;
   useShared: boolean;
   sharedEndpoint: string;
@@ -80,21 +80,37 @@ export function create_ai_store() {
     },
   );
 
-  const loaded = Promise.all(
-    ai_providers.map(async ({ id }) => {
+  // Read back when first needed (the AI panel or its settings tab), not at start: a locked keyring
+  // would put up its prompt before the user has asked for anything. One key after another, so that
+  // a keyring asks once and the reads after the first find it open; a read that failed is tried
+  // again the next time the keys are needed.
+  let reading: Promise<void> | null = null;
+  let read = false;
+  const read_keys = async () => {
+    for (const { id } of ai_providers) {
       let key: string | null;
       try {
-        key = await read_protected(ai_key_name(id));
+        key = await protected_store.get(ai_key_name(id));
       } catch (e) {
-        memory_only(e);
-        return;
+        if (store_missing(e)) memory_only(e);
+        else console.warn("[Kiv] the keyring keeps the AI keys out of reach; they are read again when next needed", e);
+        return false;
       }
-      if (!key || set_here.has(id)) return;
+      if (!key || set_here.has(id)) continue;
       // Straight into the state: reading a key back is no action, and the record has no keys anyway.
       store.setState({ apiKeys: { ...store.getState().apiKeys, [id]: key } });
-    }),
-  ).then(() => undefined);
-  return Object.assign(store, { loaded });
+    }
+    return true;
+  };
+  const load_keys = (): Promise<void> => {
+    if (read) return Promise.resolve();
+    reading ??= read_keys().then((ok) => {
+      read = ok;
+      reading = null;
+    });
+    return reading;
+  };
+  return Object.assign(store, { load_keys });
 }
 
 export const ai_store = create_ai_store();

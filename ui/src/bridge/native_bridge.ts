@@ -36,6 +36,7 @@ export const native_bridge = {
     return invoke("webview_set_bounds", { label, x, y, width, height });
   },
   setZoom: (label: string, factor: number) => invoke("webview_set_zoom", { label, factor }),
+  focus: (label: string) => invoke("webview_focus", { label }),
   setAdblock: (enabled: boolean) => invoke("set_adblock", { enabled }),
   setColorScheme: (dark: boolean) => invoke("set_color_scheme", { dark }),
   clearBrowsingData: () => invoke("clear_browsing_data"),

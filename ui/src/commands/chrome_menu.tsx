@@ -1,7 +1,9 @@
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { native_bridge } from "../bridge/native_bridge";
 import { reload_page } from "../content/page_crash";
 import { is_web_url } from "../shared/ids";
+import { place_menu } from "../shared/menu_place";
+import { usePageCover } from "../shared/page_cover";
 import { SETTINGS_URL, tab_store } from "../tabs/tab_store";
 
 export interface MenuItem {
@@ -19,7 +21,6 @@ interface MenuState {
 }
 
 export const MENU_WIDTH = 224;
-const MENU_MARGIN = 8;
 
 // Estimated before drawing, so the menu never opens past the right or bottom edge.
 export function menu_height(items: readonly MenuItem[]): number {
@@ -27,15 +28,14 @@ export function menu_height(items: readonly MenuItem[]): number {
 }
 
 export function menu_position(x: number, y: number, items: readonly MenuItem[], width: number, height: number) {
-  return {
-    left: Math.min(x, width - MENU_WIDTH - MENU_MARGIN),
-    top: Math.min(y, height - menu_height(items) - MENU_MARGIN),
-  };
+  return place_menu({ x, y }, { width: MENU_WIDTH, height: menu_height(items) }, { width, height }, { vertical: "clamp" });
 }
 
 function edit_items(target: HTMLElement): MenuItem[] {
   const run = (command: string) => () => {
-    target.focus();
+    // The menu never took the focus, so a field that has it keeps its selection; focusing it
+    // again would run its focus handler (the address field puts the page address back).
+    if (document.activeElement !== target) target.focus();
     try {
       document.execCommand(command);
     } catch {
@@ -72,6 +72,8 @@ function navigation_items(): MenuItem[] {
 // elements with a menu of their own prevent the default before this listener sees the event.
 export function ChromeMenu() {
   const [menu, setMenu] = useState<MenuState | null>(null);
+  const box = useRef<HTMLDivElement>(null);
+  usePageCover("chrome-menu", box, menu);
 
   useEffect(() => {
     const on_context = (e: MouseEvent) => {
@@ -112,10 +114,14 @@ export function ChromeMenu() {
   const { left, top } = menu_position(menu.x, menu.y, menu.items, window.innerWidth, window.innerHeight);
   return (
     <div
+      ref={box}
       data-kiv-chrome-menu=""
       role="menu"
-      className="chrome fixed z-[150] rounded-lg border border-[var(--border)] p-1.5 shadow-2xl"
+      // Above every overlay of the interface, the palette included, since it opens over any of them.
+      className="chrome fixed z-[1500] rounded-lg border border-[var(--border)] p-1.5 shadow-2xl"
       style={{ left, top, width: MENU_WIDTH }}
+      // A press on the menu leaves the keyboard focus where it was, with the edit target's selection.
+      onMouseDown={(e) => e.preventDefault()}
     >
       {menu.items.map((item, i) =>
         item.sep ? (

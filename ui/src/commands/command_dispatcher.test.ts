@@ -6,6 +6,7 @@ import { ui_store } from "../shared/ui_store";
 import { new_tab, tab_store } from "../tabs/tab_store";
 import { zoom_store } from "../tabs/zoom_store";
 import {
+  OMNIBOX_FOCUS_DELAY_MS,
   create_command_dispatcher,
   shortcut_for,
   useCommandEvents,
@@ -54,8 +55,8 @@ describe("shortcut_for", () => {
     ["Ctrl+Alt+T", key("KeyT", { altKey: true }), null],
     ["AltGr (Ctrl+Alt) +K", key("KeyK", { altKey: true }), null],
     ["plain T", key("KeyT", { ctrlKey: false }), null],
-    ["Ctrl+Tab", key("Tab"), "next-tab"],
-    ["Ctrl+Shift+Tab", key("Tab", { shiftKey: true }), "prev-tab"],
+    ["Ctrl+Tab (taken natively)", key("Tab"), null],
+    ["Ctrl+Shift+Tab (taken natively)", key("Tab", { shiftKey: true }), null],
     ["Ctrl+Comma", key("Comma"), "settings"],
     ["Ctrl+NumpadAdd", key("NumpadAdd"), "zoom-in"],
     ["Ctrl+Minus", key("Minus"), "zoom-out"],
@@ -158,6 +159,42 @@ describe("command_dispatcher", () => {
     expect(ipc.calls.map((c) => [c.cmd, c.args])).toEqual(
       Array(3).fill(["window.set_focus", { label: "main" }]),
     );
+  });
+
+  test.each<[string, string[], number, [string, unknown][]]>([
+    ["next-tab", ["https://a.test/", "https://b.test/"], 0, [["webview_focus", { label: "b" }]]],
+    ["tab-9", ["https://a.test/", "kiv://settings"], 0, [["window.set_focus", { label: "main" }]]],
+    ["close-tab", ["https://a.test/", "https://b.test/"], 1, [["webview_focus", { label: "a" }]]],
+    ["settings", ["https://a.test/"], 0, [["window.set_focus", { label: "main" }]]],
+    ["next-tab", ["https://a.test/"], 0, []],
+    ["tab-1", ["https://a.test/", "https://b.test/"], 0, []],
+    ["bookmark", ["https://a.test/"], 0, []],
+    ["zoom-in", ["https://a.test/"], 0, [["webview_set_zoom", { label: "a", factor: 1.1 }]]],
+  ])("after %s from %j at %i the keyboard goes where the user looks", (cmd, urls, from, calls) => {
+    const list = urls.map((u, i) => ({ ...new_tab(u), id: "ab"[i] }));
+    tab_store.setState({ tabs: list, activeId: list[from].id, closed: [] });
+    dispatch(cmd);
+    expect(ipc.calls.map((c) => [c.cmd, c.args])).toEqual(calls);
+  });
+
+  test("a new tab hands the keyboard to the address field; closing it lets go of the field for the page", async () => {
+    vi.useFakeTimers();
+    try {
+      const field = document.createElement("input");
+      field.id = "kiv-omnibox";
+      document.body.append(field);
+      tabs(["https://a.test/"]);
+      dispatch("new-tab");
+      expect(ipc.calls.map((c) => c.cmd)).toEqual(["window.set_focus"]);
+      await vi.advanceTimersByTimeAsync(OMNIBOX_FOCUS_DELAY_MS);
+      expect(document.activeElement).toBe(field);
+      dispatch("close-tab");
+      expect(ipc.calls.map((c) => [c.cmd, c.args]).at(-1)).toEqual(["webview_focus", { label: st().tabs[0].id }]);
+      expect(document.activeElement).not.toBe(field);
+      field.remove();
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   test("sidebar toggles", () => {

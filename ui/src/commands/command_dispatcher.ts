@@ -4,7 +4,7 @@ import { native_bridge } from "../bridge/native_bridge";
 import { bookmark_store } from "../search/bookmark_store";
 import { is_web_url } from "../shared/ids";
 import { ui_store } from "../shared/ui_store";
-import { SETTINGS_URL, tab_store, type Tab } from "../tabs/tab_store";
+import { NEW_TAB_URL, SETTINGS_URL, tab_store, type Tab } from "../tabs/tab_store";
 import { zoom_store } from "../tabs/zoom_store";
 
 export type CommandDispatcher = (id: string) => void;
@@ -26,11 +26,35 @@ function set_zoom(label: string, factor: number) {
   native_bridge.setZoom(label, factor).catch(() => {});
 }
 
+function focus_omnibox() {
+  focus_main_window();
+  setTimeout(() => document.getElementById("kiv-omnibox")?.focus(), OMNIBOX_FOCUS_DELAY_MS);
+}
+
+function active_tab(): Tab | undefined {
+  const { tabs, activeId } = tab_store.getState();
+  return tabs.find((t) => t.id === activeId);
+}
+
 // The active tab when it shows a web page; page-bound commands do nothing on internal pages.
 function active_web_tab(): Tab | null {
-  const { tabs, activeId } = tab_store.getState();
-  const tab = tabs.find((t) => t.id === activeId);
+  const tab = active_tab();
   return tab && is_web_url(tab.url) ? tab : null;
+}
+
+// After the tab in front changed, the keyboard goes where the user looks: into a web tab's page
+// (which takes it when it comes into the window; a page still to be created takes it as it is
+// made), the address field on a new-tab page, the interface on its other pages. Otherwise the page
+// that left would take the focus with it and typed keys would reach nothing.
+export function focus_active_tab() {
+  const web = active_web_tab();
+  if (web) {
+    // The interface's own field lets go too: an address field left focused keeps its suggestions
+    // open, and they keep the page out of the window.
+    if (document.activeElement instanceof HTMLElement) document.activeElement.blur();
+    native_bridge.focus(web.id).catch(() => {});
+  } else if (active_tab()?.url === NEW_TAB_URL) focus_omnibox();
+  else focus_main_window();
 }
 
 function activate_at(index: number) {
@@ -49,60 +73,63 @@ function step_tab(direction: 1 | -1) {
 
 // One stable function: every call reads the stores afresh, so long-lived listeners may keep it.
 export function create_command_dispatcher(flags: DispatcherFlags): CommandDispatcher {
+  const run = (id: string) => {
+    const web = active_web_tab();
+    const tabs = tab_store.getState();
+    switch (id) {
+      case "new-tab":
+        return tabs.addTab();
+      case "close-tab":
+        if (tabs.tabs.some((t) => t.id === tabs.activeId)) tabs.closeTab(tabs.activeId);
+        return;
+      case "reopen-tab":
+        return tabs.reopenClosed();
+      case "next-tab":
+        return step_tab(1);
+      case "prev-tab":
+        return step_tab(-1);
+      case "settings":
+        return tabs.openOrFocus(SETTINGS_URL);
+      case "sidebar":
+        return ui_store.getState().toggleSidebar();
+      case "ai":
+        focus_main_window();
+        return flags.toggleAi();
+      case "palette":
+        focus_main_window();
+        return flags.togglePalette();
+      case "focus-omnibox":
+        return focus_omnibox();
+      case "find":
+        if (!web) return;
+        focus_main_window();
+        return ui_store.getState().setFindOpen(true);
+      case "bookmark":
+        if (web) bookmark_store.getState().toggle(web.url, web.title || web.url);
+        return;
+      case "zoom-in":
+      case "zoom-out":
+        // The factor goes out even at the end of the steps, so a view that drifted is corrected.
+        if (web) set_zoom(web.id, zoom_store.getState().step(web.id, id === "zoom-in" ? 1 : -1));
+        return;
+      case "zoom-reset":
+        if (!web) return;
+        zoom_store.getState().reset(web.id);
+        return set_zoom(web.id, 1);
+    }
+    const digit = /^tab-([1-9])$/.exec(id);
+    if (digit) {
+      const n = Number(digit[1]);
+      const count = tabs.tabs.length;
+      if (n === 9) activate_at(count - 1);
+      else if (n <= count) activate_at(n - 1);
+    }
+  };
   return (id) => {
     try {
-      const web = active_web_tab();
-      const tabs = tab_store.getState();
-      switch (id) {
-        case "new-tab":
-          return tabs.addTab();
-        case "close-tab":
-          if (tabs.tabs.some((t) => t.id === tabs.activeId)) tabs.closeTab(tabs.activeId);
-          return;
-        case "reopen-tab":
-          return tabs.reopenClosed();
-        case "next-tab":
-          return step_tab(1);
-        case "prev-tab":
-          return step_tab(-1);
-        case "settings":
-          return tabs.openOrFocus(SETTINGS_URL);
-        case "sidebar":
-          return ui_store.getState().toggleSidebar();
-        case "ai":
-          focus_main_window();
-          return flags.toggleAi();
-        case "palette":
-          focus_main_window();
-          return flags.togglePalette();
-        case "focus-omnibox":
-          focus_main_window();
-          setTimeout(() => document.getElementById("kiv-omnibox")?.focus(), OMNIBOX_FOCUS_DELAY_MS);
-          return;
-        case "find":
-          if (!web) return;
-          focus_main_window();
-          return ui_store.getState().setFindOpen(true);
-        case "bookmark":
-          if (web) bookmark_store.getState().toggle(web.url, web.title || web.url);
-          return;
-        case "zoom-in":
-        case "zoom-out":
-          // The factor goes out even at the end of the steps, so a view that drifted is corrected.
-          if (web) set_zoom(web.id, zoom_store.getState().step(web.id, id === "zoom-in" ? 1 : -1));
-          return;
-        case "zoom-reset":
-          if (!web) return;
-          zoom_store.getState().reset(web.id);
-          return set_zoom(web.id, 1);
-      }
-      const digit = /^tab-([1-9])$/.exec(id);
-      if (digit) {
-        const n = Number(digit[1]);
-        const count = tabs.tabs.length;
-        if (n === 9) activate_at(count - 1);
-        else if (n <= count) activate_at(n - 1);
-      }
+      const before = tab_store.getState().activeId;
+      run(id);
+      if (tab_store.getState().activeId !== before) focus_active_tab();
     } catch (e) {
       console.error(`[Kiv] command ${id} failed`, e);
     }
@@ -136,9 +163,10 @@ export interface ShortcutKey {
   shiftKey: boolean;
 }
 
+// Ctrl+Tab and Ctrl+Shift+Tab never come this way: the engine loses every other one on its way to the
+// document, so the interface's web view takes them natively and they arrive as kiv-cmd.
 export function shortcut_for(e: ShortcutKey): string | null {
   if (!(e.ctrlKey || e.metaKey) || e.altKey) return null;
-  if (e.code === "Tab") return e.shiftKey ? "prev-tab" : "next-tab";
   if (e.shiftKey) return e.code === "KeyT" ? "reopen-tab" : null;
   const digit = /^Digit([1-9])$/.exec(e.code);
   if (digit) return `tab-${digit[1]}`;

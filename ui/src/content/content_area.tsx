@@ -1,5 +1,6 @@
 import { useStore } from "zustand";
 import { is_web_url } from "../shared/ids";
+import { PAGE_AREA_ID } from "../shared/page_cover";
 import { ui_store } from "../shared/ui_store";
 import { NewtabPage } from "../newtab/newtab_page";
 import { SettingsPage } from "../settings/settings_page";
@@ -19,7 +20,7 @@ export function ContentArea() {
 
   return (
     <div
-      id="kiv-content-area"
+      id={PAGE_AREA_ID}
       className="relative min-h-0 flex-1"
       style={{ margin: "0 var(--content-gap, 8px) var(--content-gap, 8px)" }}
     >

@@ -12,6 +12,12 @@ import { loading_store } from "../tabs/loading_store";
 import { zoom_store } from "../tabs/zoom_store";
 import { theme_store } from "../theme/theme_store";
 import { locale_store } from "../texts/locale_store";
+import { PopupButtons } from "../popups/popup_buttons";
+import { popup_control } from "../popups/popup_control";
+import { tunnel_action } from "../popups/tunnel_button";
+import { privacy_store } from "../privacy/privacy_store";
+import { TUNNEL_SETTLE_MS, usePrivacySync } from "../privacy/privacy_sync";
+import { RECREATE_PAUSE_MS } from "./webview_host_core";
 
 const AREA = { x: 240, y: 80, width: 1000, height: 700 };
 const PARKED = { x: -100000, y: -100000, width: 1000, height: 700 };
@@ -185,11 +191,28 @@ describe("showing and parking", () => {
     expect(sent("webview_create")[0][2]).toMatchObject(PARKED);
     act(() => ui_store.getState().setSuppressor("omnibox", false));
     await settle();
-    // Those bounds went out before the view existed, and the engine refused them.
-    const before = bounds("t1").length;
+    // Sent before the view existed, the engine would refuse them: they wait for it.
+    expect(bounds("t1")).toEqual([]);
     act(() => created());
     await settle(200);
-    expect(bounds("t1").slice(before)).toEqual([AREA]);
+    expect(bounds("t1")).toEqual([AREA, { ...AREA, height: 699 }, AREA]);
+  });
+
+  test("a page parked by a newer run while it was still being created is parked once it exists", async () => {
+    let created!: () => void;
+    fake.uninstall();
+    fake = install_fake_ipc((cmd) =>
+      cmd === "webview_create" ? new Promise<null>((r) => (created = () => r(null))) : null,
+    );
+    open([web(1), web(2, "kiv://newtab")]);
+    render(<ContentArea />);
+    await settle();
+    // Switched to an internal page at once: the web page's creation is still unanswered.
+    await activate("t2");
+    expect(bounds("t1")).toEqual([]);
+    act(() => created());
+    await settle(200);
+    expect(bounds("t1")).toEqual([PARKED]);
   });
 
   test("a page created while suppressed and unmeasurable is parked at 1280 x 800", async () => {
@@ -540,5 +563,39 @@ describe("a page whose web process ended", () => {
     await settle();
     expect(crash_store.getState().crashed).toEqual({});
     expect(sent("webview_destroy")).toEqual([]);
+  });
+});
+
+describe("tunnel", () => {
+  function WithTunnel() {
+    usePrivacySync();
+    return (
+      <>
+        <ContentArea />
+        <PopupButtons />
+      </>
+    );
+  }
+
+  test("a flip re-creates the page once, through the tunnel once it is ready; the pop-up opens again above the new page", async () => {
+    privacy_store.setState({ vpn: false, vpnBusy: false, vpnId: "0f8fad5b-d9cb-469f-a165-70867728950e" });
+    open([web(1)]);
+    render(<WithTunnel />);
+    await settle();
+    act(() => popup_control.getState().toggle("tunnel"));
+    await settle();
+    const from = fake.calls.length;
+
+    act(() => tunnel_action("vpn"));
+    await settle(TUNNEL_SETTLE_MS + RECREATE_PAUSE_MS + 100);
+    const after = fake.calls.slice(from).map((c) => c.cmd);
+    const tab = fake.calls.slice(from).filter((c) => c.cmd === "webview_destroy" || c.cmd === "webview_create");
+    expect(tab.map((c) => [c.cmd, c.args?.proxy])).toEqual([
+      ["webview_destroy", undefined],
+      ["webview_create", true],
+    ]);
+    expect(after.indexOf("vpn_start")).toBeLessThan(after.indexOf("webview_destroy"));
+    expect(after.lastIndexOf("ui_popup_open")).toBeGreaterThan(after.indexOf("webview_create"));
+    act(() => popup_control.getState().close());
   });
 });

@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState } from "react";
 import { useStore } from "zustand";
+import { popup_control } from "../popups/popup_control";
 import { ui_store } from "../shared/ui_store";
 import { crash_store } from "../tabs/crash_store";
 import { tab_store } from "../tabs/tab_store";
@@ -35,7 +36,12 @@ export function WebviewHost() {
   const { adblock, proxy } = usePageSwitches();
   const appliedGlass = useSettled(glass, GLASS_SETTLE_MS);
   const ref = useRef<HTMLDivElement>(null);
-  const [core] = useState(() => new WebviewHostCore());
+  const [core] = useState(() => {
+    const c = new WebviewHostCore();
+    // The pop-up shown above the page keeps the keyboard focus that the new web view took.
+    c.on_created = () => popup_control.getState().raise();
+    return c;
+  });
 
   useEffect(() => {
     core.open(ref.current);

@@ -55,6 +55,8 @@ export class WebviewHostCore {
   private frame_request: number | null = null;
   private element: Element | null = null;
   private placing = new Map<string, Promise<void>>();
+  // Told of every page web view created: a new web view takes the keyboard focus.
+  on_created: () => void = () => {};
 
   // The page area whose rectangle the active page takes.
   open(element: Element | null) {
@@ -89,6 +91,17 @@ export class WebviewHostCore {
       if (this.placing.get(label) === next) this.placing.delete(label);
     });
     return next;
+  }
+
+  // Placements wait for the view they are for: sent before it exists, the engine refuses them, and a
+  // park refused so would leave that page standing over the active one once it is made.
+  private hold_placements(label: string, until: Promise<unknown>) {
+    const before = this.placing.get(label);
+    const gate = (before ? before.then(() => until) : until).then(ignore, ignore);
+    this.placing.set(label, gate);
+    void gate.then(() => {
+      if (this.placing.get(label) === gate) this.placing.delete(label);
+    });
   }
 
   // Called when a run takes a label as the active page, before anything is awaited, so that the
@@ -201,12 +214,14 @@ export class WebviewHostCore {
         else this.parked_labels.delete(label);
         const at = suppressed || !rect ? this.parked_rect(rect) : rect;
         const created = native_bridge.create(label, page.url, at, want.glass, want.adblock, want.proxy);
+        this.hold_placements(label, created);
         // Counted and evicted for before the answer: a newer run may supersede this one while the
         // engine builds the view, and the view is live all the same.
         this.touch(label);
         this.evict_beyond_limit(label);
         try {
           await created;
+          this.on_created();
         } catch (e) {
           if (this.live_views.get(label) === fresh) {
             this.live_views.delete(label);
@@ -214,12 +229,7 @@ export class WebviewHostCore {
           }
           console.error("[Kiv] webview_create failed", e);
         }
-        // A newer run may have shown the label while it was being created; its bounds reached the
-        // engine before the view existed, so the next re-layout has to place it again.
-        if (cancelled()) {
-          if (this.shown_label === label) this.shown_key = "";
-          return;
-        }
+        if (cancelled()) return;
       }
     }
 

@@ -16,6 +16,7 @@ export function DownloadsButton() {
   const t = useUiText();
   const ref = useRef<HTMLButtonElement>(null);
   const shown = useStore(popup_control, (s) => s.shown === "downloads");
+  const raised = useStore(popup_control, (s) => s.raised);
   const items = useStore(download_store, (s) => s.items);
   const unseen = useStore(download_store, (s) => s.unseen);
   const ru = useStore(locale_store, (s) => s.locale === "ru");
@@ -27,7 +28,7 @@ export function DownloadsButton() {
     if (!box) return;
     native_popup.open(box, DOWNLOADS_POPUP_WIDTH, downloads_popup_height(items.length), downloads_popup(items, ru), on_action);
     download_store.getState().markSeen();
-  }, [shown, items, ru]);
+  }, [shown, items, ru, raised]);
 
   const badge = badge_text(unseen);
   return (

@@ -1,9 +1,10 @@
-import { cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { bookmark_store } from "../search/bookmark_store";
 import { history_store } from "../search/history_store";
 import { new_tab, tab_store, type Tab } from "../tabs/tab_store";
 import { text_for } from "../texts/ui_text";
+import { install_fake_ipc } from "../test/fake_ipc";
 import { CommandPalette } from "./command_palette";
 import { palette_entries, short_url, type PaletteActions, type PaletteInputs } from "./palette_entries";
 
@@ -99,5 +100,24 @@ describe("command_palette", () => {
     expect(onClose).toHaveBeenCalledTimes(1);
     fireEvent.click(screen.getByRole("dialog").parentElement!);
     expect(onClose).toHaveBeenCalledTimes(2);
+  });
+
+  test("once it closes, the keyboard goes to the tab in front: a web page's own view, else the interface", () => {
+    const ipc = install_fake_ipc(() => null);
+    try {
+      const { rerender } = render(<CommandPalette open={false} onClose={vi.fn()} onToggleAI={vi.fn()} />);
+      rerender(<CommandPalette open onClose={vi.fn()} onToggleAI={vi.fn()} />);
+      expect(ipc.calls).toEqual([]);
+      rerender(<CommandPalette open={false} onClose={vi.fn()} onToggleAI={vi.fn()} />);
+      const { activeId, tabs } = tab_store.getState();
+      expect(ipc.calls.map((c) => [c.cmd, c.args])).toEqual([["webview_focus", { label: activeId }]]);
+      act(() => tab_store.setState({ tabs: [...tabs, new_tab("kiv://settings")], activeId: "" }));
+      act(() => tab_store.setState({ activeId: tab_store.getState().tabs[3].id }));
+      rerender(<CommandPalette open onClose={vi.fn()} onToggleAI={vi.fn()} />);
+      rerender(<CommandPalette open={false} onClose={vi.fn()} onToggleAI={vi.fn()} />);
+      expect(ipc.calls.map((c) => c.cmd)).toEqual(["webview_focus", "window.set_focus"]);
+    } finally {
+      ipc.uninstall();
+    }
   });
 });

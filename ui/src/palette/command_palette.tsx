@@ -6,6 +6,7 @@ import { history_store } from "../search/history_store";
 import { SETTINGS_URL, tab_store } from "../tabs/tab_store";
 import { theme_store } from "../theme/theme_store";
 import { useUiText } from "../texts/ui_text";
+import { focus_active_tab } from "../commands/command_dispatcher";
 import { palette_entries, type PaletteActions, type PaletteEntry } from "./palette_entries";
 
 export const PALETTE_FOCUS_DELAY_MS = 10;
@@ -31,6 +32,13 @@ function palette_actions(onToggleAI: () => void): PaletteActions {
 }
 
 export function CommandPalette({ open, onClose, onToggleAI }: CommandPaletteProps) {
+  // However it closes (Escape, an entry, a click outside, Ctrl+K again), the keyboard goes back to
+  // where the user looks: the palette's field is gone and the page it hid comes back.
+  const was_open = useRef(open);
+  useEffect(() => {
+    if (was_open.current && !open) focus_active_tab();
+    was_open.current = open;
+  }, [open]);
   return (
     <AnimatePresence>
       {open && <PalettePanel key="palette" onClose={onClose} onToggleAI={onToggleAI} />}

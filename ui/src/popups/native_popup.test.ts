@@ -87,4 +87,14 @@ describe("pop-up pages", () => {
     expect(page).toContain(`transform:${knob}`);
     expect(page).toContain('href="kiv-ui://vpn"');
   });
+
+  test.each([
+    [false, "Keyring locked: unlock it, then turn on again"],
+    [true, "Связка ключей заблокирована — разблокируйте и включите снова"],
+  ])("tunnel page after a locked keyring, ru=%s: the switch is off and the note says why", (ru, note) => {
+    const page = tunnel_popup(false, false, ru, true);
+    expect(page).toContain(`>${ru ? "Включить защиту" : "Turn on"}</span>`);
+    expect(page).toContain(`<span>${note}</span>`);
+    expect(tunnel_popup(true, true, ru, false)).not.toContain(note);
+  });
 });

@@ -53,11 +53,14 @@ test("tunnel: one pop-up at a time; its switch flips vpn and the open page follo
   click("Downloads");
   click("Kiv VPN");
   expect(popup_control.getState().shown).toBe("tunnel");
-  expect(opens().at(-1)?.args).toMatchObject({ x: 728, width: 272, height: 172 });
+  expect(opens().at(-1)?.args).toMatchObject({ x: 728, width: 272, height: 212 });
   fake.fire("kiv-ui", { action: "vpn" });
   await act(flush);
   expect(privacy_store.getState().vpn).toBe(true);
-  expect(String(opens().at(-1)?.args?.html)).toContain("Protected");
+  // Starting, not yet protected: every page it was rebuilt into since the flip says so.
+  const after_flip = opens().slice(2).map((c) => String(c.args?.html));
+  expect(after_flip.length).toBeGreaterThan(0);
+  for (const html of after_flip) expect(html).toContain("Connecting…");
   act(() => tab_store.getState().addTab("https://b.test/"));
   expect(popup_control.getState().shown).toBeNull();
 });

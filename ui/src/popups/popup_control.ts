@@ -6,6 +6,11 @@ export type ToolbarPopup = "tunnel" | "downloads" | "translate";
 
 export interface PopupControl {
   shown: ToolbarPopup | null;
+  // Counts the times the page beneath was given a new web view, which takes the keyboard focus: the
+  // shown pop-up is then opened again above it, so that it keeps the focus and still closes on the
+  // next click elsewhere.
+  raised: number;
+  raise(): void;
   toggle(id: ToolbarPopup): void;
   // Closes that pop-up if it is the one shown; without an id, whichever is shown.
   close(id?: ToolbarPopup): void;
@@ -13,6 +18,10 @@ export interface PopupControl {
 
 export const popup_control = createStore<PopupControl>()((set, get) => ({
   shown: null,
+  raised: 0,
+  raise() {
+    if (get().shown !== null) set({ raised: get().raised + 1 });
+  },
   toggle: (id) => set({ shown: get().shown === id ? null : id }),
   close(id) {
     if (id === undefined || get().shown === id) set({ shown: null });

@@ -19,16 +19,18 @@ export function tunnel_action(action: string) {
 export function TunnelButton() {
   const ref = useRef<HTMLButtonElement>(null);
   const shown = useStore(popup_control, (s) => s.shown === "tunnel");
+  const raised = useStore(popup_control, (s) => s.raised);
   const vpn = useStore(privacy_store, (s) => s.vpn);
   const vpnBusy = useStore(privacy_store, (s) => s.vpnBusy);
+  const locked = useStore(privacy_store, (s) => s.keyringLocked);
   const ru = useStore(locale_store, (s) => s.locale === "ru");
 
   // Rebuilt, not patched, whenever what it shows changes.
   useEffect(() => {
     if (!shown) return;
     const box = measured_box(ref.current);
-    if (box) native_popup.open(box, TUNNEL_POPUP_WIDTH, TUNNEL_POPUP_HEIGHT, tunnel_popup(vpn, vpnBusy, ru), tunnel_action);
-  }, [shown, vpn, vpnBusy, ru]);
+    if (box) native_popup.open(box, TUNNEL_POPUP_WIDTH, TUNNEL_POPUP_HEIGHT, tunnel_popup(vpn, vpnBusy, ru, locked), tunnel_action);
+  }, [shown, vpn, vpnBusy, ru, locked, raised]);
 
   return (
     <IconButton buttonRef={ref} tooltip="Kiv VPN" onClick={() => popup_control.getState().toggle("tunnel")}>

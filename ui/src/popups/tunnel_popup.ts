@@ -1,7 +1,9 @@
+import { KEYRING_LOCKED_HINT } from "../privacy/privacy_store";
 import { escape_html, popup_shell, popup_theme, act, type PopupTheme } from "./popup_shell";
 
 export const TUNNEL_POPUP_WIDTH = 272;
-export const TUNNEL_POPUP_HEIGHT = 172;
+// Room for the note on two lines, which the Russian texts take.
+export const TUNNEL_POPUP_HEIGHT = 212;
 
 export function tunnel_status(vpn: boolean, vpnBusy: boolean, ru: boolean): string {
   if (vpnBusy) return ru ? "Подключаю…" : "Connecting…";
@@ -9,12 +11,20 @@ export function tunnel_status(vpn: boolean, vpnBusy: boolean, ru: boolean): stri
   return ru ? "Включить защиту" : "Turn on";
 }
 
-function tunnel_note(vpn: boolean, ru: boolean): string {
+// locked: the last switch-on found the keyring keeping the tunnel id out of reach.
+function tunnel_note(vpn: boolean, ru: boolean, locked: boolean): string {
   if (vpn) return ru ? "Трафик идёт через зашифрованный туннель" : "Encrypted tunnel active";
+  if (locked) return ru ? KEYRING_LOCKED_HINT.ru : KEYRING_LOCKED_HINT.en;
   return ru ? "Маскирует трафик под обычный HTTPS" : "Masks traffic as ordinary HTTPS";
 }
 
-export function tunnel_popup(vpn: boolean, vpnBusy: boolean, ru: boolean, t: PopupTheme = popup_theme()): string {
+export function tunnel_popup(
+  vpn: boolean,
+  vpnBusy: boolean,
+  ru: boolean,
+  locked = false,
+  t: PopupTheme = popup_theme(),
+): string {
   const shield =
     `<svg width="15" height="15" viewBox="0 0 24 24" fill="none" stroke="${vpn ? t.accent : t.dim}" stroke-width="1.8">` +
     `<path d="M12 22s8-4 8-10V5l-8-3-8 3v7c0 6 8 10 8 10z"/></svg>`;
@@ -33,7 +43,7 @@ export function tunnel_popup(vpn: boolean, vpnBusy: boolean, ru: boolean, t: Pop
     `<div class="pad">` +
     `<div class="row" style="margin-bottom:14px">${shield}<span style="font-weight:bold;font-size:13px">Kiv VPN</span></div>` +
     toggle +
-    `<div class="row" style="margin-top:12px;font-size:11px;color:${t.dim}">${globe}<span>${escape_html(tunnel_note(vpn, ru))}</span></div>` +
+    `<div class="row" style="margin-top:12px;font-size:11px;color:${t.dim}">${globe}<span>${escape_html(tunnel_note(vpn, ru, locked))}</span></div>` +
     `</div>`;
   return popup_shell(body, "", t);
 }

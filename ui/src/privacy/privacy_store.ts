@@ -5,27 +5,42 @@ export interface PrivacyState {
   adblock: boolean;
   vpn: boolean;
   // The tunnel user id, a credential of the tunnel service: kept in the protected store, never in
-  // the local-storage record; empty until it has been read back at start.
+  // the local-storage record; empty until it is first needed and has been read back.
   vpnId: string;
   vpnBusy: boolean;
+  // The last switch-on found the keyring holding the id out of reach (locked, refusing or silent);
+  // the switch says so until it is switched on again.
+  keyringLocked: boolean;
   setAdblock(on: boolean): void;
+  // Switching on marks the tunnel as starting in the same change, so that nothing ever sees it on
+  // and ready before it has started.
   setVpn(on: boolean): void;
   setVpnBusy(on: boolean): void;
   setVpnId(id: string): void;
+  // The start gave up because the keyring keeps the id: the switch goes off and says why.
+  setKeyringLocked(): void;
 }
+
+// What the tunnel switches say after such a start: the settings row's badge, the pop-up's note.
+export const KEYRING_LOCKED_TEXT = { en: "keyring locked", ru: "связка ключей заблокирована" } as const;
+export const KEYRING_LOCKED_HINT = {
+  en: "Keyring locked: unlock it, then turn on again",
+  ru: "Связка ключей заблокирована — разблокируйте и включите снова",
+} as const;
 
 // vpn_start takes exactly this shape.
 export function is_tunnel_id(v: unknown): v is string {
   return typeof v === "string" && /^[0-9a-f-]{36}$/i.test(v);
 }
 
-// An id written in clear by an earlier version of the record; it is moved into the protected
-// store at start and the next write drops it.
+// An id written in clear by an earlier version of the record. It stays in the record until the
+// protected store has taken it, so that a keyring that can't take it yet never costs the id.
 let id_in_clear: string | null = null;
-export function take_id_in_clear(): string | null {
-  const id = id_in_clear;
+export function peek_id_in_clear(): string | null {
+  return id_in_clear;
+}
+export function drop_id_in_clear() {
   id_in_clear = null;
-  return id;
 }
 
 export function create_privacy_store() {
@@ -35,10 +50,12 @@ export function create_privacy_store() {
       vpn: false,
       vpnId: "",
       vpnBusy: false,
+      keyringLocked: false,
       setAdblock: (adblock) => set({ adblock }),
-      setVpn: (vpn) => set({ vpn }),
+      setVpn: (vpn) => set({ vpn, vpnBusy: vpn, keyringLocked: false }),
       setVpnBusy: (vpnBusy) => set({ vpnBusy }),
       setVpnId: (vpnId) => set({ vpnId }),
+      setKeyringLocked: () => set({ vpn: false, vpnBusy: false, keyringLocked: true }),
     }),
     {
       key: "kiv-privacy",
@@ -47,9 +64,11 @@ export function create_privacy_store() {
         id_in_clear = is_tunnel_id(stored.vpnId) ? stored.vpnId : null;
         const out: Partial<PrivacyState> = {};
         if (typeof stored.adblock === "boolean") out.adblock = stored.adblock;
-        if (typeof stored.vpn === "boolean") out.vpn = stored.vpn;
+        // Stored on, the tunnel is yet to be started: it counts as starting from the first render.
+        if (typeof stored.vpn === "boolean") Object.assign(out, { vpn: stored.vpn, vpnBusy: stored.vpn });
         return out;
       },
+      record: (s) => ({ adblock: s.adblock, vpn: s.vpn, ...(id_in_clear === null ? {} : { vpnId: id_in_clear }) }),
     },
   );
 }

@@ -4,7 +4,7 @@ import { install_fake_ipc, type PendingCall } from "../test/fake_ipc";
 import { tunnel_status } from "../popups/tunnel_popup";
 import { tunnel_action } from "../popups/tunnel_button";
 import { create_privacy_store, privacy_store } from "./privacy_store";
-import { load_tunnel_id, run_tunnel, TUNNEL_ID_KEY, TUNNEL_ID_READ_TIMEOUT_MS, usePrivacySync } from "./privacy_sync";
+import { run_tunnel, TUNNEL_ID_KEY, usePrivacySync } from "./privacy_sync";
 
 const ID = "0f8fad5b-d9cb-469f-a165-70867728950e";
 let fake: ReturnType<typeof install_fake_ipc>;
@@ -29,7 +29,15 @@ afterEach(() => {
 });
 
 describe("tunnel synchronisation", () => {
-  test("on: Connecting… until 1200 ms after vpn_start answered, then Protected", async () => {
+  test("on: Connecting… until 1200 ms after vpn_start answered, then Protected, and tabs take the tunnel only then", async () => {
+    // Every state any reader could see, from the flip on.
+    const seen: string[] = [];
+    const proxy: boolean[] = [];
+    const unsubscribe = privacy_store.subscribe((s) => {
+      const now = tunnel_status(s.vpn, s.vpnBusy, false);
+      if (seen.at(-1) !== now) seen.push(now);
+      if (proxy.at(-1) !== (s.vpn && !s.vpnBusy)) proxy.push(s.vpn && !s.vpnBusy);
+    });
     const { rerender } = renderHook(() => usePrivacySync());
     tunnel_action("vpn");
     rerender();
@@ -40,6 +48,9 @@ describe("tunnel synchronisation", () => {
     expect(status()).toBe("Connecting…");
     await vi.advanceTimersByTimeAsync(1);
     expect(status()).toBe("Protected");
+    unsubscribe();
+    expect(seen).toEqual(["Turn on", "Connecting…", "Protected"]);
+    expect(proxy).toEqual([false, true]);
   });
 
   test("a failed start turns the switch off and says so", async () => {
@@ -96,12 +107,25 @@ describe("tunnel id", () => {
     else c.resolve(value);
     await vi.advanceTimersByTimeAsync(0);
   };
+  // A store as a fresh start makes it, with the tunnel switch on or off in its record.
+  const fresh = (vpn: boolean | null = null) => {
+    if (vpn !== null) localStorage.setItem("kiv-privacy", JSON.stringify({ state: { adblock: true, vpn }, version: 0 }));
+    return create_privacy_store();
+  };
+  const flip_on = (store: ReturnType<typeof create_privacy_store>) => {
+    store.getState().setVpn(true);
+    return run_tunnel(true, store.getState().vpnId, store);
+  };
 
-  test("the first start makes one and keeps it in the protected store, never in the record", async () => {
-    const store = create_privacy_store();
-    const done = load_tunnel_id(store);
+  test("nothing is read or written at start; the first switch-on makes one and keeps it in the protected store only", async () => {
+    const store = fresh();
+    run_tunnel(false, store.getState().vpnId, store);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(pending("secret.get")).toHaveLength(0);
+    expect(pending("secret.set")).toHaveLength(0);
+
+    flip_on(store);
     await answer("secret.get", null);
-    await done;
     const set = last("secret.set");
     expect(set.args?.key).toBe(TUNNEL_ID_KEY);
     expect(String(set.args?.value)).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
@@ -111,38 +135,78 @@ describe("tunnel id", () => {
     expect(localStorage.getItem("kiv-privacy")).not.toContain(String(set.args?.value));
   });
 
-  test("a later start reads it back", async () => {
-    const store = create_privacy_store();
-    const done = load_tunnel_id(store);
+  test("a later switch-on reads it back and writes nothing", async () => {
+    const store = fresh();
+    flip_on(store);
     await answer("secret.get", ID);
-    await done;
     expect(store.getState().vpnId).toBe(ID);
     expect(pending("secret.set")).toHaveLength(0);
   });
 
-  test("an id stored in clear moves to the protected store and leaves the record", async () => {
-    localStorage.setItem("kiv-privacy", JSON.stringify({ state: { adblock: false, vpn: true, vpnId: ID }, version: 0 }));
-    const store = create_privacy_store();
-    expect(store.getState()).toMatchObject({ adblock: false, vpn: true, vpnId: "" });
-    const done = load_tunnel_id(store);
-    await answer("secret.get", null);
-    await done;
-    expect(last("secret.set").args).toEqual({ key: TUNNEL_ID_KEY, value: ID });
+  test.each([
+    ["locked", "the keyring is locked"],
+    ["silent", "the keyring did not answer in 20 s"],
+    ["refusing", "the keyring refused: Cancelled"],
+  ])("a %s keyring keeps its id: the switch goes off and says so, and the next switch-on reads again", async (_kind, error) => {
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    const store = fresh(true);
+    expect(store.getState()).toMatchObject({ vpn: true, vpnBusy: true });
+    run_tunnel(true, "", store);
+    await answer("secret.get", error, true);
+    expect(store.getState()).toMatchObject({ vpn: false, vpnBusy: false, keyringLocked: true, vpnId: "" });
+    expect(tunnel_status(false, false, false)).toBe("Turn on");
+    expect(pending("secret.set")).toHaveLength(0);
+    expect(pending("vpn_start")).toHaveLength(0);
+
+    flip_on(store);
+    expect(store.getState().keyringLocked).toBe(false);
+    expect(pending("secret.get")).toHaveLength(2);
+    await answer("secret.get", ID);
     expect(store.getState().vpnId).toBe(ID);
-    expect(JSON.parse(localStorage.getItem("kiv-privacy")!)).toEqual({ state: { adblock: false, vpn: true }, version: 0 });
+    run_tunnel(true, ID, store);
+    expect(last("vpn_start").args).toEqual({ uuid: ID });
+    expect(pending("secret.set")).toHaveLength(0);
   });
 
-  test("without a protected store (refused, or never answering) the id lives in memory, reported once", async () => {
+  test("switching off while the id is read: a keyring that then refuses leaves the switch alone", async () => {
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    const store = fresh();
+    const cancel = flip_on(store);
+    store.getState().setVpn(false);
+    cancel();
+    await answer("secret.get", "the keyring is locked", true);
+    expect(store.getState()).toMatchObject({ vpn: false, keyringLocked: false });
+  });
+
+  test("an id stored in clear stays in the record until the protected store has it", async () => {
+    localStorage.setItem("kiv-privacy", JSON.stringify({ state: { adblock: false, vpn: false, vpnId: ID }, version: 0 }));
+    const store = create_privacy_store();
+    expect(store.getState()).toMatchObject({ adblock: false, vpn: false, vpnId: "" });
+    // Any write before the move keeps it.
+    store.getState().setAdblock(true);
+    expect(JSON.parse(localStorage.getItem("kiv-privacy")!).state.vpnId).toBe(ID);
+    flip_on(store);
+    await answer("secret.get", null);
+    expect(last("secret.set").args).toEqual({ key: TUNNEL_ID_KEY, value: ID });
+    expect(store.getState().vpnId).toBe(ID);
+    expect(JSON.parse(localStorage.getItem("kiv-privacy")!).state.vpnId).toBe(ID);
+    last("secret.set").resolve(null);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(JSON.parse(localStorage.getItem("kiv-privacy")!)).toEqual({ state: { adblock: true, vpn: true }, version: 0 });
+  });
+
+  test("without a protected store the id lives in memory for the run, reported once", async () => {
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
-    const refused = create_privacy_store();
-    const first = load_tunnel_id(refused);
-    await answer("secret.get", "secret service unavailable", true);
-    await first;
-    const silent = create_privacy_store();
-    const second = load_tunnel_id(silent);
-    await vi.advanceTimersByTimeAsync(TUNNEL_ID_READ_TIMEOUT_MS);
-    await second;
-    for (const store of [refused, silent]) expect(store.getState().vpnId).toHaveLength(36);
+    const store = fresh();
+    flip_on(store);
+    await answer("secret.get", "protected store unavailable: The name org.freedesktop.secrets was not provided", true);
+    expect(store.getState().vpnId).toHaveLength(36);
+    run_tunnel(true, store.getState().vpnId, store);
+    expect(last("vpn_start").args).toEqual({ uuid: store.getState().vpnId });
+    const other = fresh();
+    flip_on(other);
+    await answer("secret.get", "protected store unavailable: no bus", true);
+    expect(other.getState().vpnId).toHaveLength(36);
     expect(pending("secret.set")).toHaveLength(0);
     expect(warn).toHaveBeenCalledTimes(1);
     expect(String(warn.mock.calls[0][0])).toMatch(/^\[Kiv\] /);

@@ -2,8 +2,8 @@ import { useEffect } from "react";
 import { useStore } from "zustand";
 import { native_bridge } from "../bridge/native_bridge";
 import { random_uuid } from "../shared/ids";
-import { privacy_store, is_tunnel_id, take_id_in_clear } from "./privacy_store";
-import { memory_only_notice, PROTECTED_READ_TIMEOUT_MS, protected_store, read_protected } from "./protected_store";
+import { drop_id_in_clear, is_tunnel_id, peek_id_in_clear, privacy_store } from "./privacy_store";
+import { memory_only_notice, protected_store, store_missing } from "./protected_store";
 
 export const TUNNEL_ID_KEY = "kiv-vpn-id";
 // Tabs switch to the tunnel this long after it reported ready.
@@ -11,40 +11,60 @@ export const TUNNEL_SETTLE_MS = 1200;
 
 type PrivacyStore = typeof privacy_store;
 
-export const TUNNEL_ID_READ_TIMEOUT_MS = PROTECTED_READ_TIMEOUT_MS;
-
 const memory_only = memory_only_notice("the tunnel id is");
 
-const loading = new WeakMap<PrivacyStore, Promise<void>>();
+const loading = new WeakMap<PrivacyStore, Promise<string | null>>();
 
-// The tunnel id is read back from the protected store; the first start makes one and stores it.
-// Without a protected store the id lives in memory for this run only, never in clear in local
-// storage. Read once per store: a second reader must not make and store an id of its own.
-export function load_tunnel_id(store: PrivacyStore = privacy_store): Promise<void> {
+// The tunnel id, read from the protected store when the tunnel is first to start, not before: a
+// keyring may put up a prompt, and nobody has asked for anything at start-up. Only a keyring that
+// has no such secret gets a new id; a locked, refusing or silent one answers null and keeps the one
+// it holds for the next try. Without a protected store at all the id lives in memory for this run,
+// never in clear in local storage. One read at a time per store, so a second reader never makes and
+// stores an id of its own; a read that came back empty-handed is tried again next time.
+export function load_tunnel_id(store: PrivacyStore = privacy_store): Promise<string | null> {
   let pending = loading.get(store);
-  if (!pending) loading.set(store, (pending = read_tunnel_id(store)));
+  if (!pending) {
+    pending = read_tunnel_id(store).then((id) => {
+      if (id === null) loading.delete(store);
+      return id;
+    });
+    loading.set(store, pending);
+  }
   return pending;
 }
 
-async function read_tunnel_id(store: PrivacyStore): Promise<void> {
-  const in_clear = take_id_in_clear();
+async function read_tunnel_id(store: PrivacyStore): Promise<string | null> {
+  const known = store.getState().vpnId;
+  if (known !== "") return known;
   let stored: string | null;
   try {
-    stored = await read_protected(TUNNEL_ID_KEY);
+    stored = await protected_store.get(TUNNEL_ID_KEY);
   } catch (e) {
+    if (!store_missing(e)) {
+      console.warn("[Kiv] the keyring keeps the tunnel id out of reach", e);
+      return null;
+    }
     memory_only(e);
-    store.getState().setVpnId(in_clear ?? random_uuid());
-    return;
+    const id = peek_id_in_clear() ?? random_uuid();
+    store.getState().setVpnId(id);
+    return id;
   }
   if (is_tunnel_id(stored)) {
+    drop_id_in_clear();
     store.getState().setVpnId(stored);
-    return;
+    return stored;
   }
+  const in_clear = peek_id_in_clear();
   const id = in_clear ?? random_uuid();
-  // Setting it writes the record again, without any copy in clear. The tunnel doesn't wait for
-  // the protected store's write, which a keyring may hold until the user answers it.
   store.getState().setVpnId(id);
-  protected_store.set(TUNNEL_ID_KEY, id).catch(memory_only);
+  // The tunnel doesn't wait for the write, which a keyring may hold until the user answers it. An id
+  // still kept in clear leaves the record once the protected store has it.
+  protected_store.set(TUNNEL_ID_KEY, id).then(() => {
+    if (in_clear === null || peek_id_in_clear() !== in_clear) return;
+    drop_id_in_clear();
+    store.persist();
+  }, memory_only);
+  return id;
 }
 
 // One run of the tunnel synchronisation; the returned function cancels it, after which an answer
@@ -62,8 +82,13 @@ export function run_tunnel(vpn: boolean, vpnId: string, store: PrivacyStore = pr
     return cancel;
   }
   store.getState().setVpnBusy(true);
-  // Still being read back from the protected store; the run that follows it starts the tunnel.
-  if (vpnId === "") return cancel;
+  if (vpnId === "") {
+    // Once read, the id changes and the run that follows starts the tunnel.
+    void load_tunnel_id(store).then((id) => {
+      if (id === null && !cancelled) store.getState().setKeyringLocked();
+    });
+    return cancel;
+  }
   native_bridge.vpnStart(vpnId).then(
     () => {
       if (cancelled) return;
@@ -90,10 +115,6 @@ export function usePrivacySync() {
   useEffect(() => {
     native_bridge.setAdblock(adblock).catch(() => {});
   }, [adblock]);
-
-  useEffect(() => {
-    void load_tunnel_id();
-  }, []);
 
   useEffect(() => run_tunnel(vpn, vpnId), [vpn, vpnId]);
 }

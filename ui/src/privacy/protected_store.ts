@@ -1,38 +1,19 @@
 import { invoke } from "../bridge/ipc";
 
 // The user's protected per-user store (the desktop's secret service), for values that must never
-// sit in clear in local storage. Each call rejects with the native error when the service is
-// unavailable.
+// sit in clear in local storage. A read answers null only when there is no such secret; a locked,
+// refusing or silent keyring rejects (the native side gives up on a silent one after 20 s), and so
+// does a desktop without the service at all.
 export const protected_store = {
   get: (key: string) => invoke<string | null>("secret.get", { key }).then((v) => (typeof v === "string" ? v : null)),
   set: (key: string, value: string) => invoke("secret.set", { key, value }).then(() => undefined),
   delete: (key: string) => invoke("secret.delete", { key }).then(() => undefined),
 };
 
-// A keyring that is locked or has no default collection may ask the user first, or, with nobody
-// to ask, never answer.
-export const PROTECTED_READ_TIMEOUT_MS = 20000;
-
-function within<T>(p: Promise<T>, ms: number): Promise<T> {
-  return new Promise<T>((resolve, reject) => {
-    const timer = setTimeout(() => reject("no answer from the protected store"), ms);
-    p.then(
-      (v) => {
-        clearTimeout(timer);
-        resolve(v);
-      },
-      (e: unknown) => {
-        clearTimeout(timer);
-        reject(e);
-      },
-    );
-  });
-}
-
-// A read that gives up on a keyring that has not answered in time; it rejects then, as it does
-// when the service refuses.
-export function read_protected(key: string, ms = PROTECTED_READ_TIMEOUT_MS): Promise<string | null> {
-  return within(protected_store.get(key), ms);
+// No secret service on this desktop: values can only live in memory. Any other refusal means the
+// keyring is there and holds them out of reach for now, so nothing may be made anew in their place.
+export function store_missing(e: unknown): boolean {
+  return String(e).startsWith("protected store unavailable");
 }
 
 // The warning, once per run, that values of one kind are kept in memory only because the

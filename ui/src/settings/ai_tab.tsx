@@ -1,5 +1,5 @@
 import { ChevronDown, Key } from "lucide-react";
-import type { CSSProperties } from "react";
+import { useEffect, type CSSProperties } from "react";
 import { useStore } from "zustand";
 import { ai_providers, provider_by_id } from "../ai/ai_providers";
 import { ai_store } from "../ai/ai_store";
@@ -33,6 +33,9 @@ export function model_options(provider: string, model: string): readonly string[
 export function AiTab({ accent }: { accent: string }) {
   const t = useUiText();
   const ai = useStore(ai_store);
+  useEffect(() => {
+    void ai_store.load_keys();
+  }, []);
   return (
     <SettingsSection title={t("kiv_ai")} delay={0.13}>
       <SettingsCard>

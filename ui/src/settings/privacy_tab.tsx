@@ -1,5 +1,5 @@
 import { useStore } from "zustand";
-import { privacy_store } from "../privacy/privacy_store";
+import { KEYRING_LOCKED_TEXT, privacy_store } from "../privacy/privacy_store";
 import { locale_store } from "../texts/locale_store";
 import { useUiText } from "../texts/ui_text";
 import { SettingsCard, SettingsSwitchRow } from "./settings_controls";
@@ -15,6 +15,18 @@ const TUNNEL = {
   ],
 } as const;
 
+function Badge({ testId, text, background }: { testId: string; text: string; background: string }) {
+  return (
+    <span
+      data-testid={testId}
+      className="rounded-full uppercase"
+      style={{ marginLeft: "0.5rem", padding: "0.125rem 0.5rem", fontSize: 9, fontWeight: 600, color: "#15120e", background }}
+    >
+      {text}
+    </span>
+  );
+}
+
 // Starting and stopping the tunnel follow from the store; the switch only says what the user wants.
 export function PrivacyTab({ accent }: { accent: string }) {
   const t = useUiText();
@@ -22,6 +34,7 @@ export function PrivacyTab({ accent }: { accent: string }) {
   const adblock = useStore(privacy_store, (s) => s.adblock);
   const vpn = useStore(privacy_store, (s) => s.vpn);
   const vpnBusy = useStore(privacy_store, (s) => s.vpnBusy);
+  const locked = useStore(privacy_store, (s) => s.keyringLocked);
   const tr = (pair: readonly [string, string]) => pick_ru(locale, pair[0], pair[1]);
   return (
     <SettingsSection title={t("privacy")} delay={0.1}>
@@ -43,14 +56,16 @@ export function PrivacyTab({ accent }: { accent: string }) {
             accent={accent}
             onClick={() => privacy_store.getState().setVpn(!vpn)}
             badge={
-              vpnBusy && (
-                <span
-                  data-testid="vpn-busy-badge"
-                  className="rounded-full uppercase"
-                  style={{ marginLeft: "0.5rem", padding: "0.125rem 0.5rem", fontSize: 9, fontWeight: 600, color: "#15120e", background: "var(--accent)" }}
-                >
-                  {tr(TUNNEL.busy)}
-                </span>
+              vpnBusy ? (
+                <Badge testId="vpn-busy-badge" text={tr(TUNNEL.busy)} background="var(--accent)" />
+              ) : (
+                locked && (
+                  <Badge
+                    testId="vpn-keyring-badge"
+                    text={pick_ru(locale, KEYRING_LOCKED_TEXT.en, KEYRING_LOCKED_TEXT.ru)}
+                    background="var(--text-dim)"
+                  />
+                )
               )
             }
           />

@@ -123,6 +123,19 @@ describe("page frame", () => {
     expect(screen.queryByTestId("vpn-busy-badge")).toBeNull();
   });
 
+  test("the tunnel row says so when the keyring kept the tunnel id, until it is switched on again", () => {
+    render(<SettingsPage />);
+    openTab("privacy");
+    act(() => privacy_store.getState().setKeyringLocked());
+    expect(screen.getByTestId("vpn-keyring-badge").textContent).toBe("keyring locked");
+    expect(switchNamed("Built-in VPN").getAttribute("aria-checked")).toBe("false");
+    act(() => locale_store.getState().setLocale("ru"));
+    expect(screen.getByTestId("vpn-keyring-badge").textContent).toBe("связка ключей заблокирована");
+    act(() => switchNamed("Встроенный VPN").click());
+    expect(screen.queryByTestId("vpn-keyring-badge")).toBeNull();
+    expect(screen.getByTestId("vpn-busy-badge").textContent).toBe("включаю…");
+  });
+
   test("languages other than ru get the English pairs", () => {
     locale_store.setState({ locale: "de" });
     render(<SettingsPage />);

@@ -1,6 +1,8 @@
 import { motion } from "framer-motion";
-import { useEffect, useRef, type ReactNode } from "react";
+import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { createPortal } from "react-dom";
+import { place_menu } from "../shared/menu_place";
+import { usePageCover } from "../shared/page_cover";
 
 export interface MenuItem {
   type: "item" | "separator" | "submenu";
@@ -28,6 +30,16 @@ const item_class = (danger: boolean | undefined, small: boolean) =>
 
 export function ContextMenu({ x, y, items, onClose }: ContextMenuProps) {
   const box = useRef<HTMLDivElement>(null);
+  // Drawn once unseen at the pointer to learn its size, then placed inside the window before the
+  // first paint: opened low in the window it opens upwards from the pointer.
+  const [placed, setPlaced] = useState<{ left: number; top: number } | null>(null);
+  useLayoutEffect(() => {
+    const el = box.current;
+    if (!el) return;
+    const size = { width: el.offsetWidth, height: el.offsetHeight };
+    setPlaced(place_menu({ x, y }, size, { width: window.innerWidth, height: window.innerHeight }, { maxLeft: MENU_MAX_LEFT, vertical: "flip" }));
+  }, [x, y, items]);
+  usePageCover("sidebar-menu", box, placed);
 
   useEffect(() => {
     const on_down = (e: PointerEvent | MouseEvent) => {
@@ -40,10 +52,13 @@ export function ContextMenu({ x, y, items, onClose }: ContextMenuProps) {
     document.addEventListener("pointerdown", on_down, true);
     document.addEventListener("mousedown", on_down, true);
     document.addEventListener("keydown", on_key, true);
+    // A click into a page beside the menu goes to that page's own web view, which takes the focus.
+    window.addEventListener("blur", onClose);
     return () => {
       document.removeEventListener("pointerdown", on_down, true);
       document.removeEventListener("mousedown", on_down, true);
       document.removeEventListener("keydown", on_key, true);
+      window.removeEventListener("blur", onClose);
     };
   }, [onClose]);
 
@@ -85,7 +100,7 @@ export function ContextMenu({ x, y, items, onClose }: ContextMenuProps) {
       transition={{ duration: 0.12 }}
       onContextMenu={(e) => e.preventDefault()}
       className="chrome fixed z-[999] min-w-[180px] overflow-hidden rounded-lg border border-solid border-[var(--border)] py-[0.25rem] shadow-2xl"
-      style={{ left: Math.min(x, MENU_MAX_LEFT), top: y }}
+      style={placed ?? { left: Math.min(x, MENU_MAX_LEFT), top: y, visibility: "hidden" }}
     >
       {items.map((item, i) => entry(item, i))}
     </motion.div>,

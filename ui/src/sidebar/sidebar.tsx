@@ -1,6 +1,6 @@
 import { AnimatePresence, motion } from "framer-motion";
 import { FolderPlus, PanelLeft, Plus, Settings, Sparkles } from "lucide-react";
-import { useCallback, useMemo, useRef, useState, type MouseEvent, type ReactNode } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent, type ReactNode } from "react";
 import { useStore } from "zustand";
 import { SETTINGS_URL, tab_store, type Tab } from "../tabs/tab_store";
 import { ui_store } from "../shared/ui_store";
@@ -101,14 +101,21 @@ export function Sidebar({ hidden, onToggleAI }: SidebarProps) {
     />
   );
 
-  const submitNewFolder = () => {
+  const submitNewFolder = useCallback(() => {
     // Enter hides the field, and a blur may follow as it goes: only the first submit counts.
     if (!newFolderOpen.current) return;
     newFolderOpen.current = false;
     const name = trimmed(newFolder ?? "");
     if (name !== null) tab_store.getState().addFolder(name);
     setNewFolder(null);
-  };
+  }, [newFolder]);
+  // A click into a page takes the focus to that page's own web view: the field loses it as well,
+  // though the engine reports that only as the window's blur.
+  useEffect(() => {
+    if (newFolder === null) return;
+    window.addEventListener("blur", submitNewFolder);
+    return () => window.removeEventListener("blur", submitNewFolder);
+  }, [newFolder, submitNewFolder]);
 
   let menuItems = null;
   if (menu?.kind === "tab") {

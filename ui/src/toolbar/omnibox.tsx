@@ -65,12 +65,14 @@ export function Omnibox({ view }: { view: ToolbarView }) {
     : [];
   const open = focused && list.length > 0;
 
-  const changeTyped = (text: string) => {
+  // Only what the user typed is sent to the suggestion service, never the page's address.
+  const changeTyped = (text: string, byUser: boolean) => {
     if (text === typedNow.current) return;
     typedNow.current = text;
     setTyped(text);
     setIndex(0);
-    feed.change(text);
+    if (byUser) feed.change(text);
+    else feed.clear();
   };
 
   useEffect(() => {
@@ -100,7 +102,7 @@ export function Omnibox({ view }: { view: ToolbarView }) {
     if (blurTimer.current !== null) clearTimeout(blurTimer.current);
     blurTimer.current = null;
     setFocused(true);
-    changeTyped(view.pageUrl);
+    changeTyped(view.pageUrl, false);
     selectAll.current = true;
     // Drawn already when the text was unchanged; select now as well.
     input.current?.select();
@@ -177,7 +179,7 @@ export function Omnibox({ view }: { view: ToolbarView }) {
         autoComplete="off"
         autoCorrect="off"
         autoCapitalize="off"
-        onChange={(e) => changeTyped(e.target.value)}
+        onChange={(e) => changeTyped(e.target.value, true)}
         onFocus={onFocus}
         onBlur={onBlur}
         onKeyDown={onKeyDown}

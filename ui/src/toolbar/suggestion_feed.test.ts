@@ -60,6 +60,26 @@ test("overlapping answers are applied as they arrive; a started request is never
   expect(applied).toEqual([["abc!"], ["ab!"]]);
 });
 
+test("clear asks nothing, empties the list and drops answers to earlier typing", async () => {
+  const feed = create_suggestion_feed((s) => applied.push(s), fetch);
+  feed.change("ab");
+  await vi.advanceTimersByTimeAsync(180);
+  feed.change("abc");
+  feed.clear();
+  await vi.advanceTimersByTimeAsync(1000);
+  expect(asked).toEqual(["ab"]);
+  expect(applied).toEqual([[]]);
+  answers.get("ab")!(["ab!"]);
+  await vi.advanceTimersByTimeAsync(0);
+  expect(applied).toEqual([[]]);
+  // Typing afterwards is asked for and applied as before.
+  feed.change("xy");
+  await vi.advanceTimersByTimeAsync(180);
+  answers.get("xy")!(["xy!"]);
+  await vi.advanceTimersByTimeAsync(0);
+  expect(applied).toEqual([[], ["xy!"]]);
+});
+
 test("dispose drops the pending request", async () => {
   const feed = create_suggestion_feed((s) => applied.push(s), fetch);
   feed.change("abc");

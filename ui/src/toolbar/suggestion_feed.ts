@@ -1,8 +1,11 @@
 import { fetchSuggestions, SUGGEST_DELAY_MS, SUGGEST_MIN_CHARS } from "../search/suggestions";
 
 export interface SuggestionFeed {
-  // The typed text has changed.
+  // The user has typed: the text now in the field.
   change(text: string): void;
+  // The field holds text the user did not type (the page address on focus): no request, and no
+  // suggestions left over from earlier typing.
+  clear(): void;
   // Drops the pending request; one already sent still reports its answer.
   dispose(): void;
 }
@@ -14,6 +17,8 @@ export function create_suggestion_feed(
   fetch: (query: string) => Promise<string[]> = fetchSuggestions,
 ): SuggestionFeed {
   let timer: ReturnType<typeof setTimeout> | null = null;
+  // Answers to requests sent before the last clear belong to text no longer in the field.
+  let cleared = 0;
   const cancel = () => {
     if (timer !== null) clearTimeout(timer);
     timer = null;
@@ -28,8 +33,19 @@ export function create_suggestion_feed(
       }
       timer = setTimeout(() => {
         timer = null;
-        fetch(q).then(apply, () => {});
+        const since = cleared;
+        fetch(q).then(
+          (s) => {
+            if (since === cleared) apply(s);
+          },
+          () => {},
+        );
       }, SUGGEST_DELAY_MS);
+    },
+    clear() {
+      cancel();
+      cleared++;
+      apply([]);
     },
     dispose: cancel,
   };

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace kiv::webviews {
+
+// A key press as the toolkit reports it: the hardware keycode and the modifiers held.
+// X11 and Wayland both report XKB keycodes (the Linux evdev code plus 8), which name a key's
+// place on the keyboard whatever layout is active, so a shortcut holds on every layout.
+struct KeyChord {
+    unsigned keycode = 0;
+    bool ctrl = false;
+    bool meta = false;
+    bool alt = false;
+    bool shift = false;
+};
+
+// The browser command a press asks for, by the interface's own shortcut table (Ctrl or Meta
+// held, Alt not): nothing for every other press, which belongs to the page.
+std::optional<std::string_view> shortcut_command(const KeyChord& chord);
+
+} // namespace kiv::webviews
