@@ -616,6 +616,30 @@ TEST_F(PageScripts, BannerRemoverLeavesPagesWithoutTheTranslationElementAlone) {
               "display: none !important;");
 }
 
+// A hidden page shows no banner, so its poll rests (a timer of its own would keep waking the
+// idle page's web process) and looks again as the page comes back into view.
+TEST_F(PageScripts, BannerRemoverRestsWhileThePageIsHidden) {
+    Page page(tab_scripts(false, false), Frames::Top, 1000, 700);
+    page.load(server.url("/f/banner.html"));
+    page.eval("with_element()");
+    ASSERT_TRUE(page.wait_for("document.body.style.getPropertyValue('top') === '0px'"));
+
+    gtk_widget_set_visible(GTK_WIDGET(page.view()), false);
+    ASSERT_TRUE(page.wait_for("document.visibilityState === 'hidden'"));
+    page.eval("document.body.style.setProperty('top', '40px'); "
+              "document.querySelector('.goog-te-banner-frame').style.display = 'block'");
+    spin_for(2500ms);
+    EXPECT_EQ(page.eval("[document.body.style.top, "
+                        "document.querySelector('.goog-te-banner-frame').style.display]"),
+              json::parse(R"(["40px", "block"])"))
+        << "nothing runs while hidden";
+
+    gtk_widget_set_visible(GTK_WIDGET(page.view()), true);
+    ASSERT_TRUE(page.wait_for("document.body.style.getPropertyValue('top') === '0px'", 2s));
+    EXPECT_EQ(page.eval("document.querySelector('.goog-te-banner-frame').style.cssText"),
+              "display: none !important;");
+}
+
 TEST_F(PageScripts, GlassRepaintsOpaqueSurfacesOnce) {
     Page page(tab_scripts(true, false), Frames::Top, 1000, 700);
     page.load(server.url("/f/glass.html"));

@@ -329,13 +329,21 @@ describe("showing and parking", () => {
     await settle(150);
     expect(bounds("t1").slice(before)).toEqual([{ ...AREA, x: 300 }]);
 
+    // Hidden, not even a timer of the poll's is left to wake the page; back in view, it measures
+    // at once.
     const visibility = vi.spyOn(document, "visibilityState", "get").mockReturnValue("hidden");
+    act(() => void document.dispatchEvent(new Event("visibilitychange")));
     area.left = 320;
     await settle(1500);
     expect(bounds("t1")).toHaveLength(before + 1);
+    expect(vi.getTimerCount()).toBe(0);
     visibility.mockReturnValue("visible");
-    await settle(150);
+    act(() => void document.dispatchEvent(new Event("visibilitychange")));
+    await settle(0);
     expect(bounds("t1").at(-1)).toEqual({ ...AREA, x: 320 });
+    area.left = 340;
+    await settle(150);
+    expect(bounds("t1").at(-1)).toEqual({ ...AREA, x: 340 });
     expect(frames).not.toHaveBeenCalled();
   });
 

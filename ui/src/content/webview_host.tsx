@@ -50,14 +50,26 @@ export function WebviewHost() {
     const observer = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(relayout);
     if (ref.current) observer?.observe(ref.current);
     window.addEventListener("resize", relayout);
-    // A hidden window has nothing to place: the poll then lets the page sleep.
-    const poll = setInterval(() => {
-      if (document.visibilityState !== "hidden") core.poll_layout();
-    }, RELAYOUT_POLL_MS);
+    // A hidden window has nothing to place: the poll stops then, so that even its timer no longer
+    // wakes the interface's web process, and it measures at once when the window is back.
+    let poll: ReturnType<typeof setInterval> | null = null;
+    const follow_visibility = () => {
+      const hidden = document.visibilityState === "hidden";
+      if (hidden && poll !== null) {
+        clearInterval(poll);
+        poll = null;
+      } else if (!hidden && poll === null) {
+        core.poll_layout();
+        poll = setInterval(() => core.poll_layout(), RELAYOUT_POLL_MS);
+      }
+    };
+    follow_visibility();
+    document.addEventListener("visibilitychange", follow_visibility);
     return () => {
       observer?.disconnect();
       window.removeEventListener("resize", relayout);
-      clearInterval(poll);
+      document.removeEventListener("visibilitychange", follow_visibility);
+      if (poll !== null) clearInterval(poll);
       if (mounted === core) mounted = null;
       core.close();
     };
