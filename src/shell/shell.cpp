@@ -236,6 +236,11 @@ void Shell::create_main_window() {
                      }),
                      this);
     m_main->load_interface();
+    // The icon theme's first look-up reads every icon folder, tens of milliseconds: done here,
+    // it runs while the start-up page's and the interface's web processes start, rather than
+    // before them; and a second instance, which only hands its arguments over, never does it.
+    // The window takes its icon when it is realised, on present.
+    use_app_icon(m_config.identifier);
     gtk_window_present(m_main->gtk_window());
     m_started = true;
 }
@@ -262,7 +267,6 @@ std::expected<int, std::string> Shell::run(int argc, char** argv) {
     choose_rendering();
     if (!gtk_init_check())
         return std::unexpected("cannot open a display");
-    use_app_icon(m_config.identifier);
     auto flags = G_APPLICATION_HANDLES_COMMAND_LINE;
     if (!m_second)
         flags = static_cast<GApplicationFlags>(flags | G_APPLICATION_NON_UNIQUE);
