@@ -18,6 +18,11 @@ constexpr const char* kBackdropCss =
 
 } // namespace
 
+void before_window(shell::Shell& shell) {
+    if (auto url = peek_startup_url_value())
+        webviews::prepare_startup_tab(shell, *url);
+}
+
 std::expected<void, std::string> setup_app(shell::Shell& shell) {
     GtkWindow* window = shell.main_gtk_window();
     if (!window)
@@ -35,8 +40,6 @@ std::expected<void, std::string> setup_app(shell::Shell& shell) {
     // Only the primary instance gets here, so a tunnel that another window of ours still
     // runs is never taken for one left behind.
     end_left_behind_tunnel_child();
-    if (auto url = peek_startup_url_value())
-        webviews::prepare_startup_tab(shell, *url);
     return {};
 }
 

@@ -8,8 +8,11 @@
 
 namespace kiv::bridge {
 
-// Gives the window `main` its backdrop and its close handler, and starts loading the start-up
-// URL in a tab of its own while the interface loads.
+// Starts loading the start-up URL in a tab of its own, before the window and the interface
+// that later takes it over are built.
+void before_window(shell::Shell& shell);
+
+// Gives the window `main` its backdrop and its close handler.
 std::expected<void, std::string> setup_app(shell::Shell& shell);
 
 // Stops the tunnel when `main` is asked to close and when it goes; never prevents the close.

@@ -34,6 +34,7 @@ int run(int argc, char** argv, const std::function<void(manifest::AppConfig&)>& 
     for (auto& plugin : shell_plugins())
         shell.add_plugin(std::move(plugin));
     shell.set_invoke_handler(bridge::invoke_handler);
+    shell.set_before_window_hook(bridge::before_window);
     shell.set_setup_hook(bridge::setup_app);
     if (before_start)
         before_start(shell);

@@ -220,6 +220,8 @@ void Shell::install_event_commands() {
 void Shell::create_main_window() {
     if (m_main)
         return;
+    if (m_before_window)
+        m_before_window(*this);
     m_main = std::make_unique<MainWindow>(*this, m_app);
     if (m_setup) {
         if (auto r = m_setup(*this); !r) {

@@ -51,6 +51,11 @@ class Shell final : public AppHandle {
     void add_plugin(std::unique_ptr<Plugin> plugin);
     void set_invoke_handler(InvokeHandler handler) { m_invoke = std::move(handler); }
     void set_setup_hook(SetupHook hook) { m_setup = std::move(hook); }
+    // Runs in the primary instance just before the window `main` is built, for work that
+    // needs no window and starts sooner without waiting for one.
+    void set_before_window_hook(std::function<void(Shell&)> hook) {
+        m_before_window = std::move(hook);
+    }
     void set_second_instance_handler(SecondInstanceHandler h) { m_second = std::move(h); }
     // Sees every call that reaches dispatch, before it runs (the test control's command log).
     void set_call_observer(std::function<void(const Call&)> observer) {
@@ -103,6 +108,7 @@ class Shell final : public AppHandle {
     std::vector<std::unique_ptr<Plugin>> m_plugins;
     InvokeHandler m_invoke;
     SetupHook m_setup;
+    std::function<void(Shell&)> m_before_window;
     SecondInstanceHandler m_second;
     std::function<void(const Call&)> m_observer;
     std::map<std::string, ShellCommand, std::less<>> m_commands;
