@@ -13,13 +13,14 @@
 // KIV_BENCH_PROGRAMS the programs (default "kiv,chromium,epiphany,bare"), KIV_BENCH_VERBOSE=1
 // prints every measurement on stderr.
 import { spawn, execFile } from "node:child_process";
-import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
+import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import http from "node:http";
 import path from "node:path";
 import { promisify } from "node:util";
 import { deflateSync } from "node:zlib";
 import { makeSession, onboardingDoneScript, buildDir, sleep } from "../../tests/e2e/lib/kiv.mjs";
+import { processTree as tree, treePss } from "../../tests/e2e/lib/procs.mjs";
 
 const run = promisify(execFile);
 const rounds = Number(process.env.KIV_BENCH_RUNS || 5);
@@ -133,39 +134,6 @@ function waitLoaded(token, timeout = 60000) {
       resolve(loaded.get(token));
     });
   });
-}
-
-// Every process below root, root included.
-function tree(root) {
-  const children = new Map();
-  for (const d of readdirSync("/proc")) {
-    if (!/^\d+$/.test(d)) continue;
-    try {
-      const stat = readFileSync(`/proc/${d}/stat`, "utf8");
-      const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
-      if (!children.has(ppid)) children.set(ppid, []);
-      children.get(ppid).push(Number(d));
-    } catch {}
-  }
-  const out = [];
-  const stack = [root];
-  while (stack.length) {
-    const pid = stack.pop();
-    out.push(pid);
-    stack.push(...(children.get(pid) || []));
-  }
-  return out;
-}
-
-function treePss(root) {
-  let kb = 0;
-  for (const pid of tree(root)) {
-    try {
-      const m = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8").match(/^Pss:\s+(\d+) kB/m);
-      if (m) kb += Number(m[1]);
-    } catch {}
-  }
-  return kb / 1024;
 }
 
 // Clock ticks (utime + stime) of each process of the tree, by pid and start time.

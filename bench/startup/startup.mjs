@@ -2,9 +2,10 @@
 // loading the same interface page. Prints medians of 10 runs and the ratios.
 import { spawn } from "node:child_process";
 import http from "node:http";
-import { readFileSync, readdirSync } from "node:fs";
+import { readFileSync } from "node:fs";
 import path from "node:path";
 import { makeSession, startKiv, waitFor, sleep, repo, buildDir } from "../../tests/e2e/lib/kiv.mjs";
+import { treePss } from "../../tests/e2e/lib/procs.mjs";
 
 const runs = Number(process.env.KIV_BENCH_RUNS || 10);
 // The bare program gets the same files over loopback HTTP (module scripts don't load
@@ -26,30 +27,6 @@ const page = `http://127.0.0.1:${server.address().port}/index.html`;
 const bare = path.join(buildDir, "bench/startup/bare-webview");
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-
-function treePss(root) {
-  const children = new Map();
-  for (const d of readdirSync("/proc")) {
-    if (!/^\d+$/.test(d)) continue;
-    try {
-      const stat = readFileSync(`/proc/${d}/stat`, "utf8");
-      const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
-      if (!children.has(ppid)) children.set(ppid, []);
-      children.get(ppid).push(Number(d));
-    } catch {}
-  }
-  let total = 0;
-  const stack = [root];
-  while (stack.length) {
-    const pid = stack.pop();
-    try {
-      const m = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8").match(/^Pss:\s+(\d+) kB/m);
-      if (m) total += Number(m[1]);
-    } catch {}
-    stack.push(...(children.get(pid) || []));
-  }
-  return total / 1024;
-}
 
 async function timeKiv(session) {
   const t0 = performance.now();

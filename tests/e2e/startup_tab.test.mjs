@@ -2,9 +2,10 @@
 // interface asks for it, and the interface's tab for that address takes that very page over.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { readFileSync, readdirSync } from "node:fs";
+import { readFileSync } from "node:fs";
 import { makeSession, startKiv, onboardingDoneScript, waitFor } from "./lib/kiv.mjs";
 import { startSite, inTab } from "./lib/tabs.mjs";
+import { processTree } from "./lib/procs.mjs";
 
 // An interface that never mounts: its page finds no root to render into.
 const noRoot = `(() => { const get = Document.prototype.getElementById;
@@ -42,24 +43,11 @@ const glassScrollbar = `document.body.style.height = "5000px";
 // The program's web processes (the interface's, and one per live page; the engine may keep a
 // closed page's process a while for reuse).
 function webProcesses(root) {
-  const children = new Map();
-  for (const d of readdirSync("/proc")) {
-    if (!/^\d+$/.test(d)) continue;
-    try {
-      const stat = readFileSync(`/proc/${d}/stat`, "utf8");
-      const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
-      if (!children.has(ppid)) children.set(ppid, []);
-      children.get(ppid).push(Number(d));
-    } catch {}
-  }
   let count = 0;
-  const stack = [root];
-  while (stack.length) {
-    const pid = stack.pop();
+  for (const pid of processTree(root)) {
     try {
       if (readFileSync(`/proc/${pid}/comm`, "utf8").trim() === "WebKitWebProces") count++;
     } catch {}
-    stack.push(...(children.get(pid) || []));
   }
   return count;
 }
