@@ -369,7 +369,7 @@ export async function startKiv(session, { args = [], env = {}, binary = e2eBinar
       return true;`);
   // The interface's answered calls of one command, oldest first, as { args, answer } (those made
   // through kiv.invoke among them).
-  kiv.calls = (cmd) =>
+  kiv.answered = (cmd) =>
     kiv.eval(`return (window.__kivCalls || []).filter((c) => c.cmd === ${JSON.stringify(cmd)} && c.answer)
       .map((c) => ({ args: c.args, answer: c.answer }));`);
   kiv.events = (event) => kiv.eval(`return (window.__events || {})[${JSON.stringify(event)}] || [];`);
