@@ -5,6 +5,7 @@
 #include <glib/gstdio.h>
 
 #include <string>
+#include <vector>
 
 #include "shell/main_window.hpp"
 
@@ -84,12 +85,39 @@ json describe_window(Shell& shell) {
             {"visible", gtk_widget_get_visible(GTK_WIDGET(w)) != FALSE}};
 }
 
+// A script sent to a page that is then replaced (a navigation committing, the interface's first
+// document replacing the blank one) is never answered by the engine; the caller is told so when
+// the new document commits, and may ask the new one.
+struct PendingEval {
+    Connection* connection;
+    json id;
+    WebKitWebView* view;
+    bool answered = false;
+};
+
+std::vector<PendingEval*>& pending_evals() {
+    static auto* pending = new std::vector<PendingEval*>();
+    return *pending;
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+    if (event != WEBKIT_LOAD_COMMITTED)
+        return;
+    for (PendingEval* p : pending_evals()) {
+        if (p->view != view || p->answered)
+            continue;
+        p->answered = true;
+        send(p->connection, {{"id", p->id}, {"error", "the page was replaced before it answered"}});
+    }
+}
+
 void on_js_done(GObject* source, GAsyncResult* result, gpointer data) {
-    auto* pending = static_cast<std::pair<Connection*, json>*>(data);
+    auto* pending = static_cast<PendingEval*>(data);
+    std::erase(pending_evals(), pending);
     GError* error = nullptr;
     JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source),
                                                                             result, &error);
-    json answer{{"id", pending->second}};
+    json answer{{"id", pending->id}};
     if (error) {
         answer["error"] = error->message;
         g_error_free(error);
@@ -106,8 +134,21 @@ void on_js_done(GObject* source, GAsyncResult* result, gpointer data) {
     }
     if (value)
         g_object_unref(value);
-    send(pending->first, answer);
+    if (!pending->answered)
+        send(pending->connection, answer);
     delete pending;
+}
+
+void evaluate(Connection* c, const json& id, WebKitWebView* view, const std::string& js) {
+    if (!g_object_get_data(G_OBJECT(view), "kiv-test-control")) {
+        g_object_set_data(G_OBJECT(view), "kiv-test-control", GINT_TO_POINTER(1));
+        g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+    }
+    auto* pending = new PendingEval{c, id, view};
+    pending_evals().push_back(pending);
+    webkit_web_view_call_async_javascript_function(view, js.c_str(), static_cast<gssize>(js.size()),
+                                                   nullptr, nullptr, nullptr, nullptr, on_js_done,
+                                                   pending);
 }
 
 void read_next(Connection* c);
@@ -134,9 +175,7 @@ void on_line(GObject* source, GAsyncResult* result, gpointer data) {
         if (!view) {
             send(c, {{"id", id}, {"error", "no web view " + label}});
         } else {
-            webkit_web_view_call_async_javascript_function(
-                view, js.c_str(), static_cast<gssize>(js.size()), nullptr, nullptr, nullptr,
-                nullptr, on_js_done, new std::pair<Connection*, json>(c, id));
+            evaluate(c, id, view, js);
         }
     } else if (op == "webviews") {
         send(c, {{"id", id}, {"ok", describe_webviews(shell)}});
@@ -174,8 +213,9 @@ void install_test_control(Shell& shell) {
     const char* prelude = g_getenv("KIV_TEST_UI_PRELUDE");
     if (prelude && *prelude)
         shell.add_interface_script(prelude);
-    shell.set_call_observer(
-        [](const Call& call) { call_log().push_back({{"cmd", call.name}, {"args", call.args}}); });
+    shell.set_call_observer([](const Call& call) {
+        call_log().push_back({{"cmd", call.name}, {"args", call.args}});
+    });
     g_unlink(path);
     GSocketService* service = g_socket_service_new();
     GSocketAddress* address = g_unix_socket_address_new(path);

@@ -20,7 +20,7 @@ async function startProgram(t) {
   });
   // The interface closes any native pop-up when it mounts ("none is open at start"); a test
   // opens one only after that.
-  await waitFor(async () => (await kiv.calls("ui_popup_close")).length > 0, {
+  await waitFor(async () => (await kiv.answered("ui_popup_close")).length > 0, {
     what: "the interface's close of the pop-ups at start",
   });
   return { session, kiv };

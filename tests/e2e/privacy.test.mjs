@@ -78,8 +78,8 @@ async function restartInterface(kiv, records) {
   const adblock = records["kiv-privacy"]?.adblock;
   await waitFor(
     async () =>
-      (await kiv.calls("ui_popup_close")).length > 0 &&
-      (await kiv.calls("set_adblock")).some((c) => c.answer.ok && (adblock === undefined || c.args.enabled === adblock)),
+      (await kiv.answered("ui_popup_close")).length > 0 &&
+      (await kiv.answered("set_adblock")).some((c) => c.answer.ok && (adblock === undefined || c.args.enabled === adblock)),
     { what: "the interface's start-up commands" },
   );
 }

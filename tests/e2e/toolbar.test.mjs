@@ -16,7 +16,7 @@ async function startSite() {
     requests.push(req.url);
     const name = new URL(req.url, "http://x").pathname.slice(1);
     res.setHeader("content-type", "text/html; charset=utf-8");
-    res.end(`<!doctype html><title>Page ${name}</title><body style="background:#2a6;font:40px sans-serif">page ${name}</body>`);
+    res.end(`<!doctype html><title>Page ${name}</title><body style="background:#2a6;font:40px sans-serif">page ${name}<script>window.keys = []; addEventListener("keydown", (e) => keys.push(e.key));</script></body>`);
   });
   await new Promise((r) => server.listen(0, "127.0.0.1", r));
   return {
@@ -153,6 +153,10 @@ test("an address typed into the field loads in the active tab; back and forward"
   await go(kiv, win, site.url("/two"));
   await waitFor(() => site.hits("/two") === 1, { what: "the loopback server to see /two", timeout: 30000 });
   await waitFor(async () => (await tabPath(kiv, tab.id)) === "/two", { what: "the tab's page to be /two" });
+  // The address went, and the keyboard with it: what the user types next reaches the page.
+  await waitFor(async () => (await kiv.webviews()).find((w) => w.label === tab.id)?.focus, { what: "the page to hold the keyboard" });
+  await xdotool("key", "k");
+  await waitFor(async () => (await kiv.eval("return window.keys.join(',')", tab.id)) === "k", { what: "the typed key in the page" });
 
   await click(kiv, win, 'button[aria-label="Back"]');
   await waitFor(async () => (await tabPath(kiv, tab.id)) === "/one", { what: "back to /one" });

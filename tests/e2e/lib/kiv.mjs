@@ -253,15 +253,23 @@ export const callRecorderScript = `(() => {
 const GLIB_ALARM = /(?:^|[\s-])(?:CRITICAL|WARNING) \*\*:/;
 
 // Lines the engine prints on its own, whatever the program does, each with why it is harmless.
+// They come from a sandboxed web process (a pid of its own namespace: "(process:2)", the line
+// sometimes led by the process's title), which runs the engine's code alone: the program loads
+// nothing into it.
+const fromWebProcess = (message) => new RegExp(String.raw`(?:^|: )(?:\*\* )?\(process:\d+\): ` + message);
 const ENGINE_LINES = [
-  // A sandboxed web process (a pid of its own namespace) still starting when the program ends
-  // finds the program's end of its start-up socket closed, says so and exits; the engine may
-  // start one at any time (a page's, or one kept ready for the next page).
-  /^\*\* \(process:\d+\): WARNING \*\*: [\d:.]+: Error writing credentials to socket: Error sending message: Broken pipe$/,
-  // A web process (its sandbox names it process:2) asks the accessibility bus for its event
-  // listeners as it starts; when its view goes before the answer (a tab re-created at once when a
-  // switch changes its session), the connection closes under the question and WebKit says so.
-  /^\*\* \(process:\d+\): WARNING \*\*: [\d:.]+: Failed to get atspi registered event listeners: The connection is closed$/,
+  // One still starting when the program ends finds the program's end of its start-up socket
+  // closed, says so and exits; the engine may start one at any time (a page's, or one kept ready
+  // for the next page).
+  fromWebProcess(String.raw`WARNING \*\*: [\d:.]+: Error writing credentials to socket: Error sending message: Broken pipe$`),
+  // Its only bus is the accessibility bus, which it asks for event listeners and the registry as
+  // it starts; when its view or the program goes before the answer (a tab re-created at once when
+  // a switch changes its session, a second start that hands its address over and ends), the
+  // connection closes under the question and the engine says so, once per question.
+  fromWebProcess(String.raw`(?:GLib-GIO-CRITICAL|WARNING) \*\*: [\d:.]+: .*The connection is closed$`),
+  // One whose page goes while the interface reloads has been seen to assert on an object
+  // already gone.
+  fromWebProcess(String.raw`GLib-GObject-CRITICAL \*\*: [\d:.]+: g_object_ref: assertion 'G_IS_OBJECT \(object\)' failed$`),
 ];
 
 export function glibWarnings(stderr) {
@@ -369,7 +377,7 @@ export async function startKiv(session, { args = [], env = {}, binary = e2eBinar
       return true;`);
   // The interface's answered calls of one command, oldest first, as { args, answer } (those made
   // through kiv.invoke among them).
-  kiv.calls = (cmd) =>
+  kiv.answered = (cmd) =>
     kiv.eval(`return (window.__kivCalls || []).filter((c) => c.cmd === ${JSON.stringify(cmd)} && c.answer)
       .map((c) => ({ args: c.args, answer: c.answer }));`);
   kiv.events = (event) => kiv.eval(`return (window.__events || {})[${JSON.stringify(event)}] || [];`);

@@ -3,6 +3,7 @@ import { Clock, Copy, Globe, Lock, Search, TriangleAlert } from "lucide-react";
 import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from "react";
 import { useStore } from "zustand";
 import { native_bridge } from "../bridge/native_bridge";
+import { focus_active_tab } from "../commands/command_dispatcher";
 import { history_store, search_history } from "../search/history_store";
 import { engine_by_id } from "../search/search_engines";
 import { search_store } from "../search/search_store";
@@ -116,9 +117,10 @@ export function Omnibox({ view }: { view: ToolbarView }) {
     }, BLUR_DELAY_MS);
   };
 
+  // A chosen address hands the keyboard to the page it loads, as the user then reads or scrolls it.
   const pick = (entry: SuggestionEntry) => {
     choose(entry, view.active?.id);
-    giveUpFocus();
+    focus_active_tab();
   };
 
   const submit = () => {
@@ -139,7 +141,7 @@ export function Omnibox({ view }: { view: ToolbarView }) {
       const entry = list[index];
       if (entry) choose(entry, view.active?.id);
       else submit();
-      giveUpFocus();
+      focus_active_tab();
     } else if (e.key === "Escape") {
       giveUpFocus();
     }

@@ -68,6 +68,7 @@ describe("address field", () => {
     await key("Enter");
     expect(active()).toMatchObject({ url: PAGE.url, title: PAGE.url });
     expect(document.activeElement).not.toBe(field());
+    expect(fake.calls.filter((c) => c.cmd === "webview_focus").map((c) => c.args)).toEqual([{ label: PAGE.id }]);
     await settle(149);
     expect(ui_store.getState().suppressors).toEqual(["omnibox"]);
     await settle(1);
