@@ -267,6 +267,8 @@ const ENGINE_LINES = [
   // a switch changes its session, a second start that hands its address over and ends), the
   // connection closes under the question and the engine says so, once per question.
   fromWebProcess(String.raw`(?:GLib-GIO-CRITICAL|WARNING) \*\*: [\d:.]+: .*The connection is closed$`),
+  // The same bus going away as it connects.
+  fromWebProcess(String.raw`WARNING \*\*: [\d:.]+: Can't connect to a11y bus: .*$`),
   // One whose page goes while the interface reloads has been seen to assert on an object
   // already gone.
   fromWebProcess(String.raw`GLib-GObject-CRITICAL \*\*: [\d:.]+: g_object_ref: assertion 'G_IS_OBJECT \(object\)' failed$`),
@@ -284,11 +286,14 @@ if (/\.test\.mjs$/.test(process.argv[1] ?? "")) {
   beforeEach(() => {
     depth++;
   });
-  afterEach(async () => {
+  afterEach(async (t) => {
     // A subtest's end is not its parent's: the parent's programs may still be in use.
     if (--depth > 0) return;
     const programs = started.splice(0);
     for (const p of programs) await p.finished();
+    // A failed test shows what its programs said last, which is where its cause usually is.
+    if (!t.passed)
+      for (const p of programs) console.error(`--- ${p.name}, its standard error's end:\n${p.stderr.split("\n").slice(-60).join("\n")}`);
     const found = programs.flatMap((p) => glibWarnings(p.stderr).map((l) => `${p.name}: ${l}`));
     if (found.length) {
       // Also on the file's output, in case the test has failed already and this is not reported.
