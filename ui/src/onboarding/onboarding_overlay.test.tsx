@@ -123,18 +123,20 @@ describe("walking through the steps", () => {
     expect(engines.map((e) => e.getAttribute("aria-pressed"))).toEqual(["true", "false", "false"]);
     fireEvent.click(engines[2]);
     expect(search_store.getState().engineId).toBe("google");
-    expect(engines[2].getAttribute("aria-pressed")).toBe("true");
+    // Asked afresh: the step may have been drawn anew while it came in.
+    expect(screen.getByText("Google").getAttribute("aria-pressed")).toBe("true");
   });
 
   test("a click anywhere on the ad-blocking card, its switch included, toggles ad blocking once", async () => {
     render(<OnboardingOverlay />);
     for (const t of ["Theme", "Search engine", "Privacy"]) await next(t);
-    const toggle = screen.getByRole("switch", { name: "Block ads & trackers" });
-    expect(toggle.getAttribute("aria-checked")).toBe("true");
+    // Asked afresh each time: the step may have been drawn anew while it came in.
+    const toggle = () => screen.getByRole("switch", { name: "Block ads & trackers" });
+    expect(toggle().getAttribute("aria-checked")).toBe("true");
     fireEvent.click(screen.getByText("Hides ad blocks and refuses navigation to known ad domains."));
     expect(privacy_store.getState().adblock).toBe(false);
-    expect(toggle.getAttribute("aria-checked")).toBe("false");
-    fireEvent.click(toggle);
+    expect(toggle().getAttribute("aria-checked")).toBe("false");
+    fireEvent.click(toggle());
     expect(privacy_store.getState().adblock).toBe(true);
   });
 });
