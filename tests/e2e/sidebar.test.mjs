@@ -4,7 +4,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { waitFor } from "./lib/kiv.mjs";
 import { startWithTabs, storedTab } from "./lib/state.mjs";
-import { INPUT_WAIT, middle, tabState, rectOf, steadyRectOf, xdotool } from "./lib/input.mjs";
+import { INPUT_WAIT, clickAt, middle, pageShown, tabState, rectOf, steadyRectOf, xdotool } from "./lib/input.mjs";
 
 const row = (tab) => `[role="tab"][data-tab-id="${tab.id}"]`;
 
@@ -87,4 +87,38 @@ test("a tab dragged onto another row moves after it, onto a folder joins it; a d
   await waitFor(async () => (await tabState(kiv)).tabs.find((x) => x.id === B.id).title === "Notes", { timeout: INPUT_WAIT, what: "the new title" });
   assert.equal(await kiv.eval(`return document.querySelector(${JSON.stringify(input)})`), null);
   assert.equal(await kiv.eval(`return document.querySelector(${JSON.stringify(`${row(B)} span`)}).textContent`), "Notes");
+});
+
+test("a rename field gives up on a click into the page and keeps what was typed", async (t) => {
+  const { kiv, win } = await startWithTabs(t, {
+    tabs: (site) => [storedTab(1, site.url("/one")), storedTab(2, site.url("/two"))],
+    activeId: storedTab(1).id,
+  });
+  const A = storedTab(1);
+  await waitFor(() => pageShown(kiv, A.id), { what: "the active tab's page", timeout: INPUT_WAIT });
+
+  const title = middle(await steadyRectOf(kiv, `${row(A)} span`));
+  await xdotool("mousemove", "--window", win, title.x, title.y);
+  await xdotool("click", "--repeat", 2, "--delay", 80, 1);
+  const input = `${row(A)} input`;
+  await waitFor(() => kiv.eval(`return document.activeElement === document.querySelector(${JSON.stringify(input)})`), {
+    what: "the rename field to take the focus",
+    timeout: INPUT_WAIT,
+  });
+  await xdotool("type", "--delay", 30, "Reading");
+  await waitFor(() => kiv.eval(`return document.querySelector(${JSON.stringify(input)})?.value === "Reading"`), {
+    what: "the typed title",
+    timeout: INPUT_WAIT,
+  });
+
+  // The page's own web view takes the click, and the focus with it.
+  const page = (await kiv.webviews()).find((v) => v.label === A.id).rect;
+  await clickAt(win, { x: Math.round(page.x + page.width / 2), y: Math.round(page.y + page.height / 2) });
+  await waitFor(async () => (await tabState(kiv)).tabs.find((x) => x.id === A.id).title === "Reading", {
+    what: "the typed title kept",
+    timeout: INPUT_WAIT,
+  });
+  await waitFor(() => kiv.eval(`return document.querySelector(${JSON.stringify(input)}) === null`), {
+    what: "the rename field to go",
+  });
 });

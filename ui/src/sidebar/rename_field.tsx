@@ -18,6 +18,15 @@ export function RenameField({ value, onChange, onSubmit, onCancel, label }: Rena
     field.current?.focus();
     field.current?.select();
   }, []);
+  // A click into a page takes the focus to that page's own web view: the field loses it as well,
+  // though the engine reports that only as the window's blur.
+  useEffect(() => {
+    const on_window_blur = () => {
+      if (!cancelled.current) onSubmit();
+    };
+    window.addEventListener("blur", on_window_blur);
+    return () => window.removeEventListener("blur", on_window_blur);
+  }, [onSubmit]);
   return (
     <input
       ref={field}
