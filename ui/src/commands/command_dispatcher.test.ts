@@ -186,6 +186,8 @@ describe("command_dispatcher", () => {
       tabs(["https://a.test/"]);
       dispatch("new-tab");
       expect(ipc.calls.map((c) => c.cmd)).toEqual(["window.set_focus"]);
+      // At once: keys typed straight after the command land in the field.
+      expect(document.activeElement).toBe(field);
       await vi.advanceTimersByTimeAsync(OMNIBOX_FOCUS_DELAY_MS);
       expect(document.activeElement).toBe(field);
       dispatch("close-tab");

@@ -26,9 +26,14 @@ function set_zoom(label: string, factor: number) {
   native_bridge.setZoom(label, factor).catch(() => {});
 }
 
+// At once, so that keys typed straight after the command (the keyboard comes to the interface as
+// the page that had it leaves) land in the field, and again once the window has been asked for
+// the keyboard.
 function focus_omnibox() {
   focus_main_window();
-  setTimeout(() => document.getElementById("kiv-omnibox")?.focus(), OMNIBOX_FOCUS_DELAY_MS);
+  const focus = () => document.getElementById("kiv-omnibox")?.focus();
+  focus();
+  setTimeout(focus, OMNIBOX_FOCUS_DELAY_MS);
 }
 
 function active_tab(): Tab | undefined {

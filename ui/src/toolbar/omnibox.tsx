@@ -16,7 +16,7 @@ import { copy_text } from "./clipboard";
 import { MatchHighlight } from "./match_highlight";
 import { create_suggestion_feed } from "./suggestion_feed";
 import { build_suggestion_list, type SuggestionEntry } from "./suggestion_list";
-import type { ToolbarView } from "./toolbar_view";
+import { page_url_of, type ToolbarView } from "./toolbar_view";
 
 export const OMNIBOX_ID = "kiv-omnibox";
 // A press on a suggestion lands before the field counts as unfocused.
@@ -103,7 +103,10 @@ export function Omnibox({ view }: { view: ToolbarView }) {
     if (blurTimer.current !== null) clearTimeout(blurTimer.current);
     blurTimer.current = null;
     setFocused(true);
-    changeTyped(view.pageUrl, false);
+    // The store's tab, not this render's: a command may focus the field in the same task that
+    // changed the active tab, before the toolbar has drawn it.
+    const { tabs, activeId } = tab_store.getState();
+    changeTyped(page_url_of(tabs.find((t) => t.id === activeId)), false);
     selectAll.current = true;
     // Drawn already when the text was unchanged; select now as well.
     input.current?.select();
