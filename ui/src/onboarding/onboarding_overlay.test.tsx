@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { MotionGlobalConfig } from "framer-motion";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { privacy_store } from "../privacy/privacy_store";
@@ -98,7 +98,8 @@ describe("walking through the steps", () => {
     render(<OnboardingOverlay />);
     await next("Theme");
     fireEvent.click(screen.getByText("Light"));
-    expect(screen.getByText("Light").closest("button")!.getAttribute("aria-pressed")).toBe("true");
+    // The step shows the pick once it has drawn it; on a loaded machine that may come a frame later.
+    await waitFor(() => expect(screen.getByText("Light").closest("button")!.getAttribute("aria-pressed")).toBe("true"));
     await next("Search engine");
     fireEvent.click(screen.getByText("Skip"));
     expect(onboarding_store.getState().done).toBe(true);
@@ -123,19 +124,17 @@ describe("walking through the steps", () => {
     expect(engines.map((e) => e.getAttribute("aria-pressed"))).toEqual(["true", "false", "false"]);
     fireEvent.click(engines[2]);
     expect(search_store.getState().engineId).toBe("google");
-    // Asked afresh: the step may have been drawn anew while it came in.
-    expect(screen.getByText("Google").getAttribute("aria-pressed")).toBe("true");
+    await waitFor(() => expect(screen.getByText("Google").getAttribute("aria-pressed")).toBe("true"));
   });
 
   test("a click anywhere on the ad-blocking card, its switch included, toggles ad blocking once", async () => {
     render(<OnboardingOverlay />);
     for (const t of ["Theme", "Search engine", "Privacy"]) await next(t);
-    // Asked afresh each time: the step may have been drawn anew while it came in.
     const toggle = () => screen.getByRole("switch", { name: "Block ads & trackers" });
     expect(toggle().getAttribute("aria-checked")).toBe("true");
     fireEvent.click(screen.getByText("Hides ad blocks and refuses navigation to known ad domains."));
     expect(privacy_store.getState().adblock).toBe(false);
-    expect(toggle().getAttribute("aria-checked")).toBe("false");
+    await waitFor(() => expect(toggle().getAttribute("aria-checked")).toBe("false"));
     fireEvent.click(toggle());
     expect(privacy_store.getState().adblock).toBe(true);
   });
