@@ -40,6 +40,19 @@ async function drag(kiv, win, from, to) {
   await waitFor(() => seen("dragend"), { timeout: INPUT_WAIT, what: "the drag to end" });
 }
 
+// A double click on a tab's title, and its rename field holding the keyboard; gives the field.
+async function startRename(kiv, win, tab) {
+  const title = middle(await steadyRectOf(kiv, `${row(tab)} span`));
+  await xdotool("mousemove", "--window", win, title.x, title.y);
+  await xdotool("click", "--repeat", 2, "--delay", 80, 1);
+  const input = `${row(tab)} input`;
+  await waitFor(() => kiv.eval(`return document.activeElement === document.querySelector(${JSON.stringify(input)})`), {
+    what: "the rename field to take the focus",
+    timeout: INPUT_WAIT,
+  });
+  return input;
+}
+
 test("a tab dragged onto another row moves after it, onto a folder joins it; a double click renames", async (t) => {
   const [A, B, C, D] = [1, 2, 3, 4].map((n) => storedTab(n, "kiv://newtab"));
   const F = { id: "00000000-0000-4000-8000-0000000000f1", name: "Work", expanded: true, pinned: false };
@@ -74,14 +87,7 @@ test("a tab dragged onto another row moves after it, onto a folder joins it; a d
   );
 
   // A double click on a title opens its field with the title selected; typing replaces it.
-  const title = middle(await steadyRectOf(kiv, `${row(B)} span`));
-  await xdotool("mousemove", "--window", win, title.x, title.y);
-  await xdotool("click", "--repeat", 2, "--delay", 80, 1);
-  const input = `${row(B)} input`;
-  await waitFor(() => kiv.eval(`return document.activeElement === document.querySelector(${JSON.stringify(input)})`), {
-    what: "the rename field to take the focus",
-    timeout: INPUT_WAIT,
-  });
+  const input = await startRename(kiv, win, B);
   await xdotool("type", "--delay", 30, "Notes");
   await xdotool("key", "Return");
   await waitFor(async () => (await tabState(kiv)).tabs.find((x) => x.id === B.id).title === "Notes", { timeout: INPUT_WAIT, what: "the new title" });
@@ -97,14 +103,7 @@ test("a rename field gives up on a click into the page and keeps what was typed"
   const A = storedTab(1);
   await waitFor(() => pageShown(kiv, A.id), { what: "the active tab's page", timeout: INPUT_WAIT });
 
-  const title = middle(await steadyRectOf(kiv, `${row(A)} span`));
-  await xdotool("mousemove", "--window", win, title.x, title.y);
-  await xdotool("click", "--repeat", 2, "--delay", 80, 1);
-  const input = `${row(A)} input`;
-  await waitFor(() => kiv.eval(`return document.activeElement === document.querySelector(${JSON.stringify(input)})`), {
-    what: "the rename field to take the focus",
-    timeout: INPUT_WAIT,
-  });
+  const input = await startRename(kiv, win, A);
   await xdotool("type", "--delay", 30, "Reading");
   await waitFor(() => kiv.eval(`return document.querySelector(${JSON.stringify(input)})?.value === "Reading"`), {
     what: "the typed title",

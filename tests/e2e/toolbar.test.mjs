@@ -2,49 +2,19 @@
 // (xdotool), with pages from a loopback server.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import http from "node:http";
-import { spawn } from "node:child_process";
 import path from "node:path";
 import { makeSession, startKiv, waitFor, sleep, buildDir, execFileAsync } from "./lib/kiv.mjs";
-import { mainWindow } from "./lib/input.mjs";
+import { bySelector, clickOn, mainWindow, xdotool } from "./lib/input.mjs";
+import { startPages } from "./lib/pages.mjs";
 
-const xdotool = (...args) => execFileAsync("xdotool", args.map(String));
-
-async function startSite() {
-  const requests = [];
-  const server = http.createServer((req, res) => {
-    requests.push(req.url);
-    const name = new URL(req.url, "http://x").pathname.slice(1);
-    res.setHeader("content-type", "text/html; charset=utf-8");
-    res.end(`<!doctype html><title>Page ${name}</title><body style="background:#2a6;font:40px sans-serif">page ${name}<script>window.keys = []; addEventListener("keydown", (e) => keys.push(e.key));</script></body>`);
+// Each page shows its name, and keeps the keys it is sent.
+const startSite = () =>
+  startPages((url) => {
+    const name = new URL(url, "http://x").pathname.slice(1);
+    return `<!doctype html><title>Page ${name}</title><body style="background:#2a6;font:40px sans-serif">page ${name}<script>window.keys = []; addEventListener("keydown", (e) => keys.push(e.key));</script></body>`;
   });
-  await new Promise((r) => server.listen(0, "127.0.0.1", r));
-  return {
-    requests,
-    url: (p) => `http://127.0.0.1:${server.address().port}${p}`,
-    hits: (p) => requests.filter((r) => r === p).length,
-    close: () => new Promise((r) => server.close(r)),
-  };
-}
 
-// The centre of an interface element, in window coordinates (CSS pixels are logical pixels).
-async function centre(kiv, selector) {
-  return waitFor(
-    () =>
-      kiv.eval(`const e = document.querySelector(${JSON.stringify(selector)});
-        if (!e) return null;
-        const r = e.getBoundingClientRect();
-        return r.width > 0 ? { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) } : null;`),
-    { what: `the element ${selector}` },
-  );
-}
-
-async function click(kiv, win, selector) {
-  const { x, y } = await centre(kiv, selector);
-  await xdotool("windowactivate", "--sync", win).catch(() => {});
-  await xdotool("mousemove", "--window", win, x, y);
-  await xdotool("click", 1);
-}
+const click = (kiv, win, selector) => clickOn(kiv, win, bySelector(selector), `the element ${selector}`);
 
 const record = (kiv, key) => kiv.eval(`return JSON.parse(localStorage.getItem(${JSON.stringify(key)}) || "null");`);
 
@@ -73,30 +43,6 @@ async function tabPath(kiv, label) {
   return kiv.eval("return document.readyState === 'complete' ? location.pathname : null", label).catch(() => null);
 }
 
-// The program keeps an id in the user's keyring at its first start. A keyring that is not yet
-// unlocked would put up its password prompt, which takes the keyboard; a user's desktop unlocks
-// it at login, and so does this.
-async function unlockedKeyring(t, session) {
-  const daemon = spawn("gnome-keyring-daemon", ["--foreground", "--unlock", "--components=secrets"], {
-    env: session.env,
-    stdio: ["pipe", "ignore", "ignore"],
-  });
-  daemon.stdin.end("kiv-test");
-  t.after(() => daemon.kill());
-  await waitFor(
-    async () => {
-      const { stdout } = await execFileAsync(
-        "dbus-send",
-        ["--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
-          "org.freedesktop.DBus.NameHasOwner", "string:org.freedesktop.secrets"],
-        { env: session.env },
-      );
-      return stdout.includes("boolean true");
-    },
-    { what: "the keyring on the session bus" },
-  );
-}
-
 async function start(t, session) {
   const kiv = await startKiv(session);
   t.after(() => kiv.stop());
@@ -111,7 +57,6 @@ test("an address typed into the field loads in the active tab; back and forward"
     await site.close();
     await session.close();
   });
-  await unlockedKeyring(t, session);
   const { kiv, win } = await start(t, session);
   const tabId = (await record(kiv, "kiv-state"))?.state.activeId ?? null;
 
@@ -185,7 +130,6 @@ test("a bookmark survives a restart", async (t) => {
     await site.close();
     await session.close();
   });
-  await unlockedKeyring(t, session);
   let { kiv, win } = await start(t, session);
   await go(kiv, win, site.url("/kept"));
   await waitFor(() => site.hits("/kept") === 1, { what: "the page", timeout: 30000 });
