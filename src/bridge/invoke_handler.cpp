@@ -4,6 +4,7 @@
 
 #include "bridge/system_commands.hpp"
 #include "bridge/tunnel.hpp"
+#include "shell/shell.hpp"
 #include "shell/tasks.hpp"
 #include "webviews/tab_commands.hpp"
 #include "webviews/translate_popup.hpp"
@@ -25,7 +26,11 @@ constexpr std::array kCommands = {
     CommandEntry{"reveal_path", false, reveal_path},
     CommandEntry{"take_startup_url", false, take_startup_url},
     CommandEntry{"vpn_stop", false, vpn_stop},
-    CommandEntry{"vpn_start", true, vpn_start},
+    CommandEntry{"vpn_start", true,
+                 [](shell::Call call) {
+                     const auto& host = shell::Shell::from(*call.app).config().tunnel_server_host;
+                     vpn_start(host, std::move(call));
+                 }},
     CommandEntry{"webview_create", true, webviews::webview_create},
     CommandEntry{"webview_navigate", true, webviews::webview_navigate},
     CommandEntry{"webview_set_bounds", true, webviews::webview_set_bounds},

@@ -1,24 +1,17 @@
 #include "bridge/tunnel.hpp"
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <thread>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "bridge/tunnel_config.hpp"
 #include "bridge/tunnel_record.hpp"
 #include "bridge/tunnel_start.hpp"
-#include "manifest/config.hpp"
+#include "platform/atomic_file.hpp"
+#include "platform/files.hpp"
 #include "platform/folders.hpp"
-#include "platform/linux/atomic_file.hpp"
-#include "platform/linux/listeners.hpp"
+#include "platform/listeners.hpp"
 #include "shell/args.hpp"
 
 namespace kiv::bridge {
@@ -35,6 +28,8 @@ struct VpnSlot {
 VpnSlot vpn_process;
 
 constexpr int kReadyAttempts = 40;
+constexpr auto kOwnerOnly =
+    std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
 constexpr auto kReadyPause = std::chrono::milliseconds(50);
 
 void stop_locked() {
@@ -45,22 +40,6 @@ void stop_locked() {
         child->wait();
         forget_tunnel_child();
     }
-}
-
-bool port_answers(std::uint16_t port) {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int rc;
-    while ((rc = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr)) < 0 &&
-           errno == EINTR) {
-    }
-    close(fd);
-    return rc == 0;
 }
 
 // Ends a child whose start failed. The slot is emptied only if it still holds this child;
@@ -91,10 +70,10 @@ std::optional<std::string> trust_problem(const std::filesystem::path& program) {
             checked.push_back(target.parent_path());
     }
     for (const auto& path : checked) {
-        struct stat st {};
-        if (::stat(path.c_str(), &st) != 0)
+        auto ownership = platform::file_ownership(path);
+        if (!ownership)
             continue;
-        if (auto why = untrusted_reason(path, {st.st_uid, st.st_mode}, geteuid()))
+        if (auto why = untrusted_reason(path, *ownership, platform::current_user()))
             return why;
     }
     return std::nullopt;
@@ -136,8 +115,8 @@ std::optional<long> vpn_process_id() {
 }
 
 std::expected<std::shared_ptr<platform::ChildProcess>, std::string>
-start_xray(std::string_view uuid, const ExecutablePath& exe) {
-    auto program = find_xray(exe);
+start_xray(std::string_view uuid, const TunnelPlace& place) {
+    auto program = find_xray(place.exe);
     if (!program)
         return std::unexpected(program.error());
     // Our child would fail to listen and tunnelled tabs would talk to whoever does.
@@ -147,9 +126,8 @@ start_xray(std::string_view uuid, const ExecutablePath& exe) {
     // The file holds the tunnel id: readable by the user alone, in the user's own runtime
     // folder, and replaced rather than written through whatever sits at its name.
     const auto config_path = platform::user_temp_dir() / "kiv-vpn.json";
-    const auto host = manifest::build_context().tunnel_server_host;
-    const auto text = tunnel_config(uuid, host, tunnel_socks_port).dump(2) + "\n";
-    if (auto written = platform::replace_file(config_path, text, 0600); !written)
+    const auto text = tunnel_config(uuid, place.server_host, tunnel_socks_port).dump(2) + "\n";
+    if (auto written = platform::replace_file(config_path, text, kOwnerOnly); !written)
         return std::unexpected(written.error());
 
     auto spawned = platform::spawn_child(*program, {"run", "-c", config_path.string()});
@@ -165,7 +143,7 @@ start_xray(std::string_view uuid, const ExecutablePath& exe) {
     return child;
 }
 
-std::expected<void, std::string> run_vpn_start(std::string_view uuid, const ExecutablePath& exe) {
+std::expected<void, std::string> run_vpn_start(std::string_view uuid, const TunnelPlace& place) {
     if (!tunnel_id_ok(uuid))
         return std::unexpected("bad uuid");
 
@@ -173,7 +151,7 @@ std::expected<void, std::string> run_vpn_start(std::string_view uuid, const Exec
     {
         std::lock_guard guard(vpn_process.lock);
         stop_locked();
-        auto started = start_xray(uuid, exe);
+        auto started = start_xray(uuid, place);
         if (!started)
             return std::unexpected(started.error());
         child = std::move(*started);
@@ -183,7 +161,7 @@ std::expected<void, std::string> run_vpn_start(std::string_view uuid, const Exec
     for (int attempt = 0; attempt < kReadyAttempts; ++attempt) {
         if (auto status = child->try_exit_status())
             return std::unexpected(failed_start(child, xray_exited_error(*status)));
-        if (port_answers(tunnel_socks_port)) {
+        if (platform::loopback_port_answers(tunnel_socks_port)) {
             // Something else may have taken the port between the check and our child's
             // start: only a living child that holds every listener there makes a tunnel.
             if (auto status = child->try_exit_status())
@@ -200,13 +178,13 @@ std::expected<void, std::string> run_vpn_start(std::string_view uuid, const Exec
     return {};
 }
 
-void vpn_start(kiv::shell::Call call) {
+void vpn_start(std::string_view server_host, kiv::shell::Call call) {
     auto uuid = shell::arg<std::string>(call, "uuid");
     if (!uuid) {
         call.reply.reject(uuid.error());
         return;
     }
-    auto started = run_vpn_start(*uuid, platform::executable_path());
+    auto started = run_vpn_start(*uuid, {platform::executable_path(), std::string(server_host)});
     if (started)
         call.reply.resolve(nullptr);
     else

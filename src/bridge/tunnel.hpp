@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 #include "shell/call.hpp"
 
@@ -18,8 +19,9 @@ void stop_vpn();
 // can't be told.
 std::optional<std::filesystem::path> vpn_profile_dir();
 
-// The command `vpn_start` (argument `uuid`): writes Xray's configuration, starts it and
-// waits until its port answers. Blocks its thread; run it as a task.
-void vpn_start(kiv::shell::Call call);
+// The command `vpn_start` (argument `uuid`): writes Xray's configuration for the tunnel
+// server server_host (the configuration's), starts it and waits until its port answers.
+// Blocks its thread; run it as a task.
+void vpn_start(std::string_view server_host, kiv::shell::Call call);
 
 } // namespace kiv::bridge

@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/files.hpp"
+
 namespace kiv::bridge {
 
 // The tunnel user id as the interface makes it: 36 characters, each a hyphen or an ASCII
@@ -27,10 +29,7 @@ std::vector<std::filesystem::path> xray_candidates(const std::filesystem::path& 
 // Why a program file or its folder found by the lookup may not be started, or nothing: it
 // must belong to the user or to root, and nobody but its owner may write it, or anyone
 // else on the machine could put their own program there.
-struct FileOwnership {
-    unsigned owner = 0;
-    unsigned mode = 0;
-};
+using platform::FileOwnership;
 std::optional<std::string> untrusted_reason(const std::filesystem::path& path, FileOwnership file,
                                             unsigned user);
 

@@ -15,14 +15,19 @@ namespace kiv::bridge {
 // looks for its program relative to it.
 using ExecutablePath = std::expected<std::filesystem::path, std::string>;
 
-// The body of vpn_start for a given executable: id check, stop, start_xray, readiness
-// wait, log line.
-std::expected<void, std::string> run_vpn_start(std::string_view uuid, const ExecutablePath& exe);
+// Where a tunnel start looks for its program, and the server its configuration names.
+struct TunnelPlace {
+    ExecutablePath exe;
+    std::string server_host;
+};
+
+// The body of vpn_start: id check, stop, start_xray, readiness wait, log line.
+std::expected<void, std::string> run_vpn_start(std::string_view uuid, const TunnelPlace& place);
 
 // Writes the configuration, finds and starts Xray and puts the child into the slot.
 // The caller holds the slot's lock (starts and stops are serialised through it).
 std::expected<std::shared_ptr<platform::ChildProcess>, std::string>
-start_xray(std::string_view uuid, const ExecutablePath& exe);
+start_xray(std::string_view uuid, const TunnelPlace& place);
 
 // The process id of the child in the slot, if there is one.
 std::optional<long> vpn_process_id();

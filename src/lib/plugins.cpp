@@ -1,6 +1,7 @@
 #include "lib/plugins.hpp"
 
 #include "bridge/app_hooks.hpp"
+#include "bridge/tunnel.hpp"
 #include "shell/plugins/plugins.hpp"
 #include "shell/secret_store.hpp"
 #include "shell/single_instance.hpp"
@@ -13,7 +14,7 @@ std::vector<std::unique_ptr<shell::Plugin>> shell_plugins() {
     plugins.push_back(shell::plugins::opener_plugin());
     plugins.push_back(shell::plugins::http_fetch_plugin());
     plugins.push_back(shell::plugins::updater_plugin());
-    plugins.push_back(shell::plugins::process_plugin());
+    plugins.push_back(shell::plugins::process_plugin(bridge::stop_vpn));
     plugins.push_back(shell::secret_store_plugin());
     return plugins;
 }

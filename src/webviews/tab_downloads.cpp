@@ -1,11 +1,5 @@
 #include "webviews/tab_downloads.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
 #include <expected>
 #include <filesystem>
 #include <memory>
@@ -15,6 +9,7 @@
 #include <libsoup/soup.h>
 
 #include "platform/error.hpp"
+#include "platform/files.hpp"
 #include "platform/folders.hpp"
 #include "shell/app_handle.hpp"
 #include "shell/gref.hpp"
@@ -40,8 +35,7 @@ struct DownloadState {
 using DownloadStatePtr = std::shared_ptr<DownloadState>;
 
 size_t name_limit(const std::filesystem::path& folder) {
-    long max = ::pathconf(folder.c_str(), _PC_NAME_MAX);
-    size_t limit = max > 0 ? static_cast<size_t>(max) : NAME_MAX;
+    size_t limit = platform::file_name_limit(folder);
     return limit > kWorkingSuffix.size() ? limit - kWorkingSuffix.size() : 0;
 }
 
@@ -63,17 +57,13 @@ reserve_destination(const std::filesystem::path& folder, const std::string& name
             return std::unexpected("no name for \"" + name + "\" is short enough for " +
                                    folder.string());
         auto candidate = folder / *fitted;
-        struct stat working;
-        if (::lstat((candidate.string() + std::string(kWorkingSuffix)).c_str(), &working) == 0)
+        if (platform::entry_exists(candidate.string() + std::string(kWorkingSuffix)))
             continue;
-        int fd =
-            ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-        if (fd >= 0) {
-            ::close(fd);
+        auto created = platform::create_new_file(candidate);
+        if (!created)
+            return std::unexpected(candidate.string() + ": " + created.error());
+        if (*created)
             return candidate;
-        }
-        if (errno != EEXIST)
-            return std::unexpected(candidate.string() + ": " + platform::display_text(errno));
     }
     return std::unexpected("every numbered name of \"" + name + "\" is taken in " +
                            folder.string());

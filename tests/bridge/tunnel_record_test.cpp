@@ -13,7 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/linux/process_info.hpp"
+#include "platform/process_info.hpp"
 
 namespace kiv::bridge {
 namespace {

@@ -78,7 +78,6 @@ class TunnelTest : public ::testing::Test {
         log = root / "xray.log";
         env.push_back(std::make_unique<EnvVar>("XDG_RUNTIME_DIR", run.string()));
         env.push_back(std::make_unique<EnvVar>("KIV_FAKE_XRAY_LOG", log.string()));
-        env.push_back(std::make_unique<EnvVar>("KIV_TUNNEL_SERVER_HOST", kHost));
     }
 
     void TearDown() override {
@@ -111,7 +110,9 @@ class TunnelTest : public ::testing::Test {
         return lines;
     }
 
-    std::expected<void, std::string> start(const std::string& id) { return run_vpn_start(id, exe); }
+    std::expected<void, std::string> start(const std::string& id) {
+        return run_vpn_start(id, {exe, kHost});
+    }
 
     fs::path root, run, exe_dir, exe, log;
     std::vector<std::unique_ptr<EnvVar>> env;
@@ -540,7 +541,7 @@ struct Answered {
 TEST_F(TunnelTest, CommandsStartAndStopTheTunnel) {
     Answered started;
     testing::internal::CaptureStderr();
-    vpn_start(started.call("vpn_start", {{"uuid", kIdA}}));
+    vpn_start(kHost, started.call("vpn_start", {{"uuid", kIdA}}));
     auto a = started.promise.get_future().get();
     ASSERT_TRUE(a.ok) << a.error;
     EXPECT_TRUE(a.value.is_null());
@@ -583,7 +584,7 @@ TEST_F(TunnelTest, StartCommandArgumentErrors) {
     };
     for (const auto& c : cases) {
         Answered answered;
-        vpn_start(answered.call("vpn_start", c.args));
+        vpn_start(kHost, answered.call("vpn_start", c.args));
         auto a = answered.promise.get_future().get();
         EXPECT_FALSE(a.ok) << c.args;
         EXPECT_EQ(a.error, c.error) << c.args;

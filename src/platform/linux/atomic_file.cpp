@@ -1,4 +1,4 @@
-#include "platform/linux/atomic_file.hpp"
+#include "platform/atomic_file.hpp"
 
 #include <cerrno>
 #include <cstdlib>
@@ -12,7 +12,7 @@
 namespace kiv::platform {
 
 std::expected<void, std::string> replace_file(const std::filesystem::path& path,
-                                              std::string_view text, mode_t mode) {
+                                              std::string_view text, std::filesystem::perms perms) {
     std::string temp = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
     // mkostemp creates the file with O_EXCL and mode 0600, so nobody else can have it open.
     int fd = mkostemp(temp.data(), O_CLOEXEC);
@@ -26,7 +26,7 @@ std::expected<void, std::string> replace_file(const std::filesystem::path& path,
         return std::unexpected(display_text(code));
     };
 
-    if (fchmod(fd, mode) != 0)
+    if (fchmod(fd, static_cast<mode_t>(perms)) != 0)
         return fail(errno);
     for (std::size_t done = 0; done < text.size();) {
         ssize_t n = write(fd, text.data() + done, text.size() - done);

@@ -4,9 +4,9 @@
 
 #include <cerrno>
 
+#include "platform/atomic_file.hpp"
 #include "platform/error.hpp"
 #include "platform/folders.hpp"
-#include "platform/linux/atomic_file.hpp"
 #include "platform/linux/desktop_entry.hpp"
 #include "platform/linux/registration.hpp"
 #include "platform/process.hpp"
@@ -57,7 +57,7 @@ write_browser_entry(const std::filesystem::path& exe,
     if (g_mkdir_with_parents(applications_dir.c_str(), 0700) != 0)
         return std::unexpected(last_error_text());
     auto entry = applications_dir / std::string(kBrowserEntryName);
-    if (auto written = replace_file(entry, *text, 0644); !written)
+    if (auto written = replace_file(entry, *text, std::filesystem::perms(0644)); !written)
         return std::unexpected(written.error());
 
     // The cache of which entry handles which type; desktops without the tool read the

@@ -32,6 +32,14 @@ std::string read_text(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
+sockaddr_in loopback(std::uint16_t port) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return addr;
+}
+
 } // namespace
 
 bool loopback_port_free(std::uint16_t port) {
@@ -40,13 +48,23 @@ bool loopback_port_free(std::uint16_t port) {
         return false;
     int on = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sockaddr_in addr = loopback(port);
     bool free = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
     close(fd);
     return free;
+}
+
+bool loopback_port_answers(std::uint16_t port) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in addr = loopback(port);
+    int rc;
+    while ((rc = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr)) < 0 &&
+           errno == EINTR) {
+    }
+    close(fd);
+    return rc == 0;
 }
 
 std::vector<unsigned long> loopback_listener_inodes(std::string_view table, std::uint16_t port) {

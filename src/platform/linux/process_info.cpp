@@ -1,9 +1,16 @@
 #include "platform/linux/process_info.hpp"
 
+#include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace kiv::platform {
 
@@ -55,6 +62,33 @@ std::optional<ProcessStat> read_process_stat(long pid) {
         return std::nullopt;
     std::string text((std::istreambuf_iterator<char>(in)), {});
     return parse_process_stat(text);
+}
+
+long current_process_id() {
+    return static_cast<long>(getpid());
+}
+
+bool process_is_ours(long pid) {
+    struct stat proc {};
+    return pid > 0 && ::stat(("/proc/" + std::to_string(pid)).c_str(), &proc) == 0 &&
+           proc.st_uid == geteuid();
+}
+
+bool kill_process_if(long pid, const std::function<bool()>& still_it,
+                     std::chrono::milliseconds wait) {
+    // Debian 12's C library declares the pidfd calls without C linkage; the system calls
+    // themselves are the same everywhere.
+    int fd = static_cast<int>(syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
+    if (fd < 0)
+        return false;
+    bool killed = still_it() && syscall(SYS_pidfd_send_signal, fd, SIGKILL, nullptr, 0) == 0;
+    if (killed) {
+        pollfd p{fd, POLLIN, 0};
+        while (poll(&p, 1, static_cast<int>(wait.count())) < 0 && errno == EINTR) {
+        }
+    }
+    close(fd);
+    return killed;
 }
 
 } // namespace kiv::platform

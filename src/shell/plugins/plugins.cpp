@@ -81,9 +81,11 @@ std::unique_ptr<Plugin> updater_plugin(std::function<void(Updater::Options&)> ad
             {"updater.download_and_install", &Updater::download_and_install}});
 }
 
-std::unique_ptr<Plugin> process_plugin() {
+std::unique_ptr<Plugin> process_plugin(std::function<void()> stop_tunnel) {
     return std::make_unique<CommandPlugin<ProcessControl>>(
-        [](Shell&) { return std::make_unique<ProcessControl>(ProcessControl::defaults()); },
+        [stop_tunnel](Shell&) {
+            return std::make_unique<ProcessControl>(ProcessControl::defaults(stop_tunnel));
+        },
         std::vector<std::pair<const char*, void (ProcessControl::*)(Call)>>{
             {"process.restart", &ProcessControl::restart},
             {"process.exit", &ProcessControl::exit}});

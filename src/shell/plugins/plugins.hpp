@@ -19,7 +19,7 @@ std::unique_ptr<Plugin> opener_plugin();
 std::unique_ptr<Plugin> http_fetch_plugin(std::function<void(HttpFetch::Options&)> adjust = {});
 // updater.check, updater.download, updater.install, updater.download_and_install.
 std::unique_ptr<Plugin> updater_plugin(std::function<void(Updater::Options&)> adjust = {});
-// process.restart, process.exit.
-std::unique_ptr<Plugin> process_plugin();
+// process.restart, process.exit; both call stop_tunnel before the process goes.
+std::unique_ptr<Plugin> process_plugin(std::function<void()> stop_tunnel);
 
 } // namespace kiv::shell::plugins

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <unistd.h>
 
-#include "bridge/tunnel.hpp"
 #include "platform/error.hpp"
 #include "platform/folders.hpp"
 #include "shell/plugins/call_util.hpp"
@@ -56,11 +55,11 @@ bool release_application_name(GApplication* app) {
     return true;
 }
 
-ProcessControl::Options ProcessControl::defaults() {
+ProcessControl::Options ProcessControl::defaults(std::function<void()> stop_tunnel) {
     Options o;
     if (auto exe = platform::executable_path())
         o.executable = *exe;
-    o.stop_tunnel = bridge::stop_vpn;
+    o.stop_tunnel = std::move(stop_tunnel);
     return o;
 }
 

@@ -32,8 +32,8 @@ class ProcessControl {
         // The application whose bus name is released; the default application when unset.
         GApplication* application = nullptr;
     };
-    // The running executable and the tunnel's stop_vpn.
-    static Options defaults();
+    // The running executable, and stop_tunnel as the program hands it down.
+    static Options defaults(std::function<void()> stop_tunnel);
 
     explicit ProcessControl(Options options);
 

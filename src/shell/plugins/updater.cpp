@@ -2,8 +2,8 @@
 
 #include <sys/stat.h>
 
+#include "platform/atomic_file.hpp"
 #include "platform/folders.hpp"
-#include "platform/linux/atomic_file.hpp"
 #include "shell/plugins/call_util.hpp"
 #include "shell/plugins/minisign.hpp"
 
@@ -125,7 +125,9 @@ std::expected<void, std::string> Updater::install_update() {
     struct stat st {};
     if (stat(target.c_str(), &st) == 0)
         mode = st.st_mode & 07777;
-    if (auto ok = platform::replace_file(target, *m_verified, mode); !ok)
+    if (auto ok =
+            platform::replace_file(target, *m_verified, static_cast<std::filesystem::perms>(mode));
+        !ok)
         return std::unexpected("the update can't be installed: " + ok.error());
     m_verified.reset();
     m_found.reset();

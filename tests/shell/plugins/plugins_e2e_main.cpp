@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bridge/tunnel.hpp"
 #include "lib/run.hpp"
 #include "manifest/test_overrides.hpp"
 #include "shell/plugins/plugins.hpp"
@@ -54,7 +55,7 @@ int main(int argc, char** argv) {
         // its own; the opener's link script guards against running twice.
         shell.add_plugin(
             updater_plugin([](Updater::Options& o) { trust_test_certificate(o.http); }));
-        shell.add_plugin(process_plugin());
+        shell.add_plugin(process_plugin(kiv::bridge::stop_vpn));
         shell.add_plugin(opener_plugin());
         shell.add_plugin(http_fetch_plugin([](HttpFetch::Options& o) {
             trust_test_certificate(o.http);

@@ -10,7 +10,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "platform/linux/atomic_file.hpp"
+#include "platform/atomic_file.hpp"
 #include "shell/plugins/process_control.hpp"
 
 namespace {
@@ -33,7 +33,7 @@ void on_activate(GApplication* app, gpointer) {
     report("first primary");
     setenv("KIV_PROBE_GEN", "2", 1);
     if (const char* replacement = std::getenv("KIV_PROBE_REPLACE_WITH"))
-        kiv::platform::replace_file(exe_path, replacement, 0755);
+        kiv::platform::replace_file(exe_path, replacement, std::filesystem::perms(0755));
 
     kiv::shell::plugins::ProcessControl::Options o;
     o.executable = exe_path;
