@@ -4,8 +4,8 @@
 #include "bridge/tunnel.hpp"
 #include "bridge/tunnel_record.hpp"
 #include "shell/main_window.hpp"
+#include "webviews/shortcut_controller.hpp"
 #include "webviews/startup_tab.hpp"
-#include "webviews/tab_handlers.hpp"
 
 namespace kiv::bridge {
 
@@ -18,9 +18,9 @@ constexpr const char* kBackdropCss =
 
 } // namespace
 
-void before_window(shell::Shell& shell) {
+void before_window(webviews::TabViews& tabs) {
     if (auto url = peek_startup_url_value())
-        webviews::prepare_startup_tab(shell, *url);
+        webviews::prepare_startup_tab(tabs, *url);
 }
 
 std::expected<void, std::string> setup_app(shell::Shell& shell) {

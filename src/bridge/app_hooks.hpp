@@ -6,11 +6,15 @@
 
 #include "shell/shell.hpp"
 
+namespace kiv::webviews {
+class TabViews;
+}
+
 namespace kiv::bridge {
 
 // Starts loading the start-up URL in a tab of its own, before the window and the interface
 // that later takes it over are built.
-void before_window(shell::Shell& shell);
+void before_window(webviews::TabViews& tabs);
 
 // Gives the window `main` its backdrop and its close handler.
 std::expected<void, std::string> setup_app(shell::Shell& shell);

@@ -1,25 +1,31 @@
 #pragma once
 
+#include <functional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "shell/call.hpp"
 
-namespace kiv::bridge {
+namespace kiv::webviews {
+class TabViews;
+}
 
-using CommandBody = void (*)(shell::Call call);
+namespace kiv::bridge {
 
 struct CommandEntry {
     std::string_view name;
     bool async; // run as a task on the worker pool, answered when it ends
-    CommandBody body;
+    std::function<void(shell::Call)> body;
 };
 
-// The program's own commands, matched byte for byte.
-std::span<const CommandEntry> command_table();
+// The program's own commands: the tab commands work on tabs, and vpn_start starts a tunnel to
+// tunnel_server_host.
+std::vector<CommandEntry> command_table(webviews::TabViews& tabs, std::string tunnel_server_host);
 
-// Handles a call whose name is in the table and returns true; returns false (leaving the
-// call untouched) for any other name.
-bool invoke_handler(shell::Call& call);
+// Handles a call whose name is in table (matched byte for byte) and returns true; returns false
+// (leaving the call untouched) for any other name.
+bool invoke_handler(std::span<const CommandEntry> table, shell::Call& call);
 
 } // namespace kiv::bridge

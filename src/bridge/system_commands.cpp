@@ -2,13 +2,13 @@
 
 #include <cstdio>
 
-#include "bridge/adblock.hpp"
 #include "bridge/startup.hpp"
 #include "bridge/tunnel.hpp"
 #include "platform/browser_registration.hpp"
 #include "platform/open_path.hpp"
 #include "shell/app_handle.hpp"
 #include "shell/args.hpp"
+#include "webviews/tab_settings.hpp"
 
 namespace kiv::bridge {
 
@@ -62,11 +62,11 @@ void win_close(shell::Call call) {
     with_window(call, [](shell::WindowHandle& w) { return w.close(); });
 }
 
-void set_adblock(shell::Call call) {
+void set_adblock(webviews::TabSettings& tabs, shell::Call call) {
     auto enabled = shell::arg<bool>(call, "enabled");
     if (!enabled)
         return call.reply.reject(enabled.error());
-    adblock_enabled().store(*enabled);
+    tabs.adblock.store(*enabled);
     call.reply.resolve();
 }
 

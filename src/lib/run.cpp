@@ -4,8 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "bridge/app_hooks.hpp"
-#include "bridge/invoke_handler.hpp"
+#include "bridge/program.hpp"
 #include "bridge/startup.hpp"
 #include "lib/plugins.hpp"
 #include "manifest/assets.hpp"
@@ -33,9 +32,7 @@ int run(int argc, char** argv, const std::function<void(manifest::AppConfig&)>& 
     shell::Shell shell(std::move(config), manifest::interface_assets());
     for (auto& plugin : shell_plugins())
         shell.add_plugin(std::move(plugin));
-    shell.set_invoke_handler(bridge::invoke_handler);
-    shell.set_before_window_hook(bridge::before_window);
-    shell.set_setup_hook(bridge::setup_app);
+    bridge::install_program(shell);
     if (before_start)
         before_start(shell);
 

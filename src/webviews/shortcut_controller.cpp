@@ -1,6 +1,9 @@
 #include "webviews/shortcut_controller.hpp"
 
+#include "shell/app_handle.hpp"
 #include "webviews/shortcut_keys.hpp"
+#include "webviews/tab_log.hpp"
+#include "webviews/tab_payloads.hpp"
 
 namespace kiv::webviews {
 
@@ -27,6 +30,20 @@ void install_shortcut_keys(GtkWidget* view, std::function<bool(std::string_view 
         keys, "key-pressed", G_CALLBACK(on_key_pressed), new OnCommand(std::move(on_command)),
         +[](gpointer data, GClosure*) { delete static_cast<OnCommand*>(data); }, GConnectFlags(0));
     gtk_widget_add_controller(view, keys);
+}
+
+void send_key_command(shell::AppHandle& app, std::string_view cmd, std::string_view label) {
+    write_log_line(cmd_bridge_line(cmd, label));
+    app.emit("kiv-cmd", cmd_payload(cmd, label));
+}
+
+void install_interface_tab_keys(shell::AppHandle& app, WebKitWebView* view, std::string label) {
+    install_shortcut_keys(GTK_WIDGET(view), [&app, label = std::move(label)](std::string_view cmd) {
+        if (cmd != "next-tab" && cmd != "prev-tab")
+            return false;
+        send_key_command(app, cmd, label);
+        return true;
+    });
 }
 
 } // namespace kiv::webviews

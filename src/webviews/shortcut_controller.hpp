@@ -1,9 +1,15 @@
 #pragma once
 
 #include <gtk/gtk.h>
+#include <webkit/webkit.h>
 
 #include <functional>
+#include <string>
 #include <string_view>
+
+namespace kiv::shell {
+class AppHandle;
+}
 
 namespace kiv::webviews {
 
@@ -14,5 +20,13 @@ namespace kiv::webviews {
 // its release. Being native, it holds while the page is busy or its focus is in a frame, and
 // no event a page makes can reach it.
 void install_shortcut_keys(GtkWidget* view, std::function<bool(std::string_view cmd)> on_command);
+
+// The key bridge's report of a taken key: its log line and kiv-cmd with the view's label.
+void send_key_command(shell::AppHandle& app, std::string_view cmd, std::string_view label);
+
+// The interface's own document takes the other shortcuts itself, but the engine drops every
+// other Ctrl+Tab and Ctrl+Shift+Tab on their way there (seen); so the interface's view takes
+// those two natively, as a tab does, and sends them as kiv-cmd with its own label.
+void install_interface_tab_keys(shell::AppHandle& app, WebKitWebView* view, std::string label);
 
 } // namespace kiv::webviews

@@ -2,22 +2,18 @@
 
 #include <set>
 
-#include "bridge/adblock.hpp"
 #include "shell/args.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/main_window.hpp"
 #include "shell/shell.hpp"
 #include "url/url.hpp"
-#include "webviews/navigation_filter.hpp"
-#include "webviews/startup_tab.hpp"
+#include "webviews/pending_views.hpp"
 #include "webviews/tab_args.hpp"
-#include "webviews/tab_handlers.hpp"
-#include "webviews/tab_init_script.hpp"
 #include "webviews/tab_log.hpp"
 #include "webviews/tab_rules.hpp"
 #include "webviews/tab_sessions.hpp"
-#include "webviews/tab_style_sheets.hpp"
-#include "webviews/tab_windows.hpp"
+#include "webviews/tab_view.hpp"
+#include "webviews/tab_views.hpp"
 #include "webviews/ui_popup.hpp"
 
 namespace kiv::webviews {
@@ -63,50 +59,12 @@ template <class Fn> Result with_view(Shell& shell, const std::string& label, Fn 
 
 } // namespace
 
-// Loads url in a tab unless its navigation filter would cancel it: the engine opens a
-// connection to the host of an address it is asked to load before it asks the filter, so
-// an ad host would be contacted although the navigation never happens. The filter's own
-// line is written as it would write it.
-void load_filtered(WebKitWebView* view, const url::Url& url) {
-    NavigationVerdict verdict = decide_navigation(url, bridge::adblock_enabled().load());
-    if (verdict.kind == NavigationVerdict::Kind::Cancel) {
-        write_log_line(verdict.log_line);
-        return;
-    }
-    std::string href = url.href();
-    webkit_web_view_load_uri(view, href.c_str());
-}
-
-WebKitWebView* build_tab_view(shell::Shell& shell, const WebviewCreateArgs& args) {
-    TabSessions& sessions = TabSessions::get(shell);
-    WebKitUserContentManager* content = webkit_user_content_manager_new();
-    std::string script = compose_tab_init_script(args.glass, args.adblock);
-    WebKitUserScript* init =
-        webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content, init);
-    webkit_user_script_unref(init);
-    add_tab_style_sheets(content, args.glass, args.adblock);
-
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
-                                              sessions.context(), "network-session",
-                                              args.proxy ? sessions.tunnelled() : sessions.direct(),
-                                              "user-content-manager", content, nullptr));
-    install_tab_handlers(shell, view, args.label);
-    install_tab_window_handlers(shell, view, args.label, {args.glass, args.adblock, args.proxy});
-    g_object_unref(content);
-    if (args.glass) {
-        GdkRGBA clear{0, 0, 0, 0};
-        webkit_web_view_set_background_color(view, &clear);
-    }
-    return view;
-}
-
 namespace {
 
 enum class Created { New, Reused };
 
-std::expected<Created, std::string> create_on_main(Shell& shell, const std::string& window_label,
+std::expected<Created, std::string> create_on_main(TabViews& tabs, Shell& shell,
+                                                   const std::string& window_label,
                                                    const WebviewCreateArgs& args,
                                                    const url::Url& url) {
     auto* registry = shell.webviews();
@@ -119,14 +77,12 @@ std::expected<Created, std::string> create_on_main(Shell& shell, const std::stri
     }
     if (auto bad = label_error(args.label))
         return std::unexpected(*bad);
+    const TabSwitches switches{args.glass, args.adblock, args.proxy};
     // A window a page opened for this tab is already on its way to the address, and only it
     // keeps the page's window.opener and name. The start-up page may be loading already in a
     // tab made for it at start.
-    auto opened = adopt_opened_view(args.label, {args.glass, args.adblock, args.proxy});
-    auto claimed = opened ? shell::GRef<WebKitWebView>() : claim_startup_tab(args, url);
-    WebKitWebView* view = opened    ? opened.get()
-                          : claimed ? claimed.get()
-                                    : build_tab_view(shell, args);
+    auto pending = tabs.pending().claim(args.label, url.href(), switches);
+    WebKitWebView* view = pending ? pending.get() : build_tab_view(tabs, switches, args.label);
     registry->add_child(args.label, view, args.rect());
     // A tab created parked has been made invisible: it must not take the keys either. Nor does
     // one made behind the UI pop-up while that holds them (the tab re-created when a switch
@@ -136,19 +92,20 @@ std::expected<Created, std::string> create_on_main(Shell& shell, const std::stri
     bool popup_has_keys = popup && gtk_widget_is_focus(GTK_WIDGET(popup));
     if (gtk_widget_get_visible(GTK_WIDGET(view)) && !popup_has_keys)
         gtk_widget_grab_focus(GTK_WIDGET(view));
-    if (opened)
+    TabView& tab = *TabView::of(view);
+    if (!pending)
+        tab.load(url);
+    else if (tab.named())
         write_log_line("[kiv] webview_create adopt label=" + args.label +
                        " (the window its page opened)");
-    else if (claimed)
-        name_startup_tab(view, args.label);
     else
-        load_filtered(view, url);
+        tab.name(args.label);
     return Created::New;
 }
 
 } // namespace
 
-void webview_create(shell::Call call) {
+void webview_create(TabViews& tabs, shell::Call call) {
     auto args = read_create_args(call);
     if (!args)
         return call.reply.reject(args.error());
@@ -159,7 +116,8 @@ void webview_create(shell::Call call) {
     if (url->scheme != "http" && url->scheme != "https")
         return call.reply.reject("blocked scheme: " + url->scheme);
     Shell& shell = Shell::from(*call.app);
-    auto created = on_main([&] { return create_on_main(shell, call.window_label, *args, *url); });
+    auto created =
+        on_main([&] { return create_on_main(tabs, shell, call.window_label, *args, *url); });
     if (!created) {
         write_log_line(create_error_line(args->label, created.error()));
         return call.reply.reject(created.error());
@@ -169,7 +127,7 @@ void webview_create(shell::Call call) {
     call.reply.resolve();
 }
 
-void webview_navigate(shell::Call call) {
+void webview_navigate(TabViews& tabs, shell::Call call) {
     auto args = read_navigate_args(call);
     if (!args)
         return call.reply.reject(args.error());
@@ -178,7 +136,7 @@ void webview_navigate(shell::Call call) {
                                auto url = url::parse(args->url);
                                if (!url)
                                    return std::unexpected(url.error());
-                               load_filtered(view, *url);
+                               load_filtered(view, *url, tabs.settings().adblock.load());
                                return {};
                            }));
 }
@@ -254,15 +212,15 @@ void webview_focus(shell::Call call) {
            }));
 }
 
-void clear_browsing_data(shell::Call call) {
+void clear_browsing_data(TabViews& tabs, shell::Call call) {
     Shell& shell = Shell::from(*call.app);
     bool cleared = on_main([&] {
         auto* registry = shell.webviews();
         WebKitWebView* interface_view =
             shell.main_window() ? shell.main_window()->interface_view() : nullptr;
         // The tab sessions keep data on disk even while no tab is open: clear them always.
-        TabSessions& tabs = TabSessions::get(shell);
-        std::set<WebKitNetworkSession*> sessions{tabs.direct(), tabs.tunnelled()};
+        TabSessions& tab_sessions = tabs.sessions();
+        std::set<WebKitNetworkSession*> sessions{tab_sessions.direct(), tab_sessions.tunnelled()};
         WebKitNetworkSession* interface_session = nullptr;
         for (const auto& label : registry ? registry->labels() : std::vector<std::string>{}) {
             WebKitWebView* view = registry->find(label);

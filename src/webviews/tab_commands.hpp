@@ -1,31 +1,19 @@
 #pragma once
 
-#include <webkit/webkit.h>
-
 #include "shell/call.hpp"
-#include "url/url.hpp"
-#include "webviews/tab_args.hpp"
-
-namespace kiv::shell {
-class Shell;
-}
 
 namespace kiv::webviews {
 
-// A new tab web view as webview_create makes it, not yet placed and with nothing loaded; the
-// caller owns its floating reference. Main thread only.
-WebKitWebView* build_tab_view(shell::Shell& shell, const WebviewCreateArgs& args);
-
-// Loads url unless the navigation filter would cancel it (then only the filter's line is
-// written). Main thread only.
-void load_filtered(WebKitWebView* view, const url::Url& url);
+class TabViews;
 
 // The tab web-view commands. Each runs as a task on a worker thread; the web-view work is
 // handed to the main thread. Answers are null or an error string.
 
-// Creates a tab web view at a rectangle, or only moves the one that has the label.
-void webview_create(shell::Call call);
-void webview_navigate(shell::Call call);
+// Creates a tab web view at a rectangle, or only moves the one that has the label. A view made
+// for the tab before the interface asked (the start-up page's, a window its opener's page
+// opened) is taken over instead of a new one, when it was made for these switches.
+void webview_create(TabViews& tabs, shell::Call call);
+void webview_navigate(TabViews& tabs, shell::Call call);
 void webview_set_bounds(shell::Call call);
 void webview_set_zoom(shell::Call call);
 // Runs a script in the web view's top document; its result is not returned.
@@ -36,7 +24,7 @@ void webview_destroy(shell::Call call);
 void webview_focus(shell::Call call);
 // Clears the browsing data of the tabs' sessions and of every web view; the interface's
 // own stored state stays.
-void clear_browsing_data(shell::Call call);
+void clear_browsing_data(TabViews& tabs, shell::Call call);
 // Tells the pages whether the interface is dark (`dark`), which they see as
 // prefers-color-scheme. Runs on the main thread, at once.
 void set_color_scheme(shell::Call call);

@@ -21,6 +21,13 @@ std::optional<std::string> label_error(std::string_view label) {
     return std::nullopt;
 }
 
+bool pending_view_fits(std::string_view waiting_label, std::string_view waiting_address,
+                       std::string_view label, std::string_view address) {
+    if (!waiting_label.empty())
+        return waiting_label == label;
+    return !waiting_address.empty() && waiting_address == address;
+}
+
 std::string download_file_name(std::string_view suggested) {
     auto slash = suggested.find_last_of("/\\");
     std::string_view last =

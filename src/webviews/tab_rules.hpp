@@ -13,6 +13,13 @@ double clamp_zoom(double factor);
 // or nothing when it takes it.
 std::optional<std::string> label_error(std::string_view label);
 
+// Whether a view waiting for its tab is the one that webview_create of label for address
+// takes over: one named when it was made (a page's window, named for the tab it is to become)
+// only by that label; one made without a name (the start-up page's) only by the address it
+// was made for. A view named for one tab is never taken by another.
+bool pending_view_fits(std::string_view waiting_label, std::string_view waiting_address,
+                       std::string_view label, std::string_view address);
+
 // A file name for a download from the name a server suggests: its last path component,
 // "file" when that is empty, "." or "..".
 std::string download_file_name(std::string_view suggested);

@@ -3,9 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "bridge/tunnel.hpp"
 #include "platform/folders.hpp"
-#include "shell/shell.hpp"
 #include "webviews/tab_downloads.hpp"
 
 namespace kiv::webviews {
@@ -33,14 +31,7 @@ shell::GRef<WebKitNetworkSession> persistent_session(const std::filesystem::path
 
 } // namespace
 
-TabSessions& TabSessions::get(shell::Shell& shell) {
-    // Deliberately never destroyed: web views hold on to their sessions until the process
-    // ends, and tearing WebKit objects down after main returns helps nobody.
-    static TabSessions* sessions = new TabSessions(shell);
-    return *sessions;
-}
-
-TabSessions::TabSessions(shell::Shell& shell) {
+TabSessions::TabSessions(shell::AppHandle& app, const TunnelEndpoint& tunnel) {
     m_context = shell::GRef<WebKitWebContext>::adopt(webkit_web_context_new());
 
     if (auto base = platform::local_data_dir())
@@ -51,21 +42,19 @@ TabSessions::TabSessions(shell::Shell& shell) {
     // Without a folder to keep its data in, a tunnelled tab still goes through the tunnel:
     // its data then lasts only as long as the program, and nothing of it mixes with the
     // direct tabs' data.
-    if (auto profile = bridge::vpn_profile_dir())
-        m_tunnelled = persistent_session(*profile, cache_folder("vpn-profile"));
+    if (tunnel.profile_dir)
+        m_tunnelled = persistent_session(*tunnel.profile_dir, cache_folder("vpn-profile"));
     else
         m_tunnelled =
             shell::GRef<WebKitNetworkSession>::adopt(webkit_network_session_new_ephemeral());
-    std::string proxy =
-        "socks5://127.0.0.1:" + std::to_string(static_cast<int>(bridge::tunnel_socks_port));
-    WebKitNetworkProxySettings* settings =
+    std::string proxy = "socks5://127.0.0.1:" + std::to_string(static_cast<int>(tunnel.socks_port));
+    g_autoptr(WebKitNetworkProxySettings) settings =
         webkit_network_proxy_settings_new(proxy.c_str(), nullptr);
     webkit_network_session_set_proxy_settings(m_tunnelled.get(), WEBKIT_NETWORK_PROXY_MODE_CUSTOM,
                                               settings);
-    webkit_network_proxy_settings_free(settings);
 
-    connect_download_handler(shell, m_direct.get());
-    connect_download_handler(shell, m_tunnelled.get());
+    connect_download_handler(app, m_direct.get());
+    connect_download_handler(app, m_tunnelled.get());
 }
 
 } // namespace kiv::webviews

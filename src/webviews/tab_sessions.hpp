@@ -4,8 +4,10 @@
 
 #include "shell/gref.hpp"
 
+#include "webviews/tab_settings.hpp"
+
 namespace kiv::shell {
-class Shell;
+class AppHandle;
 }
 
 namespace kiv::webviews {
@@ -13,20 +15,18 @@ namespace kiv::webviews {
 // What tab web views share: a web context of their own (the interface's scheme is not
 // registered there, so no tab can load it), one persistent network session for direct
 // tabs, and one for tunnelled tabs that goes through the tunnel's SOCKS5 proxy and keeps
-// its data in the vpn-profile folder. A web view takes its session at construction only,
-// so the sessions live as long as the process.
+// its data in the tunnel's profile folder. A web view takes its session at construction only,
+// so the sessions live as long as the tab views' shared state, which is the process. Made on
+// the main thread.
 class TabSessions {
   public:
-    // The one set of sessions, made at first use; call on the main thread only.
-    static TabSessions& get(shell::Shell& shell);
+    TabSessions(shell::AppHandle& app, const TunnelEndpoint& tunnel);
 
     WebKitWebContext* context() const { return m_context.get(); }
     WebKitNetworkSession* direct() const { return m_direct.get(); }
     WebKitNetworkSession* tunnelled() const { return m_tunnelled.get(); }
 
   private:
-    explicit TabSessions(shell::Shell& shell);
-
     shell::GRef<WebKitWebContext> m_context;
     shell::GRef<WebKitNetworkSession> m_direct;
     shell::GRef<WebKitNetworkSession> m_tunnelled;

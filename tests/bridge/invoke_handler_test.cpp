@@ -4,9 +4,9 @@
 #include <optional>
 #include <set>
 
-#include "bridge/adblock.hpp"
 #include "bridge/invoke_handler.hpp"
 #include "shell/app_handle.hpp"
+#include "webviews/tab_views.hpp"
 
 namespace {
 
@@ -28,6 +28,14 @@ struct Result {
     std::optional<Answer> answer;
 };
 
+// The program's commands over tab views of their own.
+struct Program {
+    FakeApp app;
+    kiv::webviews::TabViews tabs{app, {}};
+    std::vector<kiv::bridge::CommandEntry> table = kiv::bridge::command_table(tabs, "tunnel.test");
+    bool invoke(Call& call) { return kiv::bridge::invoke_handler(table, call); }
+};
+
 Call make_call(FakeApp& app, std::string name, json args, Result& out) {
     Call c;
     c.name = std::move(name);
@@ -42,7 +50,8 @@ Call make_call(FakeApp& app, std::string name, json args, Result& out) {
 } // namespace
 
 TEST(InvokeHandler, TableNamesAreMatchedByteForByte) {
-    FakeApp app;
+    Program program;
+    FakeApp& app = program.app;
     const char* unknown[] = {"Webview_exists",
                              "webview_exists ",
                              " webview_exists",
@@ -55,18 +64,20 @@ TEST(InvokeHandler, TableNamesAreMatchedByteForByte) {
         SCOPED_TRACE(name);
         Result r;
         Call c = make_call(app, name, json::object(), r);
-        EXPECT_FALSE(kiv::bridge::invoke_handler(c));
+        EXPECT_FALSE(program.invoke(c));
         EXPECT_FALSE(r.answer) << "an unknown name is released unanswered";
     }
     std::set<std::string_view> names;
-    for (const auto& e : kiv::bridge::command_table())
+    for (const auto& e : program.table)
         names.insert(e.name);
-    EXPECT_EQ(names.size(), kiv::bridge::command_table().size());
+    EXPECT_EQ(names.size(), program.table.size());
 }
 
 TEST(InvokeHandler, ArgumentErrorsNameKeyAndCommandAndChangeNothing) {
-    FakeApp app;
-    kiv::bridge::adblock_enabled().store(true);
+    Program program;
+    FakeApp& app = program.app;
+    std::atomic<bool>& adblock = program.tabs.settings().adblock;
+    ASSERT_TRUE(adblock.load()) << "ad blocking is on at start";
     struct Case {
         const char* name;
         json args;
@@ -86,34 +97,34 @@ TEST(InvokeHandler, ArgumentErrorsNameKeyAndCommandAndChangeNothing) {
         SCOPED_TRACE(c.name);
         Result r;
         Call call = make_call(app, c.name, c.args, r);
-        ASSERT_TRUE(kiv::bridge::invoke_handler(call));
+        ASSERT_TRUE(program.invoke(call));
         ASSERT_TRUE(r.answer);
         EXPECT_FALSE(r.answer->ok);
         EXPECT_NE(r.answer->error.find(c.name), std::string::npos) << r.answer->error;
         EXPECT_NE(r.answer->error.find(c.key), std::string::npos) << r.answer->error;
     }
-    EXPECT_TRUE(kiv::bridge::adblock_enabled().load());
+    EXPECT_TRUE(adblock.load());
 
     Result r;
     Call call = make_call(app, "set_adblock", {{"enabled", false}, {"extra", 1}}, r);
-    ASSERT_TRUE(kiv::bridge::invoke_handler(call));
+    ASSERT_TRUE(program.invoke(call));
     ASSERT_TRUE(r.answer && r.answer->ok);
     EXPECT_TRUE(r.answer->value.is_null());
-    EXPECT_FALSE(kiv::bridge::adblock_enabled().load());
-    kiv::bridge::adblock_enabled().store(true);
+    EXPECT_FALSE(adblock.load());
 }
 
 TEST(InvokeHandler, WebviewExistsIsExactAndWindowCommandsNeedTheWindow) {
-    FakeApp app;
+    Program program;
+    FakeApp& app = program.app;
     for (auto [label, expected] : {std::pair{"main", true}, {"Main", false}, {"main ", false}}) {
         Result r;
         Call c = make_call(app, "webview_exists", {{"label", label}}, r);
-        ASSERT_TRUE(kiv::bridge::invoke_handler(c));
+        ASSERT_TRUE(program.invoke(c));
         EXPECT_EQ(r.answer->value, expected) << label;
     }
     Result r;
     Call c = make_call(app, "win_minimize", json::object(), r);
-    ASSERT_TRUE(kiv::bridge::invoke_handler(c));
+    ASSERT_TRUE(program.invoke(c));
     ASSERT_TRUE(r.answer);
     EXPECT_FALSE(r.answer->ok);
 }

@@ -68,6 +68,32 @@ TEST(TabRules, LabelsTheShellTakes) {
         EXPECT_TRUE(label_error(bad)) << bad;
 }
 
+TEST(TabRules, AWaitingViewGoesOnlyToItsOwnTab) {
+    const std::string page = "https://a.test/";
+    struct Case {
+        const char* waiting_label;
+        std::string waiting_address;
+        const char* label;
+        std::string address;
+        bool fits;
+    };
+    const Case cases[] = {
+        // A page's window, named for the tab it is to become, whatever address it is at.
+        {"w1", "", "w1", page, true},
+        {"w1", "", "w1", "https://elsewhere.test/", true},
+        {"w1", "", "w2", page, false},
+        // The start-up page's view, made before any tab had a name: by its address alone.
+        {"", page, "t1", page, true},
+        {"", page, "t1", "https://a.test/other", false},
+        {"", "", "t1", "", false},
+        // A named view is never taken for another tab that wants its address.
+        {"w1", page, "t2", page, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pending_view_fits(c.waiting_label, c.waiting_address, c.label, c.address), c.fits)
+            << c.waiting_label << " " << c.waiting_address << " -> " << c.label << " " << c.address;
+}
+
 TEST(TabRules, DownloadFileNames) {
     EXPECT_EQ(download_file_name("report.pdf"), "report.pdf");
     EXPECT_EQ(download_file_name("../../etc/passwd"), "passwd");

@@ -1,0 +1,306 @@
+#include "webviews/tab_view.hpp"
+
+#include <memory>
+
+#include "shell/app_handle.hpp"
+#include "webviews/navigation_filter.hpp"
+#include "webviews/pending_views.hpp"
+#include "webviews/shortcut_controller.hpp"
+#include "webviews/tab_downloads.hpp"
+#include "webviews/tab_init_script.hpp"
+#include "webviews/tab_log.hpp"
+#include "webviews/tab_payloads.hpp"
+#include "webviews/tab_sessions.hpp"
+#include "webviews/tab_style_sheets.hpp"
+#include "webviews/tab_views.hpp"
+
+namespace kiv::webviews {
+
+namespace {
+
+using shell::GRef;
+
+constexpr const char* kTabViewKey = "kiv-tab-view";
+// A page's window that the interface doesn't take for a tab by then (the user went to
+// another tab before it was shown, say) is dropped; the tab then loads its address afresh.
+constexpr guint kUnadoptedSeconds = 15;
+// How long a closed tab's page may take to answer before its web process is ended.
+constexpr guint kCloseAnswerMs = 800;
+
+TabView& self_of(gpointer data) {
+    return *static_cast<TabView*>(data);
+}
+
+bool is_web_address(std::string_view address) {
+    auto parsed = url::parse(address);
+    return parsed && (parsed->scheme == "http" || parsed->scheme == "https");
+}
+
+void clear_background(WebKitWebView* view) {
+    GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(view, &clear);
+}
+
+} // namespace
+
+TabView::TabView(TabViews& tabs, WebKitWebView* view, std::string label, TabSwitches switches,
+                 std::string opener)
+    : m_tabs(tabs), m_view(view), m_label(std::move(label)), m_switches(switches),
+      m_opener(std::move(opener)) {}
+
+TabView* TabView::of(WebKitWebView* view) {
+    return view ? static_cast<TabView*>(g_object_get_data(G_OBJECT(view), kTabViewKey)) : nullptr;
+}
+
+TabView& TabView::attach(TabViews& tabs, WebKitWebView* view, std::string label,
+                         TabSwitches switches, std::string opener) {
+    auto* tab = new TabView(tabs, view, std::move(label), switches, std::move(opener));
+    // Freed when the view is finalised, after GObject has dropped every signal handler of the
+    // view: no handler of the view can outlive it.
+    g_object_set_data_full(
+        G_OBJECT(view), kTabViewKey, tab, +[](gpointer p) { delete static_cast<TabView*>(p); });
+    tab->connect_signals();
+    return *tab;
+}
+
+void TabView::connect_signals() {
+    g_signal_connect(m_view, "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(m_view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+    g_signal_connect(m_view, "create", G_CALLBACK(on_create), this);
+    g_signal_connect(m_view, "notify::uri", G_CALLBACK(on_uri_changed), this);
+    g_signal_connect(m_view, "web-process-terminated", G_CALLBACK(on_process_ended), this);
+    // The key controller belongs to the view and goes with it.
+    install_shortcut_keys(GTK_WIDGET(m_view), [this](std::string_view cmd) {
+        report_command(cmd);
+        return true;
+    });
+}
+
+void TabView::name(std::string label) {
+    if (label.empty() || named())
+        return;
+    m_label = std::move(label);
+    // Its events went to nobody so far.
+    const char* uri = webkit_web_view_get_uri(m_view);
+    if (!uri || !*uri)
+        return;
+    m_tabs.app().emit(
+        "kiv-page-load",
+        page_load_payload(m_label, webkit_web_view_is_loading(m_view), normalised_address(uri)));
+}
+
+void TabView::load(const url::Url& url) {
+    load_filtered(m_view, url, m_tabs.settings().adblock.load());
+}
+
+void TabView::report_command(std::string_view cmd) {
+    if (named())
+        send_key_command(m_tabs.app(), cmd, m_label);
+}
+
+// A tab is only ever an http or https page, so a window that starts blank (the opener
+// writes into it or sends it on) becomes one when it gets such an address.
+void TabView::announce(const std::string& address) {
+    m_announced = true;
+    write_log_line("[kiv] new window label=" + m_label + " from=" + m_opener + " url=" + address);
+    m_tabs.app().emit("kiv-new-window", new_window_payload(m_label, m_opener, address));
+}
+
+void TabView::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_FINISHED)
+        return;
+    TabView& tab = self_of(data);
+    // A tab the interface has not named yet tells it where it stands once it is named.
+    if (!tab.named())
+        return;
+    const char* uri = webkit_web_view_get_uri(view);
+    tab.m_tabs.app().emit("kiv-page-load",
+                          page_load_payload(tab.m_label, event == WEBKIT_LOAD_STARTED,
+                                            normalised_address(uri ? uri : "")));
+}
+
+gboolean TabView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer data) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
+        return download_if_not_shown(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
+        return FALSE;
+    auto* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    auto parsed = url::parse(uri ? uri : "");
+    if (!parsed) {
+        write_log_line(unparsable_navigation_line(uri ? uri : ""));
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    NavigationVerdict verdict =
+        decide_navigation(*parsed, self_of(data).m_tabs.settings().adblock.load());
+    switch (verdict.kind) {
+    case NavigationVerdict::Kind::Allow:
+        return FALSE;
+    case NavigationVerdict::Kind::Cancel:
+        write_log_line(verdict.log_line);
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+GtkWidget* TabView::on_create(WebKitWebView* opener, WebKitNavigationAction* action,
+                              gpointer data) {
+    TabView& tab = self_of(data);
+    // A tab not named yet is not in the window: nobody can have clicked in it.
+    if (!tab.named())
+        return nullptr;
+    const char* raw = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    std::string uri = raw ? raw : "";
+    // As pop-up blockers do: a page opens windows only on a click of the user's.
+    if (!webkit_navigation_action_is_user_gesture(action)) {
+        write_log_line("[kiv] new window refused (no user gesture): " + uri);
+        return nullptr;
+    }
+    if (!uri.empty()) {
+        auto parsed = url::parse(uri);
+        if (!parsed) {
+            write_log_line(unparsable_navigation_line(uri));
+            return nullptr;
+        }
+        // What the tab's filter would cancel gets no tab either (pop-under ad hosts, file:).
+        NavigationVerdict verdict =
+            decide_navigation(*parsed, tab.m_tabs.settings().adblock.load());
+        if (verdict.kind != NavigationVerdict::Kind::Allow) {
+            write_log_line(verdict.log_line);
+            return nullptr;
+        }
+    }
+
+    shell::GUnique<char> id(g_uuid_string_random());
+    // The engine builds a related view from its opener's configuration: the opener's
+    // session, web process and content manager (page scripts and style sheets) with it.
+    auto view = GRef<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(
+        g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener, nullptr))));
+    TabView& opened = attach(tab.m_tabs, view.get(), id.get(), tab.m_switches, tab.m_label);
+    if (tab.m_switches.glass)
+        clear_background(view.get());
+    tab.m_tabs.pending().keep(view, {}, kUnadoptedSeconds);
+
+    std::string address = normalised_address(uri);
+    if (is_web_address(address))
+        opened.announce(address);
+    return GTK_WIDGET(view.get());
+}
+
+void TabView::on_uri_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
+    TabView& tab = self_of(data);
+    if (!tab.named())
+        return;
+    const char* uri = webkit_web_view_get_uri(view);
+    std::string address = normalised_address(uri ? uri : "");
+    if (!tab.m_opener.empty() && !tab.m_announced && tab.m_tabs.pending().waiting(view) &&
+        is_web_address(address))
+        tab.announce(address);
+    // A load reports its own address, at its start and its end.
+    if (webkit_web_view_is_loading(view))
+        return;
+    tab.m_tabs.app().emit("kiv-page-address", page_address_payload(tab.m_label, address));
+}
+
+void TabView::on_process_ended(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                               gpointer data) {
+    TabView& tab = self_of(data);
+    // Ended by us: its tab is already gone.
+    if (tab.m_closing)
+        return;
+    if (tab.named()) {
+        const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "crashed"
+                          : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memory"
+                                                                               : "ended";
+        write_log_line("[kiv] web process ended label=" + tab.m_label + " reason=" + why);
+        tab.m_tabs.app().emit("kiv-page-crash", page_crash_payload(tab.m_label, why));
+    }
+    // A view still waiting for its tab is of no use dead; the tab starts afresh.
+    tab.m_tabs.pending().drop(view);
+}
+
+WebKitWebView* build_tab_view(TabViews& tabs, const TabSwitches& switches, std::string label) {
+    TabSessions& sessions = tabs.sessions();
+    auto content = GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+    std::string script = compose_tab_init_script(switches.glass, switches.adblock);
+    g_autoptr(WebKitUserScript) init =
+        webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content.get(), init);
+    add_tab_style_sheets(content.get(), switches.glass, switches.adblock);
+
+    auto* view = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", sessions.context(), "network-session",
+                     switches.proxy ? sessions.tunnelled() : sessions.direct(),
+                     "user-content-manager", content.get(), nullptr));
+    TabView::attach(tabs, view, std::move(label), switches);
+    if (switches.glass)
+        clear_background(view);
+    return view;
+}
+
+void load_filtered(WebKitWebView* view, const url::Url& url, bool adblock) {
+    NavigationVerdict verdict = decide_navigation(url, adblock);
+    if (verdict.kind == NavigationVerdict::Kind::Cancel) {
+        write_log_line(verdict.log_line);
+        return;
+    }
+    std::string href = url.href();
+    webkit_web_view_load_uri(view, href.c_str());
+}
+
+namespace {
+
+struct Closing {
+    GRef<WebKitWebView> view;
+    guint timer = 0;
+};
+using ClosingPtr = std::shared_ptr<Closing>;
+
+// The first of the page's answer and the time-out settles it; the other finds nothing left.
+void settle(Closing& closing, bool answered) {
+    if (!closing.view)
+        return;
+    if (answered)
+        g_clear_handle_id(&closing.timer, g_source_remove);
+    closing.timer = 0;
+    if (!answered)
+        webkit_web_view_terminate_web_process(closing.view.get());
+    closing.view = {};
+}
+
+} // namespace
+
+void close_tab_view(GRef<WebKitWebView> view) {
+    if (!view)
+        return;
+    if (TabView* tab = TabView::of(view.get()))
+        tab->m_closing = true;
+    auto closing = std::make_shared<Closing>(Closing{view, 0});
+    // A page that answers a script closes with its view, unload handlers and all; one that
+    // is stuck (a busy loop) would keep its web process spinning after the view is gone.
+    webkit_web_view_evaluate_javascript(
+        view.get(), "0", -1, nullptr, nullptr, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer p) {
+            std::unique_ptr<ClosingPtr> closing(static_cast<ClosingPtr*>(p));
+            g_autoptr(JSCValue) value = webkit_web_view_evaluate_javascript_finish(
+                WEBKIT_WEB_VIEW(source), result, nullptr);
+            settle(**closing, true);
+        },
+        new ClosingPtr(closing));
+    closing->timer = g_timeout_add_full(
+        G_PRIORITY_DEFAULT, kCloseAnswerMs,
+        +[](gpointer p) -> gboolean {
+            auto& closing = **static_cast<ClosingPtr*>(p);
+            closing.timer = 0;
+            settle(closing, false);
+            return G_SOURCE_REMOVE;
+        },
+        new ClosingPtr(closing), +[](gpointer p) { delete static_cast<ClosingPtr*>(p); });
+}
+
+} // namespace kiv::webviews

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <webkit/webkit.h>
+
+#include <string>
+#include <string_view>
+
+#include "shell/gref.hpp"
+#include "url/url.hpp"
+
+namespace kiv::webviews {
+
+class TabViews;
+
+// The switches a tab web view is built with; a view is never changed in place.
+struct TabSwitches {
+    bool glass = false;
+    bool adblock = false;
+    bool proxy = false;
+    bool operator==(const TabSwitches&) const = default;
+};
+
+// The object of one tab web view: its label, its switches, the page that opened its window,
+// and every signal of the view, each handed this object. There is one for every tab's view,
+// for the start-up page's view made before the interface asks for it, and for a window a page
+// opens, on its way to becoming a tab. The view owns it, so it lives exactly as long as the
+// view. Main thread only.
+//
+// A view without a label (made before the interface named its tab) reports nothing and opens
+// no windows until it is named. Once named it reports to the interface:
+// - each page load's start and end (kiv-page-load) and an address change within the document
+//   (pushState, replaceState, a fragment: kiv-page-address), which no load reports;
+// - the browser's shortcut keys, taken before the page sees them (kiv-cmd);
+// - a web process that ends under the page (kiv-page-crash);
+// - a new-window request (target=_blank, a named target, window.open) made from a click, as
+//   kiv-new-window for a tab of its own; without a user gesture it is refused. The engine's
+//   related web view, which keeps window.opener and the window's name, waits in the pending
+//   views for the interface's webview_create of that tab.
+// Every navigation passes the navigation filter, and a main-frame response the engine can't
+// show becomes a download.
+class TabView {
+  public:
+    // The object of a tab web view; nothing for the interface's own view or a pop-up's.
+    static TabView* of(WebKitWebView* view);
+
+    // Gives view its object, connected to the view's signals; call before the first load.
+    static TabView& attach(TabViews& tabs, WebKitWebView* view, std::string label,
+                           TabSwitches switches, std::string opener = {});
+
+    const std::string& label() const { return m_label; }
+    bool named() const { return !m_label.empty(); }
+    const TabSwitches& switches() const { return m_switches; }
+    WebKitWebView* view() const { return m_view; }
+
+    // Gives a view made before the interface asked for it the label of the interface's tab,
+    // and tells the interface where its page stands now. A named view keeps its label.
+    void name(std::string label);
+
+    // Loads url unless the navigation filter would cancel it.
+    void load(const url::Url& url);
+
+    TabView(const TabView&) = delete;
+    TabView& operator=(const TabView&) = delete;
+
+  private:
+    TabView(TabViews& tabs, WebKitWebView* view, std::string label, TabSwitches switches,
+            std::string opener);
+    void connect_signals();
+    void announce(const std::string& address);
+    void report_command(std::string_view cmd);
+
+    static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer self);
+    static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer self);
+    static void on_uri_changed(WebKitWebView*, GParamSpec*, gpointer self);
+    static void on_process_ended(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                 gpointer self);
+
+    friend void close_tab_view(shell::GRef<WebKitWebView> view);
+
+    TabViews& m_tabs;
+    WebKitWebView* m_view; // owns this object
+    std::string m_label;
+    TabSwitches m_switches;
+    // The label of the tab whose page opened this view's window; empty for every other view.
+    std::string m_opener;
+    // The interface has been told of this window (kiv-new-window).
+    bool m_announced = false;
+    // Its tab is gone; the view only finishes closing its page.
+    bool m_closing = false;
+};
+
+// A new tab web view for the switches, not yet placed and with nothing loaded; the caller owns
+// its floating reference. An empty label: a view made before the interface asked for it.
+WebKitWebView* build_tab_view(TabViews& tabs, const TabSwitches& switches, std::string label);
+
+// Loads url in any web view unless a tab's navigation filter would cancel it: the engine opens a
+// connection to the host of an address it is asked to load before it asks the filter, so an
+// ad host would be contacted although the navigation never happens. The filter's own line is
+// written as it would write it.
+void load_filtered(WebKitWebView* view, const url::Url& url, bool adblock);
+
+// Lets a tab web view that has left the window close its page in its own time, and ends its
+// web process when the page doesn't answer (a busy loop would otherwise outlive the tab).
+void close_tab_view(shell::GRef<WebKitWebView> view);
+
+} // namespace kiv::webviews
