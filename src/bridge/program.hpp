@@ -5,7 +5,7 @@
 namespace kiv::bridge {
 
 // Puts the program on the shell, before it runs: the state every tab view shares (with the
-// tunnel's endpoint handed down to it), the dispatcher of the program's own commands, and the
+// tunnel's endpoint handed down to it), the program's own commands in the shell's table, and the
 // hooks before the window `main` is built and once it is (setup_app).
 void install_program(shell::Shell& shell);
 

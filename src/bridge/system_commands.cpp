@@ -25,17 +25,6 @@ void answer(shell::Call& call, const std::expected<void, std::string>& r) {
     answer(call.reply, r);
 }
 
-shell::WindowHandle* calling_window(shell::Call& call) {
-    return call.app ? call.app->window(call.window_label) : nullptr;
-}
-
-template <class Op> void with_window(shell::Call& call, Op op) {
-    shell::WindowHandle* w = calling_window(call);
-    if (!w)
-        return call.reply.reject("window '" + call.window_label + "' not found");
-    answer(call, op(*w));
-}
-
 template <class Op> void with_path(shell::Call& call, Op op) {
     auto path = shell::arg<std::string>(call, "path");
     if (!path)
@@ -45,28 +34,11 @@ template <class Op> void with_path(shell::Call& call, Op op) {
 
 } // namespace
 
-void win_minimize(shell::Call call) {
-    with_window(call, [](shell::WindowHandle& w) { return w.minimize(); });
-}
-
-void win_toggle_maximize(shell::Call call) {
-    with_window(call, [](shell::WindowHandle& w) -> std::expected<void, std::string> {
-        auto maximized = w.is_maximized();
-        if (!maximized)
-            return std::unexpected(maximized.error());
-        return *maximized ? w.unmaximize() : w.maximize();
-    });
-}
-
-void win_close(shell::Call call) {
-    with_window(call, [](shell::WindowHandle& w) { return w.close(); });
-}
-
-void set_adblock(webviews::TabSettings& tabs, shell::Call call) {
+void set_adblock(webviews::TabSettings& settings, shell::Call call) {
     auto enabled = shell::arg<bool>(call, "enabled");
     if (!enabled)
         return call.reply.reject(enabled.error());
-    tabs.adblock.store(*enabled);
+    settings.adblock.store(*enabled);
     call.reply.resolve();
 }
 

@@ -10,10 +10,7 @@ namespace kiv::bridge {
 
 // The synchronous commands: each runs on the main thread and answers before it returns,
 // except reveal_path, which answers from the main loop once the file manager has.
-void win_minimize(shell::Call call);
-void win_toggle_maximize(shell::Call call);
-void win_close(shell::Call call);
-void set_adblock(webviews::TabSettings& tabs, shell::Call call);
+void set_adblock(webviews::TabSettings& settings, shell::Call call);
 void webview_exists(shell::Call call);
 void register_browser(shell::Call call);
 void open_default_apps_settings(shell::Call call);

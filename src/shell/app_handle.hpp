@@ -22,6 +22,17 @@ class WindowHandle {
     // A close request, as the system's close button makes: the close handler sees it.
     virtual std::expected<void, std::string> close() = 0;
     virtual std::expected<void, std::string> set_focus() = 0;
+    // Moves the window with the pointer press that is holding it, once the pointer travels.
+    virtual std::expected<void, std::string> start_dragging() = 0;
+
+    // Restores a maximized window, maximizes any other; when the window can't be asked
+    // whether it is maximized, nothing changes.
+    std::expected<void, std::string> toggle_maximize() {
+        auto maximized = is_maximized();
+        if (!maximized)
+            return std::unexpected(maximized.error());
+        return *maximized ? unmaximize() : maximize();
+    }
 };
 
 // The application as command bodies see it.

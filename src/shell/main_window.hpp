@@ -3,27 +3,30 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "manifest/config.hpp"
 #include "shell/app_handle.hpp"
-#include "shell/gref.hpp"
 #include "shell/webview_registry.hpp"
 
 namespace kiv::shell {
 
-class Shell;
+enum class WindowEvent { CloseRequested, Destroyed };
 
-// The interface's scheme: documents of the embedded interface are served under it.
-inline constexpr const char* kInterfaceScheme = "kivapp";
-inline constexpr const char* kInterfaceOrigin = "kivapp://app";
-
-// The window `main`: an undecorated transparent window whose overlay holds the interface
-// web view, with the tab and pop-up web views placed above it.
+// The window `main`: an undecorated transparent window whose overlay holds the interface's
+// web view, with the tab and pop-up web views placed above it by the registry; its resize
+// borders, the window moves the title bar's drag region starts, and the window operations
+// that commands ask for.
 class MainWindow final : public WindowHandle {
   public:
-    MainWindow(Shell& shell, GtkApplication* app);
+    // on_event hears the window's close request and its destruction.
+    MainWindow(GtkApplication* app, const manifest::WindowConfig& config,
+               WebKitWebView* interface_view, std::function<void(WindowEvent)> on_event);
     ~MainWindow() override;
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
 
     std::expected<void, std::string> minimize() override;
     std::expected<void, std::string> unminimize() override;
@@ -32,37 +35,26 @@ class MainWindow final : public WindowHandle {
     std::expected<void, std::string> unmaximize() override;
     std::expected<void, std::string> close() override;
     std::expected<void, std::string> set_focus() override;
-    std::expected<void, std::string> start_dragging();
-    std::expected<void, std::string> toggle_maximize();
+    std::expected<void, std::string> start_dragging() override;
 
     GtkWindow* gtk_window() const { return m_window; }
     GtkOverlay* overlay() const { return m_overlay; }
     WebKitWebView* interface_view() const { return m_view; }
     WebviewRegistry& webviews() { return *m_registry; }
-    void load_interface();
-    // Runs script in the interface document (events go this way).
-    void evaluate_in_interface(const std::string& script);
 
   private:
     std::expected<void, std::string> reachable() const;
-    void build_interface_view();
-    static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
-    static gboolean on_message(WebKitUserContentManager*, JSCValue* message,
-                               WebKitScriptMessageReply* reply, gpointer self);
-    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                     WebKitPolicyDecisionType type, gpointer self);
+    void begin_move();
     static gboolean on_close_request(GtkWindow*, gpointer self);
     static void on_destroy(GtkWidget*, gpointer self);
     static gboolean on_capture_event(GtkEventControllerLegacy*, GdkEvent* event, gpointer self);
 
-    Shell& m_shell;
+    std::function<void(WindowEvent)> m_on_event;
     GtkWindow* m_window = nullptr;
     GtkOverlay* m_overlay = nullptr;
     WebKitWebView* m_view = nullptr;
-    GRef<WebKitWebContext> m_context;
-    GRef<WebKitNetworkSession> m_session;
+    GtkEventController* m_capture = nullptr;
     std::unique_ptr<WebviewRegistry> m_registry;
-    void begin_move();
     // The press that may start a window move, and whether the pointer still holds it.
     GdkEvent* m_last_press = nullptr;
     bool m_button_held = false;

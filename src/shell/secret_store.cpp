@@ -237,9 +237,9 @@ void secret_delete(Call call) {
 class SecretStorePlugin final : public Plugin {
   public:
     void install(Shell& shell) override {
-        shell.add_command("secret.get", secret_get);
-        shell.add_command("secret.set", secret_set);
-        shell.add_command("secret.delete", secret_delete);
+        shell.commands().add("secret.get", secret_get);
+        shell.commands().add("secret.set", secret_set);
+        shell.commands().add("secret.delete", secret_delete);
     }
 };
 

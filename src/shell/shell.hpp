@@ -5,9 +5,7 @@
 
 #include <expected>
 #include <functional>
-#include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -15,13 +13,15 @@
 #include "manifest/config.hpp"
 #include "shell/app_handle.hpp"
 #include "shell/call.hpp"
+#include "shell/command_table.hpp"
+#include "shell/events.hpp"
+#include "shell/main_window.hpp"
 #include "shell/webview_registry.hpp"
 
 namespace kiv::shell {
 
 class Shell;
-
-enum class WindowEvent { CloseRequested, Destroyed };
+class InterfaceView;
 
 // A plug-in adds shell commands, interface scripts or behaviour when it is installed.
 class Plugin {
@@ -30,17 +30,13 @@ class Plugin {
     virtual void install(Shell& shell) = 0;
 };
 
-// Answers a program command; returns false for a name it does not know.
-using InvokeHandler = std::function<bool(Call&)>;
 using SetupHook = std::function<std::expected<void, std::string>(Shell&)>;
-using ShellCommand = std::function<void(Call)>;
 using SecondInstanceHandler =
     std::function<void(Shell&, const std::vector<std::string>& args, const std::string& cwd)>;
 
-class MainWindow;
-
-// Our web-view shell: the application, its window `main` with the interface web view,
-// the web-view registry, the command bridge, events and the embedded assets.
+// Our web-view shell: the application and its life, with the window `main` and the
+// interface's web view in it, the one table of commands the interface calls, and the events
+// it hears.
 class Shell final : public AppHandle {
   public:
     Shell(manifest::AppConfig config, const std::vector<manifest::Asset>& assets);
@@ -49,7 +45,8 @@ class Shell final : public AppHandle {
     Shell& operator=(const Shell&) = delete;
 
     void add_plugin(std::unique_ptr<Plugin> plugin);
-    void set_invoke_handler(InvokeHandler handler) { m_invoke = std::move(handler); }
+    // Every command the interface can call: the shell's own, its plug-ins' and the program's.
+    CommandTable& commands() { return m_commands; }
     void set_setup_hook(SetupHook hook) { m_setup = std::move(hook); }
     // Runs in the primary instance just before the window `main` is built, for work that
     // needs no window and starts sooner without waiting for one.
@@ -61,7 +58,6 @@ class Shell final : public AppHandle {
     void set_call_observer(std::function<void(const Call&)> observer) {
         m_observer = std::move(observer);
     }
-    void add_command(std::string name, ShellCommand command);
     // A script run at document start in the interface web view, after the bridge's own.
     void add_interface_script(std::string js);
     void on_window_event(std::function<void(WindowEvent)> listener);
@@ -86,39 +82,32 @@ class Shell final : public AppHandle {
     // The window `main`'s GTK window (nothing before it exists).
     GtkWindow* main_gtk_window() const;
 
-    // Dispatches a call that arrived over the bridge (also used by the test control).
+    // Dispatches a call that arrived over the bridge.
     void dispatch(Call call);
     void quit();
 
     static Shell& from(AppHandle& app) { return static_cast<Shell&>(app); }
 
   private:
-    friend class MainWindow;
     static int on_command_line(GApplication*, GApplicationCommandLine* cmdline, gpointer self);
-    static void on_startup(GApplication*, gpointer self);
     void create_main_window();
-    void install_event_commands();
+    void add_app_commands();
     void notify_window_event(WindowEvent e);
-    void deliver(const std::string& event, const nlohmann::json& ids, const std::string& data);
 
     manifest::AppConfig m_config;
     const std::vector<manifest::Asset>& m_assets;
     GtkApplication* m_app = nullptr;
+    CommandTable m_commands;
+    Events m_events;
+    std::unique_ptr<InterfaceView> m_interface;
     std::unique_ptr<MainWindow> m_main;
     std::vector<std::unique_ptr<Plugin>> m_plugins;
-    InvokeHandler m_invoke;
     SetupHook m_setup;
     std::function<void(Shell&)> m_before_window;
     SecondInstanceHandler m_second;
     std::function<void(const Call&)> m_observer;
-    std::map<std::string, ShellCommand, std::less<>> m_commands;
     std::vector<std::string> m_interface_scripts;
     std::vector<std::function<void(WindowEvent)>> m_window_listeners;
-    // event name → listener ids of the interface
-    std::map<std::string, std::set<long long>, std::less<>> m_listeners;
-    // event name → payloads (JSON text) that wait for a listener
-    std::map<std::string, std::vector<std::string>, std::less<>> m_held;
-    bool m_started = false;
     std::string m_setup_error;
 };
 

@@ -4,8 +4,10 @@
 #include <optional>
 #include <set>
 
-#include "bridge/invoke_handler.hpp"
+#include "bridge/program_commands.hpp"
 #include "shell/app_handle.hpp"
+#include "shell/command_table.hpp"
+#include "shell/window_commands.hpp"
 #include "webviews/tab_views.hpp"
 
 namespace {
@@ -28,12 +30,17 @@ struct Result {
     std::optional<Answer> answer;
 };
 
-// The program's commands over tab views of their own.
+// The command table as the program fills it (without the shell's events and plug-ins), over
+// tab views of its own.
 struct Program {
+    Program() {
+        kiv::shell::add_window_commands(table, "main");
+        kiv::bridge::add_program_commands(table, tabs, "tunnel.test");
+    }
     FakeApp app;
     kiv::webviews::TabViews tabs{app, {}};
-    std::vector<kiv::bridge::CommandEntry> table = kiv::bridge::command_table(tabs, "tunnel.test");
-    bool invoke(Call& call) { return kiv::bridge::invoke_handler(table, call); }
+    kiv::shell::CommandTable table;
+    void invoke(Call call) { table.dispatch(std::move(call)); }
 };
 
 Call make_call(FakeApp& app, std::string name, json args, Result& out) {
@@ -49,7 +56,51 @@ Call make_call(FakeApp& app, std::string name, json args, Result& out) {
 
 } // namespace
 
-TEST(InvokeHandler, TableNamesAreMatchedByteForByte) {
+TEST(InvokeHandler, EveryCommandOnceWithHowItRuns) {
+    using kiv::shell::Runs;
+    Program program;
+    // The synchronous ones answer on the main thread before the next call runs; those that
+    // wait run as tasks.
+    const std::pair<const char*, Runs> commands[] = {
+        {"win_minimize", Runs::Now},
+        {"win_toggle_maximize", Runs::Now},
+        {"win_close", Runs::Now},
+        {"set_adblock", Runs::Now},
+        {"webview_exists", Runs::Now},
+        {"register_browser", Runs::Now},
+        {"open_default_apps_settings", Runs::Now},
+        {"open_path", Runs::Now},
+        {"reveal_path", Runs::Now},
+        {"take_startup_url", Runs::Now},
+        {"vpn_stop", Runs::Now},
+        {"set_color_scheme", Runs::Now},
+        {"vpn_start", Runs::AsTask},
+        {"webview_create", Runs::AsTask},
+        {"webview_navigate", Runs::AsTask},
+        {"webview_set_bounds", Runs::AsTask},
+        {"webview_set_zoom", Runs::AsTask},
+        {"webview_eval", Runs::AsTask},
+        {"webview_destroy", Runs::AsTask},
+        {"webview_focus", Runs::AsTask},
+        {"clear_browsing_data", Runs::AsTask},
+        {"ui_popup_open", Runs::AsTask},
+        {"ui_popup_close", Runs::AsTask},
+        {"translate_popup_open", Runs::AsTask},
+        {"translate_popup_close", Runs::AsTask},
+        {"window.minimize", Runs::Now},
+        {"window.close", Runs::Now},
+        {"window.set_focus", Runs::Now},
+        {"window.toggle_maximize", Runs::Now},
+        {"window.internal_toggle_maximize", Runs::Now},
+        {"window.start_dragging", Runs::Now},
+        {"window.is_maximized", Runs::Now},
+    };
+    for (const auto& [name, runs] : commands)
+        EXPECT_EQ(program.table.runs(name), runs) << name;
+    EXPECT_EQ(program.table.names().size(), std::size(commands));
+}
+
+TEST(InvokeHandler, NamesAreMatchedByteForByteAndShellCommandsNeedTheirGrant) {
     Program program;
     FakeApp& app = program.app;
     const char* unknown[] = {"Webview_exists",
@@ -59,18 +110,21 @@ TEST(InvokeHandler, TableNamesAreMatchedByteForByte) {
                              "webview_exist",
                              "WIN_CLOSE",
                              "",
-                             "vpn_stop\n"};
+                             "vpn_stop\n",
+                             "menu.new"};
     for (const char* name : unknown) {
         SCOPED_TRACE(name);
         Result r;
-        Call c = make_call(app, name, json::object(), r);
-        EXPECT_FALSE(program.invoke(c));
-        EXPECT_FALSE(r.answer) << "an unknown name is released unanswered";
+        program.invoke(make_call(app, name, json::object(), r));
+        ASSERT_TRUE(r.answer);
+        EXPECT_FALSE(r.answer->ok);
+        EXPECT_EQ(r.answer->error, "Command " + std::string(name) + " not found");
     }
-    std::set<std::string_view> names;
-    for (const auto& e : program.table)
-        names.insert(e.name);
-    EXPECT_EQ(names.size(), program.table.size());
+    // Refused before the table is even asked.
+    Result r;
+    program.invoke(make_call(app, "window.set_title", json::object(), r));
+    ASSERT_TRUE(r.answer);
+    EXPECT_EQ(r.answer->error, "command window.set_title is not allowed");
 }
 
 TEST(InvokeHandler, ArgumentErrorsNameKeyAndCommandAndChangeNothing) {
@@ -97,7 +151,7 @@ TEST(InvokeHandler, ArgumentErrorsNameKeyAndCommandAndChangeNothing) {
         SCOPED_TRACE(c.name);
         Result r;
         Call call = make_call(app, c.name, c.args, r);
-        ASSERT_TRUE(program.invoke(call));
+        program.invoke(std::move(call));
         ASSERT_TRUE(r.answer);
         EXPECT_FALSE(r.answer->ok);
         EXPECT_NE(r.answer->error.find(c.name), std::string::npos) << r.answer->error;
@@ -107,7 +161,7 @@ TEST(InvokeHandler, ArgumentErrorsNameKeyAndCommandAndChangeNothing) {
 
     Result r;
     Call call = make_call(app, "set_adblock", {{"enabled", false}, {"extra", 1}}, r);
-    ASSERT_TRUE(program.invoke(call));
+    program.invoke(std::move(call));
     ASSERT_TRUE(r.answer && r.answer->ok);
     EXPECT_TRUE(r.answer->value.is_null());
     EXPECT_FALSE(adblock.load());
@@ -119,14 +173,19 @@ TEST(InvokeHandler, WebviewExistsIsExactAndWindowCommandsNeedTheWindow) {
     for (auto [label, expected] : {std::pair{"main", true}, {"Main", false}, {"main ", false}}) {
         Result r;
         Call c = make_call(app, "webview_exists", {{"label", label}}, r);
-        ASSERT_TRUE(program.invoke(c));
+        program.invoke(std::move(c));
+        ASSERT_TRUE(r.answer);
         EXPECT_EQ(r.answer->value, expected) << label;
     }
     Result r;
-    Call c = make_call(app, "win_minimize", json::object(), r);
-    ASSERT_TRUE(program.invoke(c));
+    program.invoke(make_call(app, "win_minimize", json::object(), r));
     ASSERT_TRUE(r.answer);
     EXPECT_FALSE(r.answer->ok);
+    EXPECT_EQ(r.answer->error, "window 'main' not found");
+    Result named;
+    program.invoke(make_call(app, "window.minimize", json::object(), named));
+    ASSERT_TRUE(named.answer);
+    EXPECT_EQ(named.answer->error, "window not found");
 }
 
 TEST(Reply, AnswersExactlyOnceAndADroppedCallStillSettles) {

@@ -24,7 +24,7 @@ template <class T> class CommandPlugin final : public Plugin {
     void install(Shell& shell) override {
         m_object = m_make(shell);
         for (const auto& [name, method] : m_commands)
-            shell.add_command(name, [object = m_object.get(), method](Call call) {
+            shell.commands().add(name, [object = m_object.get(), method](Call call) {
                 (object->*method)(std::move(call));
             });
         if (m_script)
