@@ -26,8 +26,6 @@ Shell::Shell(manifest::AppConfig config, const std::vector<manifest::Asset>& ass
 Shell::~Shell() {
     m_main.reset();
     m_interface.reset();
-    if (m_app)
-        g_object_unref(m_app);
 }
 
 void Shell::add_plugin(std::unique_ptr<Plugin> plugin) {
@@ -86,7 +84,7 @@ void Shell::dispatch(Call call) {
 
 void Shell::quit() {
     if (m_app)
-        g_application_quit(G_APPLICATION(m_app));
+        g_application_quit(G_APPLICATION(m_app.get()));
 }
 
 void Shell::add_app_commands() {
@@ -108,7 +106,7 @@ void Shell::create_main_window() {
                                    m_events.forget_listeners();
                                }},
         *this, m_config.window.label, [this](Call call) { dispatch(std::move(call)); });
-    m_main = std::make_unique<MainWindow>(m_app, m_config.window, m_interface->view(),
+    m_main = std::make_unique<MainWindow>(m_app.get(), m_config.window, m_interface->view(),
                                           [this](WindowEvent e) { notify_window_event(e); });
     if (m_setup) {
         if (auto r = m_setup(*this); !r) {
@@ -130,9 +128,8 @@ int Shell::on_command_line(GApplication*, GApplicationCommandLine* cmdline, gpoi
     auto* self = static_cast<Shell*>(data);
     if (g_application_command_line_get_is_remote(cmdline)) {
         int argc = 0;
-        char** argv = g_application_command_line_get_arguments(cmdline, &argc);
+        g_auto(GStrv) argv = g_application_command_line_get_arguments(cmdline, &argc);
         std::vector<std::string> args(argv, argv + argc);
-        g_strfreev(argv);
         const char* cwd = g_application_command_line_get_cwd(cmdline);
         if (self->m_second)
             self->m_second(*self, args, cwd ? cwd : "");
@@ -149,8 +146,8 @@ std::expected<int, std::string> Shell::run(int argc, char** argv) {
     auto flags = G_APPLICATION_HANDLES_COMMAND_LINE;
     if (!m_second)
         flags = static_cast<GApplicationFlags>(flags | G_APPLICATION_NON_UNIQUE);
-    m_app = gtk_application_new(m_config.identifier.c_str(), flags);
-    g_signal_connect(m_app, "command-line", G_CALLBACK(on_command_line), this);
+    m_app = GRef<GtkApplication>::adopt(gtk_application_new(m_config.identifier.c_str(), flags));
+    g_signal_connect(m_app.get(), "command-line", G_CALLBACK(on_command_line), this);
     // A session that ends the program (logout, a service manager, kill) gets the same
     // orderly close as the close button, so the tunnel child never outlives us.
     auto on_signal = +[](gpointer self) -> gboolean {
@@ -163,7 +160,7 @@ std::expected<int, std::string> Shell::run(int argc, char** argv) {
     guint signals[] = {g_unix_signal_add(SIGTERM, on_signal, this),
                        g_unix_signal_add(SIGINT, on_signal, this),
                        g_unix_signal_add(SIGHUP, on_signal, this)};
-    int status = g_application_run(G_APPLICATION(m_app), argc, argv);
+    int status = g_application_run(G_APPLICATION(m_app.get()), argc, argv);
     for (guint id : signals)
         g_source_remove(id);
     if (!m_setup_error.empty())

@@ -15,6 +15,7 @@
 #include "shell/call.hpp"
 #include "shell/command_table.hpp"
 #include "shell/events.hpp"
+#include "shell/gref.hpp"
 #include "shell/main_window.hpp"
 #include "shell/webview_registry.hpp"
 
@@ -76,7 +77,7 @@ class Shell final : public AppHandle {
     void run_on_main(std::function<void()> fn) override;
 
     const manifest::AppConfig& config() const { return m_config; }
-    GtkApplication* application() const { return m_app; }
+    GtkApplication* application() const { return m_app.get(); }
     MainWindow* main_window() const { return m_main.get(); }
     WebviewRegistry* webviews() const;
     // The window `main`'s GTK window (nothing before it exists).
@@ -96,7 +97,7 @@ class Shell final : public AppHandle {
 
     manifest::AppConfig m_config;
     const std::vector<manifest::Asset>& m_assets;
-    GtkApplication* m_app = nullptr;
+    GRef<GtkApplication> m_app;
     CommandTable m_commands;
     Events m_events;
     std::unique_ptr<InterfaceView> m_interface;
