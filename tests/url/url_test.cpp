@@ -133,6 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
              "www.foo.bar.com"},
         Case{"http://Ｇｏ.com/", nullptr, "http://go.com/", "http", "go.com"},
         Case{"http://a\u00adb/", nullptr, "http://ab/", "http", "ab"},
+        Case{"http://a<\u0338b/", nullptr, "http://xn--ab-tjv/", "http", "xn--ab-tjv"},
+        Case{"http://a%3E%CC%B8b/", nullptr, "http://xn--ab-wjv/", "http", "xn--ab-wjv"},
         Case{"http://%62%C3%BCcher.de/", nullptr, "http://xn--bcher-kva.de/", "http",
              "xn--bcher-kva.de"},
         Case{"http://XN--BCHER-KVA.de/", nullptr, "http://xn--bcher-kva.de/", "http",
