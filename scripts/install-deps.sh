@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   g++ cmake make pkg-config git
-  libwebkitgtk-6.0-dev libgtk-4-dev libsoup-3.0-dev nlohmann-json3-dev libidn2-dev libunistring-dev
+  libwebkitgtk-6.0-dev libgtk-4-dev libsoup-3.0-dev nlohmann-json3-dev libicu-dev
   libsodium-dev libsecret-1-dev libbrotli-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth xdotool imagemagick x11-xkb-utils x11-utils openbox xcompmgr
