@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <glib.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -82,6 +84,7 @@ class TunnelTest : public ::testing::Test {
     }
 
     void TearDown() override {
+        on_tunnel_ended(nullptr);
         stop_vpn();
         env.clear();
         fs::remove_all(root);
@@ -112,6 +115,29 @@ class TunnelTest : public ::testing::Test {
     }
 
     std::expected<void, std::string> start(const std::string& id) { return run_vpn_start(id, exe); }
+
+    // Runs the main context, where the child's end is heard, until done() or ten seconds.
+    bool run_main_until(const std::function<bool()>& done) {
+        bool late = false;
+        guint timer = g_timeout_add_seconds(
+            10,
+            +[](gpointer late) {
+                *static_cast<bool*>(late) = true;
+                return G_SOURCE_REMOVE;
+            },
+            &late);
+        while (!done() && !late)
+            g_main_context_iteration(nullptr, TRUE);
+        if (!late)
+            g_source_remove(timer);
+        return done();
+    }
+
+    // Dispatches what is ready on the main context (the watch of a child that has ended is).
+    static void drain_main() {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+    }
 
     fs::path root, run, exe_dir, exe, log;
     std::vector<std::unique_ptr<EnvVar>> env;
@@ -238,9 +264,54 @@ TEST_F(TunnelTest, NoProgramInEitherFolderStillStopsTheRunningTunnel) {
 
     auto again = start(kIdB);
     ASSERT_FALSE(again);
-    EXPECT_EQ(again.error(), "xray binary not found");
+    // It names the folder the program belongs in, which the interface shows to the user.
+    EXPECT_EQ(again.error(), "xray binary not found in " + (exe_dir / "resources").string() + "/");
     EXPECT_FALSE(vpn_process_id());
     EXPECT_FALSE(alive(*first));
+}
+
+TEST_F(TunnelTest, AChildEndingByItselfLeavesTheSlotAndSaysWhy) {
+    place_fake(exe_dir);
+    std::vector<std::string> heard;
+    on_tunnel_ended([&](const std::string& reason) { heard.push_back(reason); });
+    ASSERT_TRUE(start(kIdA));
+    auto pid = vpn_process_id();
+    ASSERT_TRUE(pid);
+    ASSERT_TRUE(fs::exists(tunnel_record_path()));
+
+    testing::internal::CaptureStderr();
+    kill(static_cast<pid_t>(*pid), SIGKILL);
+    ASSERT_TRUE(run_main_until([&] { return !heard.empty(); }));
+    auto err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(heard, std::vector<std::string>{"xray exited with exit status 137"});
+    EXPECT_NE(err.find("[kiv] the tunnel ended by itself: xray exited with exit status 137\n"),
+              std::string::npos);
+    EXPECT_FALSE(vpn_process_id());
+    EXPECT_FALSE(fs::exists(tunnel_record_path()));
+
+    // The next start finds an empty slot and works as ever.
+    ASSERT_TRUE(start(kIdB));
+    EXPECT_TRUE(vpn_process_id());
+    EXPECT_EQ(heard.size(), 1u);
+}
+
+TEST_F(TunnelTest, AChildThatAStopOrANewerStartEndedIsNoNews) {
+    place_fake(exe_dir);
+    std::vector<std::string> heard;
+    on_tunnel_ended([&](const std::string& reason) { heard.push_back(reason); });
+    ASSERT_TRUE(start(kIdA));
+    auto first = vpn_process_id();
+    ASSERT_TRUE(start(kIdB));
+    auto second = vpn_process_id();
+    ASSERT_TRUE(second);
+    EXPECT_NE(first, second);
+    EXPECT_FALSE(alive(*first));
+    drain_main();
+    EXPECT_EQ(vpn_process_id(), second) << "the first child's end left the newer one in place";
+
+    stop_vpn();
+    drain_main();
+    EXPECT_TRUE(heard.empty());
 }
 
 TEST_F(TunnelTest, BadIdLeavesTheRunningTunnelAlone) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <glib.h>
+
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -58,6 +60,40 @@ TEST(SpawnChild, TerminateEndsARunningChild) {
     c.terminate();
     c.wait();
     EXPECT_EQ(c.try_exit_status(), 128 + SIGKILL);
+}
+
+// Heard where the program's own events are, once; the exit status stays for wait() to take.
+TEST(SpawnChild, OnExitIsHeardOnTheMainContextOnce) {
+    auto child = spawn_child("/bin/sh", {"-c", "exit 4"});
+    ASSERT_TRUE(child) << child.error();
+    int heard = 0;
+    std::thread::id where;
+    (*child)->on_exit([&] {
+        ++heard;
+        where = std::this_thread::get_id();
+    });
+    bool late = false;
+    guint timer = g_timeout_add_seconds(
+        10,
+        +[](gpointer late) {
+            *static_cast<bool*>(late) = true;
+            return G_SOURCE_REMOVE;
+        },
+        &late);
+    while (heard == 0 && !late)
+        g_main_context_iteration(nullptr, TRUE);
+    if (!late)
+        g_source_remove(timer);
+    ASSERT_EQ(heard, 1);
+    EXPECT_EQ(where, std::this_thread::get_id());
+    (*child)->wait();
+    EXPECT_EQ((*child)->try_exit_status(), 4);
+
+    // Armed after the child was reaped, it is heard at once; and never twice.
+    (*child)->on_exit([&] { ++heard; });
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    EXPECT_EQ(heard, 2);
 }
 
 TEST(SpawnChild, MissingProgramIsTheSystemError) {
