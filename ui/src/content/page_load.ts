@@ -6,6 +6,7 @@ import { loading_store } from "../tabs/loading_store";
 import { tab_store } from "../tabs/tab_store";
 import { zoom_store } from "../tabs/zoom_store";
 import { locale_store } from "../texts/locale_store";
+import { forget_translation, translate_tab } from "../translate/translate_run";
 import { note_page_address } from "./webview_host";
 
 export interface PageLoadEvent {
@@ -44,7 +45,10 @@ function follow_page_address(label: string, url: string) {
 export function handle_page_load(e: PageLoadEvent) {
   loading_store.getState().setLoading(e.label, e.loading);
   follow_page_address(e.label, e.url);
-  if (e.loading) return;
+  if (e.loading) {
+    forget_translation(e.label);
+    return;
+  }
 
   const factor = zoom_store.getState().zoom[e.label];
   if (factor !== undefined && factor !== 1) native_bridge.setZoom(e.label, factor).catch(() => {});
@@ -53,7 +57,7 @@ export function handle_page_load(e: PageLoadEvent) {
   const { autoTranslate, translateTo } = locale_store.getState();
   const url = tab_store.getState().tabs.find((t) => t.id === e.label)?.url;
   if (autoTranslate && url !== undefined && is_web_url(url) && !is_google_address(url)) {
-    setTimeout(() => native_bridge.translate(e.label, translateTo).catch(() => {}), AUTO_TRANSLATE_DELAY_MS);
+    setTimeout(() => void translate_tab(e.label, translateTo), AUTO_TRANSLATE_DELAY_MS);
   }
 }
 

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
-import { translate_script } from "./translate_script";
+import { TRANSLATOR_WAIT_MS, translate_script } from "./translate_script";
 
 type PageWindow = Window & {
   __kivTr?: number;
@@ -77,5 +77,30 @@ describe("translate_script in a page", () => {
     expect(document.getElementById("kiv_gt")!.parentElement).toBe(document.documentElement);
     expect(loaders()[0].parentElement).toBe(document.documentElement);
     expect(decodeURIComponent(document.cookie)).toContain(`googtrans=/auto/x"y`);
+  });
+
+  test.each([
+    ["its loader fails", () => loaders()[0].dispatchEvent(new Event("error"))],
+    ["its loader never comes", () => vi.advanceTimersByTime(TRANSLATOR_WAIT_MS)],
+  ])("when %s it settles as unreachable and takes back what it added, so that the next try loads again", async (_what, fail) => {
+    const outcome = run("de") as Promise<string>;
+    expect(document.getElementById("kiv_gt")).not.toBeNull();
+    fail();
+    await expect(outcome).resolves.toBe("unreachable");
+    expect([document.getElementById("kiv_gt"), loaders().length, page.__kivTr, page.googleTranslateElementInit]).toEqual([
+      null,
+      0,
+      undefined,
+      undefined,
+    ]);
+    expect(document.body.innerHTML).toBe("<p>page</p>");
+
+    const again = run("de") as Promise<string>;
+    expect(loaders()).toHaveLength(1);
+    loaders()[0].dispatchEvent(new Event("load"));
+    await expect(again).resolves.toBe("ok");
+    vi.advanceTimersByTime(TRANSLATOR_WAIT_MS);
+    expect(loaders()).toHaveLength(1);
+    expect(run("fr")).toBe("ok");
   });
 });
