@@ -7,6 +7,7 @@ import assert from "node:assert/strict";
 import http from "node:http";
 import path from "node:path";
 import { buildDir, makeSession, onboardingDoneScript, startKiv, waitFor } from "./lib/kiv.mjs";
+import { activeMainWindow, click as pointerClick, clickStill, xdotool } from "./lib/input.mjs";
 import { loopbackServer, testCertificate } from "./lib/loopback_https.mjs";
 
 const binary = path.join(buildDir, "kiv-e2e-plugins");
@@ -185,6 +186,8 @@ test("a model served on this machine, entered in the settings, answers the panel
   await click(kiv, '[data-tooltip$="(Ctrl+J)"]');
   await click(kiv, '[data-testid="ai-settings"]');
   await click(kiv, '[data-testid="settings-tab-ai"]');
+  // Off at first: the field for the endpoint comes with the switch.
+  await click(kiv, 'button[role="switch"][aria-label="Use built-in Kiv AI"][aria-checked="false"]');
   await fill(kiv, '[data-testid="ai-endpoint"]', endpoint);
   await send(kiv, "Hello");
   await waitFor(() => requests.length === 1, { what: "the request at the loopback endpoint" });
@@ -204,13 +207,73 @@ test("a model served on this machine, entered in the settings, answers the panel
   const error = await waitFor(
     () =>
       kiv.eval(
-        `return [...document.querySelectorAll('${PANEL} *')].map((e) => e.textContent).find((t) => t.startsWith('request refused: ')) ?? null`,
+        `return document.querySelector('${PANEL} [role="alert"]')?.textContent ?? null`,
       ),
     { what: "the refusal in the panel" },
   );
-  assert.equal(error, "request refused: http://ai.example.org/v1/chat/completions is not an https URL");
+  assert.equal(error, "Couldn't reach Kiv AI: request refused: http://ai.example.org/v1/chat/completions is not an https URL");
   const direct = await kiv.invoke("http.fetch", { url: endpoint, method: "POST", body: "{}" });
   assert.equal(direct.ok, false);
   assert.match(direct.error, /^request refused: /);
   assert.equal(requests.length, 1);
+});
+
+test("a service's failures are told in the interface's language, without its markup, and the unanswered messages keep a mark", async (t) => {
+  const certificate = await testCertificate(t);
+  const answers = [
+    [500, "text/html", "<!doctype html><html><head><title>500 Internal Server Error</title></head><body><h1>Oops</h1></body></html>"],
+    [200, "text/plain", "upstream busy, try later"],
+  ];
+  const server = await loopbackServer(t, certificate, (req, res) => {
+    const [status, type, body] = answers.shift();
+    res.writeHead(status, { "content-type": type }).end(body);
+  });
+  const session = await makeSession();
+  const env = {
+    KIV_HTTP_ALLOW_HOSTS: "ai.test",
+    KIV_TEST_TLS_CA_FILE: certificate.cert,
+    KIV_TEST_CONNECT_TO: `127.0.0.1:${server.port}`,
+    KIV_TEST_UI_PRELUDE: prelude,
+  };
+  const kiv = await startKiv(session, { binary, env });
+  t.after(async () => {
+    await kiv.stop();
+    await session.close();
+  });
+  const win = await activeMainWindow(kiv.proc.pid);
+  const alert = () => kiv.eval(`return document.querySelector('${PANEL} [role="alert"]')?.textContent ?? null`);
+  const marked = () => kiv.eval(`return [...document.querySelectorAll('${PANEL} [data-role][data-failed]')].map((e) => e.textContent)`);
+  // The panel slides in: its field is clicked once it stands still.
+  const sendTyped = async (text) => {
+    await clickStill(kiv, win, `${PANEL} input`);
+    await waitFor(() => kiv.eval(`return document.activeElement === document.querySelector('${PANEL} input:not([disabled])')`), {
+      what: "the panel's field to take the keys",
+    });
+    await xdotool("type", "--delay", 20, text);
+    await xdotool("key", "Return");
+  };
+
+  await pointerClick(kiv, win, '[data-tooltip$="(Ctrl+J)"]');
+  await sendTyped("Hi");
+  await waitFor(async () => (await alert()) === "Kiv AI answered 500", { what: "the status, without the page it came with" });
+  assert.deepEqual(await marked(), ["Hi"]);
+  assert.equal(await kiv.eval(`return document.querySelector('${PANEL} [data-kiv-not-answered]')?.textContent`), "Not answered");
+
+  await sendTyped("Again");
+  await waitFor(async () => (await alert()) === "Kiv AI sent a reply that isn't JSON", { what: "the reply that isn't JSON" });
+  assert.deepEqual(await marked(), ["Hi", "Again"]);
+
+  // The language chosen in the settings, with the pointer: the panel speaks it at once.
+  await clickStill(kiv, win, '[data-testid="ai-settings"]');
+  await clickStill(kiv, win, '[data-testid="settings-tab-general"]');
+  await waitFor(() => kiv.eval(`return [...document.querySelectorAll("button")].some((b) => b.textContent === "Русский")`), { what: "the language chips" });
+  const chip = await kiv.eval(`const b = [...document.querySelectorAll("button")].find((b) => b.textContent === "Русский");
+    b.setAttribute("data-kiv-test-ru", ""); return true;`);
+  assert.ok(chip);
+  await clickStill(kiv, win, "[data-kiv-test-ru]");
+  await waitFor(async () => (await alert()) === "Kiv AI прислал ответ не в формате JSON", { what: "the failure in Russian" });
+  assert.deepEqual(
+    await kiv.eval(`return [...document.querySelectorAll('${PANEL} [data-kiv-not-answered]')].map((e) => e.textContent)`),
+    ["Без ответа", "Без ответа"],
+  );
 });
