@@ -40,6 +40,12 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
+// The failure under a default-browser button: its sentence and the reason apart from it.
+const default_apps_failure = () => {
+  const box = document.querySelector("[data-kiv-default-apps-failure]");
+  return box && [box.querySelector("[data-kiv-failure-lead]")!.textContent, box.querySelector("[data-kiv-failure-reason]")!.textContent];
+};
+
 describe("every control writes its store at once", () => {
   test.each([
     ["general", "ru", () => button("Русский"), () => locale_store.getState().locale],
@@ -211,12 +217,12 @@ describe("system tab", () => {
   });
 
   test.each([
-    ["registration fails", "register_browser", ["register_browser"], "Couldn't register Kiv: register_browser refused"],
+    ["registration fails", "register_browser", ["register_browser"], ["Couldn't register Kiv as a browser.", "(register_browser refused)"]],
     [
       "opening the system screen fails",
       "open_default_apps_settings",
       ["register_browser", "open_default_apps_settings"],
-      "Couldn't open the settings: open_default_apps_settings refused",
+      ["Couldn't open the default-apps settings: open them yourself and choose Kiv there.", "(open_default_apps_settings refused)"],
     ],
     ["both succeed", "", ["register_browser", "open_default_apps_settings"], null],
   ])("the default-browser button when %s", async (_, failing, sent, told) => {
@@ -232,7 +238,26 @@ describe("system tab", () => {
     await act(flush);
     expect(fake.calls.map((c) => c.cmd)).toEqual(sent);
     expect(error).toHaveBeenCalledTimes(failing ? 1 : 0);
-    expect(document.querySelector("[data-kiv-default-apps-failure]")?.textContent ?? null).toBe(told);
+    expect(default_apps_failure()).toEqual(told);
+  });
+
+  test("in Russian the failure is a Russian sentence, the system's words apart from it", async () => {
+    fake.uninstall();
+    fake = install_fake_ipc((cmd) => {
+      if (cmd === "open_default_apps_settings") throw "no default-applications settings program found for the desktop \"XFCE\"";
+      return null;
+    });
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    act(() => locale_store.getState().setLocale("ru"));
+    render(<SettingsPage />);
+    openTab("system");
+    fireEvent.click(button("Открыть настройки"));
+    await act(flush);
+    expect(default_apps_failure()).toEqual([
+      "Не удалось открыть настройки программ по умолчанию: открой их сам и выбери там Kiv.",
+      '(no default-applications settings program found for the desktop "XFCE")',
+    ]);
+    act(() => locale_store.getState().setLocale("en"));
   });
 
   test("the default-browser card names the desktop's settings on Linux and Windows' on Windows", () => {
