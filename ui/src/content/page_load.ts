@@ -1,7 +1,7 @@
 import { useEffect } from "react";
 import { listen_for_effect } from "../bridge/ipc";
 import { native_bridge } from "../bridge/native_bridge";
-import { is_web_url } from "../shared/ids";
+import { is_page_url, is_web_url } from "../shared/ids";
 import { loading_store } from "../tabs/loading_store";
 import { tab_store } from "../tabs/tab_store";
 import { zoom_store } from "../tabs/zoom_store";
@@ -35,7 +35,7 @@ function as_event(payload: unknown): PageLoadEvent | null {
 
 // The tab follows where its page is, whether a load or the page's own history said so.
 function follow_page_address(label: string, url: string) {
-  if (!is_web_url(url)) return;
+  if (!is_page_url(url)) return;
   // The host's record first: the address change below then doesn't look like a new destination.
   note_page_address(label, url);
   const tab = tab_store.getState().tabs.find((t) => t.id === label);

@@ -18,3 +18,9 @@ export function random_uuid(): string {
 export function is_web_url(url: string): boolean {
   return /^https?:\/\//i.test(url);
 }
+
+// What a tab's page web view may show: web pages, and the about: addresses a page can go to
+// (about:blank, or one the engine can't show). The interface draws its own kiv:// pages itself.
+export function is_page_url(url: string): boolean {
+  return is_web_url(url) || /^about:/i.test(url);
+}
