@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <glib.h>
+#include "main_loop.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -33,6 +33,8 @@ namespace kiv::bridge {
 namespace {
 
 namespace fs = std::filesystem;
+using test::drain_main;
+using test::run_main_until;
 
 const std::string kIdA = "123e4567-e89b-42d3-a456-426614174000";
 const std::string kIdB = "ffffffff-0000-4000-8000-0123456789ab";
@@ -115,29 +117,6 @@ class TunnelTest : public ::testing::Test {
     }
 
     std::expected<void, std::string> start(const std::string& id) { return run_vpn_start(id, exe); }
-
-    // Runs the main context, where the child's end is heard, until done() or ten seconds.
-    bool run_main_until(const std::function<bool()>& done) {
-        bool late = false;
-        guint timer = g_timeout_add_seconds(
-            10,
-            +[](gpointer late) {
-                *static_cast<bool*>(late) = true;
-                return G_SOURCE_REMOVE;
-            },
-            &late);
-        while (!done() && !late)
-            g_main_context_iteration(nullptr, TRUE);
-        if (!late)
-            g_source_remove(timer);
-        return done();
-    }
-
-    // Dispatches what is ready on the main context (the watch of a child that has ended is).
-    static void drain_main() {
-        while (g_main_context_iteration(nullptr, FALSE)) {
-        }
-    }
 
     fs::path root, run, exe_dir, exe, log;
     std::vector<std::unique_ptr<EnvVar>> env;

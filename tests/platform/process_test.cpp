@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <glib.h>
+#include "main_loop.hpp"
 
 #include <cerrno>
 #include <chrono>
@@ -72,18 +72,7 @@ TEST(SpawnChild, OnExitIsHeardOnTheMainContextOnce) {
         ++heard;
         where = std::this_thread::get_id();
     });
-    bool late = false;
-    guint timer = g_timeout_add_seconds(
-        10,
-        +[](gpointer late) {
-            *static_cast<bool*>(late) = true;
-            return G_SOURCE_REMOVE;
-        },
-        &late);
-    while (heard == 0 && !late)
-        g_main_context_iteration(nullptr, TRUE);
-    if (!late)
-        g_source_remove(timer);
+    ASSERT_TRUE(test::run_main_until([&] { return heard > 0; }));
     ASSERT_EQ(heard, 1);
     EXPECT_EQ(where, std::this_thread::get_id());
     (*child)->wait();
@@ -91,8 +80,7 @@ TEST(SpawnChild, OnExitIsHeardOnTheMainContextOnce) {
 
     // Armed after the child was reaped, it is heard at once; and never twice.
     (*child)->on_exit([&] { ++heard; });
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
+    test::drain_main();
     EXPECT_EQ(heard, 2);
 }
 
