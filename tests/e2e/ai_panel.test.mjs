@@ -6,7 +6,8 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import http from "node:http";
 import path from "node:path";
-import { buildDir, makeSession, onboardingDoneScript, startKiv, waitFor } from "./lib/kiv.mjs";
+import { mkdirSync, rmSync } from "node:fs";
+import { buildDir, execFileAsync, makeSession, onboardingDoneScript, screenshot, startKiv, waitFor } from "./lib/kiv.mjs";
 import { activeMainWindow, click as pointerClick, clickStill, xdotool } from "./lib/input.mjs";
 import { loopbackServer, testCertificate } from "./lib/loopback_https.mjs";
 
@@ -58,15 +59,11 @@ async function allLocalStorage(kiv) {
   return kiv.eval("return Object.keys(localStorage).map((k) => k + '=' + localStorage.getItem(k)).join('\\n')");
 }
 
-test("the panel asks the shared endpoint; a key set in settings lives in the keyring", async (t) => {
+// A session whose programs have a loopback HTTPS server answering with handler for their shared
+// endpoint; each start() begins a program in it, and every one is stopped when the test ends.
+async function startAtEndpoint(t, handler) {
   const certificate = await testCertificate(t);
-  const requests = [];
-  const server = await loopbackServer(t, certificate, (req, res, body) => {
-    requests.push({ url: req.url, headers: req.headers, body: JSON.parse(body) });
-    res.writeHead(200, { "content-type": "application/json" }).end(
-      JSON.stringify({ choices: [{ message: { role: "assistant", content: REPLY } }] }),
-    );
-  });
+  const server = await loopbackServer(t, certificate, handler);
   const session = await makeSession();
   const env = {
     KIV_HTTP_ALLOW_HOSTS: "ai.test",
@@ -74,11 +71,28 @@ test("the panel asks the shared endpoint; a key set in settings lives in the key
     KIV_TEST_CONNECT_TO: `127.0.0.1:${server.port}`,
     KIV_TEST_UI_PRELUDE: prelude,
   };
-  let kiv = await startKiv(session, { binary, env });
+  const programs = [];
   t.after(async () => {
-    await kiv.stop();
+    for (const p of programs) await p.stop();
     await session.close();
   });
+  const start = async () => {
+    const kiv = await startKiv(session, { binary, env });
+    programs.push(kiv);
+    return kiv;
+  };
+  return { start };
+}
+
+test("the panel asks the shared endpoint; a key set in settings lives in the keyring", async (t) => {
+  const requests = [];
+  const { start } = await startAtEndpoint(t, (req, res, body) => {
+    requests.push({ url: req.url, headers: req.headers, body: JSON.parse(body) });
+    res.writeHead(200, { "content-type": "application/json" }).end(
+      JSON.stringify({ choices: [{ message: { role: "assistant", content: REPLY } }] }),
+    );
+  });
+  let kiv = await start();
 
   assert.equal(await kiv.eval(`return document.querySelector('${PANEL}') === null`), true);
   const before = await pageArea(kiv);
@@ -141,7 +155,7 @@ test("the panel asks the shared endpoint; a key set in settings lives in the key
 
   // Read back from the keyring at the next start.
   await kiv.stop();
-  kiv = await startKiv(session, { binary, env });
+  kiv = await start();
   await click(kiv, '[data-testid="settings-tab-ai"]');
   await waitFor(async () => (await kiv.eval(`return document.querySelector('[data-testid="ai-key"]')?.value ?? null`)) === KEY, {
     what: "the key read back into the settings field",
@@ -219,27 +233,15 @@ test("a model served on this machine, entered in the settings, answers the panel
 });
 
 test("a service's failures are told in the interface's language, without its markup, and the unanswered messages keep a mark", async (t) => {
-  const certificate = await testCertificate(t);
   const answers = [
     [500, "text/html", "<!doctype html><html><head><title>500 Internal Server Error</title></head><body><h1>Oops</h1></body></html>"],
     [200, "text/plain", "upstream busy, try later"],
   ];
-  const server = await loopbackServer(t, certificate, (req, res) => {
+  const { start } = await startAtEndpoint(t, (req, res) => {
     const [status, type, body] = answers.shift();
     res.writeHead(status, { "content-type": type }).end(body);
   });
-  const session = await makeSession();
-  const env = {
-    KIV_HTTP_ALLOW_HOSTS: "ai.test",
-    KIV_TEST_TLS_CA_FILE: certificate.cert,
-    KIV_TEST_CONNECT_TO: `127.0.0.1:${server.port}`,
-    KIV_TEST_UI_PRELUDE: prelude,
-  };
-  const kiv = await startKiv(session, { binary, env });
-  t.after(async () => {
-    await kiv.stop();
-    await session.close();
-  });
+  const kiv = await start();
   const win = await activeMainWindow(kiv.proc.pid);
   const alert = () => kiv.eval(`return document.querySelector('${PANEL} [role="alert"]')?.textContent ?? null`);
   const marked = () => kiv.eval(`return [...document.querySelectorAll('${PANEL} [data-role][data-failed]')].map((e) => e.textContent)`);
@@ -276,4 +278,24 @@ test("a service's failures are told in the interface's language, without its mar
     await kiv.eval(`return [...document.querySelectorAll('${PANEL} [data-kiv-not-answered]')].map((e) => e.textContent)`),
     ["Без ответа", "Без ответа"],
   );
+
+  // Read on screen in each theme: the text stands out from its box by a wide margin of lightness.
+  const shots = path.join(buildDir, `ai-failure-${process.pid}`);
+  t.after(() => rmSync(shots, { recursive: true, force: true }));
+  mkdirSync(shots, { recursive: true });
+  const contrast = async (theme) => {
+    const box = await kiv.eval(`const r = document.querySelector('${PANEL} [role="alert"]').getBoundingClientRect();
+      return { x: Math.round(r.left) + 4, y: Math.round(r.top) + 3, width: Math.round(r.width) - 8, height: Math.round(r.height) - 6 };`);
+    const shot = await screenshot(kiv.proc.pid, path.join(shots, `${theme}.png`));
+    const { stdout } = await execFileAsync("convert", [shot, "-crop", `${box.width}x${box.height}+${box.x}+${box.y}`, "+repage",
+      "-colorspace", "gray", "-format", "%[fx:maxima-minima]", "info:"]);
+    return Number(stdout.trim());
+  };
+  await waitFor(async () => (await contrast("dark")) > 0.4, { what: "the failure legible in the dark theme" });
+  await clickStill(kiv, win, '[data-testid="settings-tab-appearance"]');
+  await waitFor(() => kiv.eval(`const b = [...document.querySelectorAll("button")].find((b) => b.textContent.includes("Светлая"));
+    if (b) b.setAttribute("data-kiv-test-light", ""); return !!b;`), { what: "the light theme's card" });
+  await clickStill(kiv, win, "[data-kiv-test-light]");
+  await waitFor(() => kiv.eval(`return document.documentElement.dataset.theme === "light"`), { what: "the light theme" });
+  await waitFor(async () => (await contrast("light")) > 0.4, { what: "the failure legible in the light theme" });
 });

@@ -276,7 +276,7 @@ export function AiPanel({ open, onClose }: AiPanelProps) {
             {error_text !== null && (
               <div
                 role="alert"
-                className="whitespace-pre-wrap break-words rounded-lg bg-[rgba(220,38,38,0.15)] px-3 py-2 text-[11.5px] text-[#ff8a8a]"
+                className="kiv-error-text whitespace-pre-wrap break-words rounded-lg bg-[rgba(220,38,38,0.15)] px-3 py-2 text-[11.5px] text-[#ff8a8a]"
               >
                 {error_text}
               </div>

@@ -66,7 +66,7 @@ export function tunnel_popup(
     `<circle cx="12" cy="12" r="10"/><path d="M2 12h20M12 2a15 15 0 0 1 0 20M12 2a15 15 0 0 0 0 20"/></svg>`;
   // A fault is news, not a hint: a warning sign, and the text in full colour.
   const warning =
-    `<svg width="11" height="11" viewBox="0 0 24 24" fill="none" stroke="${WARN}" stroke-width="2" style="flex-shrink:0">` +
+    `<svg width="11" height="11" viewBox="0 0 24 24" fill="none" stroke="${WARN}" stroke-width="2" style="flex-shrink:0;margin-top:2px">` +
     `<path d="m21.73 18-8-14a2 2 0 0 0-3.48 0l-8 14A2 2 0 0 0 4 21h16a2 2 0 0 0 1.73-3"/><path d="M12 9v4M12 17h.01"/></svg>`;
   const toggle =
     `<a class="btn tog" ${act("vpn")} style="width:100%;background:${vpn ? t.surfaceActive : t.surface};` +
@@ -81,7 +81,7 @@ export function tunnel_popup(
     `<div class="row" style="margin-bottom:14px">${shield}<span style="font-weight:bold;font-size:13px">Kiv VPN</span></div>` +
     toggle +
     (told
-      ? `<div class="row" role="alert" style="margin-top:12px;font-size:11px;line-height:${NOTE_LINE_PX}px;color:${t.text}">` +
+      ? `<div class="row" role="alert" style="margin-top:12px;align-items:flex-start;font-size:11px;line-height:${NOTE_LINE_PX}px;color:${t.text}">` +
         `${warning}<span style="overflow-wrap:anywhere">${escape_html(tunnel_note(vpn, ru, locked, fault))}</span></div>`
       : `<div class="row" style="margin-top:12px;font-size:11px;color:${t.dim}">${globe}<span>${escape_html(tunnel_note(vpn, ru, locked, fault))}</span></div>`) +
     `</div>`;
