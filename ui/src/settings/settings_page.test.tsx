@@ -29,7 +29,7 @@ beforeEach(() => {
   locale_store.setState({ locale: "en", autoTranslate: false, translateTo: "ru" });
   theme_store.setState({ ...theme_defaults });
   customize_store.getState().reset();
-  privacy_store.setState({ adblock: true, vpn: false, vpnBusy: false });
+  privacy_store.setState({ adblock: true, vpn: false, vpnBusy: false, vpnFault: null, vpnHold: false });
   search_store.setState({ engineId: "duckduckgo" });
   tab_store.setState({ tabs: [tab("s", SETTINGS_URL), tab("w", "https://a.kiv.test/")], folders: [], activeId: "s", closed: [], wallpaper: null });
 });
@@ -127,6 +127,21 @@ describe("page frame", () => {
     expect(screen.getByTestId("vpn-busy-badge").textContent).toBe("включаю…");
     act(() => privacy_store.setState({ vpnBusy: false }));
     expect(screen.queryByTestId("vpn-busy-badge")).toBeNull();
+  });
+
+  test("the tunnel row tells why it went off by itself, in the interface's language, until the next flip", () => {
+    render(<SettingsPage />);
+    openTab("privacy");
+    act(() => privacy_store.setState({ vpn: true, vpnBusy: false }));
+    act(() => privacy_store.getState().setVpnEnded("xray exited with exit status 1"));
+    const told = () => screen.queryByTestId("vpn-fault")?.textContent ?? null;
+    expect(told()).toBe("The tunnel stopped: xray exited with exit status 1. Sites stay blocked until you switch it again");
+    act(() => locale_store.getState().setLocale("ru"));
+    expect(told()).toBe("Туннель остановился: xray exited with exit status 1. Сайты не откроются, пока ты снова не переключишь его");
+    act(() => switchNamed("Встроенный VPN").click());
+    expect(told()).toBeNull();
+    act(() => privacy_store.getState().setVpnFailed("xray binary not found in /opt/kiv/resources/"));
+    expect(told()).toBe("Xray не установлен: положи программу xray в /opt/kiv/resources/");
   });
 
   test("the tunnel row says so when the keyring kept the tunnel id, until it is switched on again", () => {
