@@ -3,6 +3,7 @@ import { TRANSLATOR_WAIT_MS, translate_script } from "./translate_script";
 
 type PageWindow = Window & {
   __kivTr?: number;
+  __kivTrCode?: string;
   googleTranslateElementInit?: () => void;
   google?: unknown;
 };
@@ -32,6 +33,7 @@ beforeEach(() => {
 afterEach(() => {
   vi.useRealTimers();
   delete page.__kivTr;
+  delete page.__kivTrCode;
   delete page.googleTranslateElementInit;
   delete page.google;
   document.cookie = "googtrans=; path=/; expires=Thu, 01 Jan 1970 00:00:00 GMT";
@@ -59,6 +61,17 @@ describe("translate_script in a page", () => {
     expect(document.cookie).toContain("googtrans=/auto/fr");
     expect(document.querySelectorAll("#kiv_gt")).toHaveLength(1);
     expect(loaders()).toHaveLength(1);
+  });
+
+  test("a second language chosen before the first switch ran is the one the page ends in", () => {
+    run("de");
+    const changes: string[] = [];
+    fake_element(changes);
+    page.googleTranslateElementInit!();
+    run("fr");
+    vi.advanceTimersByTime(150 * 3);
+    expect(changes.at(-1)).toBe("fr");
+    expect((document.querySelector(".goog-te-combo") as HTMLSelectElement).value).toBe("fr");
   });
 
   test("the switch gives up after 41 tries when the select never appears", () => {

@@ -9,6 +9,8 @@ export const TRANSLATOR_WAIT_MS = 8000;
 // failed or never came, in which case everything the script added to the page is gone again.
 export type TranslateOutcome = "ok" | "unreachable";
 
+// The language asked for last is the one every pending switch applies, so a choice made while the
+// element was still coming is not undone by the switch the first choice left waiting.
 // Runs inside an untrusted page as the body of a function: the code is embedded only as a JSON
 // string, and every error is swallowed so that a hostile or broken page can't make the call fail
 // in a confusing way. It returns a promise of its outcome, which the native side passes back.
@@ -20,7 +22,8 @@ var code=${lang};
 var host=location.hostname.replace(/^www\\./,"");
 document.cookie="googtrans=/auto/"+code+"; path=/";
 document.cookie="googtrans=/auto/"+code+"; path=/; domain=."+host;
-var sw=function(){var s=document.querySelector(".goog-te-combo");if(!s)return false;s.value=code;s.dispatchEvent(new Event("change"));return true;};
+window.__kivTrCode=code;
+var sw=function(){var s=document.querySelector(".goog-te-combo");if(!s)return false;s.value=window.__kivTrCode;s.dispatchEvent(new Event("change"));return true;};
 if(window.__kivTr){sw();return "ok";}
 window.__kivTr=1;
 window.googleTranslateElementInit=function(){
