@@ -16,7 +16,8 @@ void webview_create(TabViews& tabs, shell::Call call);
 void webview_navigate(TabViews& tabs, shell::Call call);
 void webview_set_bounds(shell::Call call);
 void webview_set_zoom(shell::Call call);
-// Runs a script in the web view's top document; its result is not returned.
+// Runs a script, as the body of a function, in the web view's top document; answers, once it
+// has run, the short text it returned (or its promise settled with), else null.
 void webview_eval(shell::Call call);
 // Closes the web view; its label is free again when this answers.
 void webview_destroy(shell::Call call);

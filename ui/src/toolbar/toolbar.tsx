@@ -12,6 +12,7 @@ import { LoadingStrip } from "./loading_strip";
 import { Omnibox } from "./omnibox";
 import { PopupButtons } from "../popups/popup_buttons";
 import { popup_control } from "../popups/popup_control";
+import { is_web_url } from "../shared/ids";
 import { TranslateButton } from "../translate/translate_button";
 import { FindBar } from "./find_bar";
 import { useToolbarView } from "./toolbar_view";
@@ -105,7 +106,7 @@ export function Toolbar({ onToggleAI }: ToolbarProps = {}) {
           )}
         </IconButton>
       )}
-      {webTab && <TranslateButton label={webTab.id} />}
+      {webTab && is_web_url(webTab.url) && <TranslateButton label={webTab.id} />}
       <PopupButtons />
       <IconButton tooltip={`${t("kiv_ai")} (Ctrl+J)`} onClick={() => onToggleAI?.()}>
         <Sparkles size={13} {...icon} color="var(--accent)" />
