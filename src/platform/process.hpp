@@ -11,7 +11,7 @@ namespace kiv::platform {
 
 // A started child that we own: it is ended by terminate() and wait(), never by accident.
 class ChildProcess {
-public:
+  public:
     virtual ~ChildProcess() = default;
     // Asks the child to end at once; errors (already gone, refused) are ignored.
     virtual void terminate() = 0;
