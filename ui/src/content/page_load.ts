@@ -6,6 +6,7 @@ import { loading_store } from "../tabs/loading_store";
 import { tab_store } from "../tabs/tab_store";
 import { zoom_store } from "../tabs/zoom_store";
 import { locale_store } from "../texts/locale_store";
+import { translate_page } from "../translate/translate_script";
 import { note_page_address } from "./webview_host";
 
 export interface PageLoadEvent {
@@ -53,7 +54,7 @@ export function handle_page_load(e: PageLoadEvent) {
   const { autoTranslate, translateTo } = locale_store.getState();
   const url = tab_store.getState().tabs.find((t) => t.id === e.label)?.url;
   if (autoTranslate && url !== undefined && is_web_url(url) && !is_google_address(url)) {
-    setTimeout(() => native_bridge.translate(e.label, translateTo).catch(() => {}), AUTO_TRANSLATE_DELAY_MS);
+    setTimeout(() => translate_page(e.label, translateTo).catch(() => {}), AUTO_TRANSLATE_DELAY_MS);
   }
 }
 

@@ -3,7 +3,7 @@ import { useCallback, useRef } from "react";
 import { useStore } from "zustand";
 import { popup_control } from "../popups/popup_control";
 import { useUiText } from "../texts/ui_text";
-import { IconButton } from "../toolbar/icon_button";
+import { IconButton } from "../shared/icon_button";
 import { TranslatePopover } from "./translate_popover";
 
 // The toolbar's translate button with its language list, which takes part in the toolbar's rule of

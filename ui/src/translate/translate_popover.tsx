@@ -2,10 +2,10 @@ import { AnimatePresence, motion } from "framer-motion";
 import { Check, Languages } from "lucide-react";
 import { useEffect, useRef, type RefObject } from "react";
 import { useStore } from "zustand";
-import { native_bridge } from "../bridge/native_bridge";
 import { locale_store } from "../texts/locale_store";
 import { translate_targets } from "../texts/translate_targets";
 import { useUiText } from "../texts/ui_text";
+import { translate_page } from "./translate_script";
 
 export interface TranslatePopoverProps {
   open: boolean;
@@ -20,7 +20,7 @@ const spring = { type: "spring", damping: 24, stiffness: 320 } as const;
 
 export function choose_translation(code: string, label: string | undefined) {
   locale_store.getState().setTranslateTo(code);
-  if (label !== undefined) native_bridge.translate(label, code).catch(() => {});
+  if (label !== undefined) translate_page(label, code).catch(() => {});
 }
 
 export function TranslatePopover({ open, onClose, label, anchor }: TranslatePopoverProps) {
