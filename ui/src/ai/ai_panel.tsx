@@ -19,6 +19,7 @@ import { SETTINGS_URL, tab_store } from "../tabs/tab_store";
 import { useUiText } from "../texts/ui_text";
 import { ai_chat, type RequestMessage } from "./ai_chat";
 import { ai_store, shared_endpoint, type AiState } from "./ai_store";
+import type { TextKey } from "../texts/interface_texts";
 
 export interface ChatMessage {
   id: string;
@@ -46,7 +47,7 @@ export function system_message(url: string | null): string {
 }
 
 interface QuickAction {
-  label: string;
+  label: TextKey;
   icon: LucideIcon;
   prompt(url: string | null): string;
 }

@@ -5,11 +5,12 @@ import { ui_fonts } from "../theme/ui_fonts";
 import { useUiText } from "../texts/ui_text";
 import { BlockEditor } from "./block_editor";
 import { ColorInput, SettingsCard, SettingsChip, SettingsGroupLabel, SettingsSlider, SettingsSwitch } from "./settings_controls";
+import type { TextKey } from "../texts/interface_texts";
 
 type NumberSetting = { [K in keyof CustomizeSettings]: CustomizeSettings[K] extends number ? K : never }[keyof CustomizeSettings];
 
 interface CustomizeSlider {
-  label: string;
+  label: TextKey;
   setting: NumberSetting;
   min: number;
   max: number;
