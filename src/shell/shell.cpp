@@ -214,6 +214,13 @@ void Shell::install_event_commands() {
     });
     add_command("app.name", [this](Call c) { c.reply.resolve(m_config.product_name); });
     add_command("app.version", [this](Call c) { c.reply.resolve(m_config.version); });
+    // The engine of the running program: the library loaded now, not the one it was built with.
+    add_command("app.engine", [](Call c) {
+        c.reply.resolve(json{{"name", "WebKitGTK"},
+                             {"version", std::to_string(webkit_get_major_version()) + "." +
+                                             std::to_string(webkit_get_minor_version()) + "." +
+                                             std::to_string(webkit_get_micro_version())}});
+    });
     add_command("app.identifier", [this](Call c) { c.reply.resolve(m_config.identifier); });
 }
 
