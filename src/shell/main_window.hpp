@@ -52,6 +52,7 @@ class MainWindow final : public WindowHandle {
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer self);
     static gboolean on_close_request(GtkWindow*, gpointer self);
+    void end_page_processes();
     static void on_destroy(GtkWidget*, gpointer self);
     static gboolean on_capture_event(GtkEventControllerLegacy*, GdkEvent* event, gpointer self);
 

@@ -269,9 +269,6 @@ const ENGINE_LINES = [
   fromWebProcess(String.raw`(?:GLib-GIO-CRITICAL|WARNING) \*\*: [\d:.]+: .*The connection is closed$`),
   // The same bus going away as it connects.
   fromWebProcess(String.raw`WARNING \*\*: [\d:.]+: Can't connect to a11y bus: .*$`),
-  // One whose page goes while the interface reloads has been seen to assert on an object
-  // already gone.
-  fromWebProcess(String.raw`GLib-GObject-CRITICAL \*\*: [\d:.]+: g_object_ref: assertion 'G_IS_OBJECT \(object\)' failed$`),
 ];
 
 export function glibWarnings(stderr) {
