@@ -3,7 +3,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import http from "node:http";
-import { makeSession, startKiv, waitFor, sleep } from "./lib/kiv.mjs";
+import { makeSession, startKiv, waitFor, sleep, NotYet } from "./lib/kiv.mjs";
 
 const FIND_PAGE = `<!doctype html><title>Find</title><body style="font:20px sans-serif">
   <p id="one">alpha kivword beta</p><div style="height:3000px"></div><p id="two">gamma KIVWORD delta</p></body>`;
@@ -85,7 +85,7 @@ async function selected(kiv, label, want) {
     async () => {
       const now = await selection(kiv, label);
       if (now === want) return true;
-      throw new Error(`the page's selection is ${JSON.stringify(now)}`);
+      throw new NotYet(`the page's selection is ${JSON.stringify(now)}`);
     },
     { what: `the selection ${JSON.stringify(want)}` },
   );
