@@ -3,7 +3,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import http from "node:http";
-import { makeSession, startKiv, waitFor, sleep } from "./lib/kiv.mjs";
+import { makeSession, startKiv, waitFor, sleep, NotYet } from "./lib/kiv.mjs";
 import { activeMainWindow, click as pointerClickAt, INPUT_WAIT } from "./lib/input.mjs";
 
 const pointerClick = (kiv, win, selector) => pointerClickAt(kiv, win, selector);
@@ -108,7 +108,7 @@ async function selected(kiv, label, want) {
     async () => {
       const now = await selection(kiv, label);
       if (now === want) return true;
-      throw new Error(`the page's selection is ${JSON.stringify(now)}`);
+      throw new NotYet(`the page's selection is ${JSON.stringify(now)}`);
     },
     { what: `the selection ${JSON.stringify(want)}` },
   );

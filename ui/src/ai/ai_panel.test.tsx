@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { install_fake_ipc, type PendingCall } from "../test/fake_ipc";
 import { tab_store, type Tab } from "../tabs/tab_store";
 import { locale_store } from "../texts/locale_store";
+import type { TextKey } from "../texts/interface_texts";
 import { ui_text } from "../texts/ui_text";
 import { ai_providers } from "./ai_providers";
 import { ai_store } from "./ai_store";
@@ -32,7 +33,7 @@ const not_answered = () => [...document.querySelectorAll("[data-role][data-faile
 const type = (text: string) => act(() => void fireEvent.change(field(), { target: { value: text } }));
 const enter = (shiftKey = false) => act(() => void fireEvent.keyDown(field(), { key: "Enter", shiftKey }));
 const click = (el: Element) => act(() => void fireEvent.click(el));
-const quick = (key: string) => click(screen.getByText(ui_text(key)));
+const quick = (key: TextKey) => click(screen.getByText(ui_text(key)));
 
 type Settings = Partial<ReturnType<typeof ai_store.getState>>;
 function settings(over: Settings) {

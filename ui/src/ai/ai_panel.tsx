@@ -22,6 +22,7 @@ import { useUiText } from "../texts/ui_text";
 import { AiChatError, ai_chat, type RequestMessage } from "./ai_chat";
 import { ai_store, shared_endpoint, type AiState } from "./ai_store";
 import { NOT_ANSWERED, ai_failure_text, provider_setup_hint, type AiFailure } from "./ai_texts";
+import type { TextKey } from "../texts/interface_texts";
 
 export interface ChatMessage {
   id: string;
@@ -51,7 +52,7 @@ export function system_message(url: string | null): string {
 }
 
 interface QuickAction {
-  label: string;
+  label: TextKey;
   icon: LucideIcon;
   prompt(url: string | null): string;
 }
@@ -80,7 +81,7 @@ function active_url(): string | null {
 }
 
 // Kept as what went wrong, not as a text, so that it reads in the language of the moment.
-type PanelError = { failure: AiFailure } | { key: string } | { text: string };
+type PanelError = { failure: AiFailure } | { key: TextKey } | { text: string };
 
 const panel_error = (e: unknown): PanelError =>
   e instanceof AiChatError ? { failure: e.failure } : { text: e instanceof Error ? e.message : String(e) };

@@ -1,6 +1,5 @@
 import { invoke } from "./ipc";
 import { enqueue } from "./webview_queue";
-import { translate_script } from "../translate/translate_script";
 
 export interface Rect {
   x: number;
@@ -30,7 +29,6 @@ export const native_bridge = {
   forward: (label: string) => evaluate(label, "history.forward()"),
   reload: (label: string) => evaluate(label, "location.reload()"),
   stop: (label: string) => evaluate(label, "window.stop()"),
-  translate: (label: string, code: string) => evaluate(label, translate_script(code)),
   setBounds(label: string, rect: Rect) {
     const { x, y, width, height } = rect;
     return invoke("webview_set_bounds", { label, x, y, width, height });

@@ -12,7 +12,7 @@ import { loading_store } from "../tabs/loading_store";
 import { zoom_store } from "../tabs/zoom_store";
 import { theme_store } from "../theme/theme_store";
 import { locale_store } from "../texts/locale_store";
-import { PopupButtons } from "../popups/popup_buttons";
+import { PopupButtons } from "../toolbar/popup_buttons";
 import { popup_control } from "../popups/popup_control";
 import { tunnel_action } from "../popups/tunnel_button";
 import { privacy_store } from "../privacy/privacy_store";

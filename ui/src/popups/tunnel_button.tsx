@@ -3,7 +3,7 @@ import { useEffect, useRef } from "react";
 import { useStore } from "zustand";
 import { privacy_store } from "../privacy/privacy_store";
 import { locale_store } from "../texts/locale_store";
-import { IconButton } from "../toolbar/icon_button";
+import { IconButton } from "../shared/icon_button";
 import { native_popup } from "./native_popup";
 import { measured_box, popup_control } from "./popup_control";
 import { TUNNEL_POPUP_WIDTH, tunnel_popup, tunnel_popup_height } from "./tunnel_popup";

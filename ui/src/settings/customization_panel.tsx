@@ -6,11 +6,12 @@ import { locale_store } from "../texts/locale_store";
 import { useUiText } from "../texts/ui_text";
 import { BlockEditor } from "./block_editor";
 import { ColorInput, SettingsCard, SettingsChip, SettingsGroupLabel, SettingsSlider, SettingsSwitch } from "./settings_controls";
+import type { TextKey } from "../texts/interface_texts";
 
 type NumberSetting = { [K in keyof CustomizeSettings]: CustomizeSettings[K] extends number ? K : never }[keyof CustomizeSettings];
 
 interface CustomizeSlider {
-  label: string;
+  label: TextKey;
   setting: NumberSetting;
   min: number;
   max: number;

@@ -251,7 +251,7 @@ describe("system tab", () => {
     openTab("system");
     fireEvent.click(button("Open settings"));
     await act(flush);
-    expect(fake.calls.map((c) => c.cmd)).toEqual(sent);
+    expect(fake.calls.map((c) => c.cmd)).toEqual(["app.version", "app.engine", ...sent]);
     expect(error).toHaveBeenCalledTimes(failing ? 1 : 0);
     expect(default_apps_failure()).toEqual(told);
   });
@@ -273,6 +273,38 @@ describe("system tab", () => {
       '(no default-applications settings program found for the desktop "XFCE")',
     ]);
     act(() => locale_store.getState().setLocale("en"));
+  });
+
+  test("About names the version and the engine the native side reports, in the interface's language", async () => {
+    fake.uninstall();
+    fake = install_fake_ipc();
+    render(<SettingsPage />);
+    openTab("system");
+    const version = () => document.querySelector("[data-about-version]")?.textContent;
+    const engine = () => document.querySelector("[data-about-engine]")?.textContent ?? null;
+    // Until the native side answers, nothing is made up.
+    expect([version(), engine()]).toEqual(["Kiv", null]);
+    const answer = (cmd: string, value: unknown) => fake.calls.find((c) => c.cmd === cmd)!.resolve(value);
+    await act(async () => {
+      answer("app.version", "3.1.4-rc.1");
+      answer("app.engine", { name: "WebKitGTK", version: "2.50.6" });
+    });
+    expect([version(), engine()]).toEqual(["Kiv · 3.1.4-rc.1", "Web engine · WebKitGTK 2.50.6"]);
+    act(() => locale_store.getState().setLocale("ru"));
+    expect([version(), engine()]).toEqual(["Kiv · 3.1.4-rc.1", "Веб-движок · WebKitGTK 2.50.6"]);
+  });
+
+  test("About shows the bare name when the native side can't say", async () => {
+    fake.uninstall();
+    fake = install_fake_ipc((cmd) => {
+      if (cmd === "app.version") throw "unknown command";
+      return { name: 42 };
+    });
+    render(<SettingsPage />);
+    openTab("system");
+    await act(flush);
+    expect(document.querySelector("[data-about-version]")?.textContent).toBe("Kiv");
+    expect(document.querySelector("[data-about-engine]")).toBeNull();
   });
 
   test("the default-browser card names the desktop's settings on Linux and Windows' on Windows", () => {

@@ -147,7 +147,7 @@ export const en = {
   default_browser_desc: "Open Windows settings to make Kiv your default browser",
   set_default: "Open settings",
   about: "About",
-  about_subtitle: "Sprint 1 build · Kiv Shell 2 · System WebView2",
+  about_subtitle: "Web engine",
   omnibox_placeholder: "Search with DuckDuckGo or enter address",
   ai_key_hint: "Bring your own key (Groq, OpenAI, Anthropic) in settings, or use the free Groq tier by default.",
   ai_default_reply: "Connect a key in Settings to get real answers. (Sprint 5.)",

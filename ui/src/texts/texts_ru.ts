@@ -154,7 +154,7 @@ export const ru: Record<TextKey, string> = {
   default_browser_desc: "Открой настройки Windows, чтобы сделать Kiv браузером по умолчанию",
   set_default: "Открыть настройки",
   about: "О программе",
-  about_subtitle: "Сборка Спринта 1 · Kiv Shell 2 · Системный WebView2",
+  about_subtitle: "Веб-движок",
   omnibox_placeholder: "Ищи в DuckDuckGo или введи адрес",
   ai_key_hint: "Подключи свой ключ (Groq, OpenAI, Anthropic) в настройках или пользуйся бесплатным тарифом Groq по умолчанию.",
   ai_default_reply: "Подключи ключ в Настройках, чтобы получать настоящие ответы. (Спринт 5.)",

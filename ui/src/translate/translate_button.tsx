@@ -4,7 +4,7 @@ import { useStore } from "zustand";
 import { popup_control } from "../popups/popup_control";
 import { locale_store } from "../texts/locale_store";
 import { useUiText } from "../texts/ui_text";
-import { IconButton } from "../toolbar/icon_button";
+import { IconButton } from "../shared/icon_button";
 import { TRANSLATION_TEXTS, translation_store } from "./translate_run";
 import { TranslatePopover } from "./translate_popover";
 

@@ -1,6 +1,5 @@
 import { createStore } from "zustand/vanilla";
-import { native_bridge } from "../bridge/native_bridge";
-import { TRANSLATOR_WAIT_MS } from "./translate_script";
+import { TRANSLATOR_WAIT_MS, translate_page } from "./translate_script";
 
 // Where a tab's translation stands: running, or given up because the translator can't be reached.
 // A tab with neither has nothing to tell.
@@ -41,7 +40,7 @@ export async function translate_tab(label: string, code: string): Promise<void> 
   set_state(label, "working");
   let outcome: unknown = null;
   try {
-    outcome = await answer_within(TRANSLATE_ANSWER_MS, native_bridge.translate(label, code));
+    outcome = await answer_within(TRANSLATE_ANSWER_MS, translate_page(label, code));
   } catch {
     // The tab is gone or the command failed: nothing the page could show either way.
   }

@@ -1,3 +1,5 @@
+import { native_bridge } from "../bridge/native_bridge";
+
 // The page translator's own host; its loader calls back into the global named in `cb`.
 export const TRANSLATOR_ORIGIN = "https://translate.google.com";
 
@@ -44,4 +46,9 @@ s.onerror=undo;
 s.src=${loader};parent.appendChild(s);
 });
 }catch(e){}})();`;
+}
+
+// Translates the page of one tab web view into the language of `code`.
+export function translate_page(label: string, code: string): Promise<unknown> {
+  return native_bridge.eval(label, translate_script(code));
 }
