@@ -140,6 +140,17 @@ describe("a stored record that is all of the right shape", () => {
   });
 });
 
+describe("a stored record of another version", () => {
+  // Version 0 stores have no earlier version; a later one (a downgrade) is read by the same rule.
+  test.each(stores)("$key keeps every field of the right shape", ({ key, version, make, sample }) => {
+    vi.spyOn(console, "info").mockImplementation(() => {});
+    localStorage.setItem(key, JSON.stringify({ state: sample, version: version > 0 ? version - 1 : version + 1 }));
+    const state = store_state(make);
+    for (const [field, value] of Object.entries(sample)) expect(state[field], field).toEqual(value);
+    expect(error).not.toHaveBeenCalled();
+  });
+});
+
 describe("a stored field of the wrong shape", () => {
   test.each(cases)("$key: $field = $value falls back to its default alone", ({ key, version, make, sample, field, value }) => {
     const defaults = store_state(make);
