@@ -80,10 +80,14 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::build_interface_view() {
-    auto data = data_folder("interface");
-    auto cache = std::filesystem::path(g_get_user_cache_dir()) / "Kiv" / "interface";
-    m_session =
-        GRef<WebKitNetworkSession>::adopt(webkit_network_session_new(data.c_str(), cache.c_str()));
+    m_storage.emplace(InterfaceStorage::prepare(data_folder("interface"),
+                                                std::filesystem::path(g_get_user_cache_dir()) /
+                                                    "Kiv" / "interface",
+                                                platform::user_temp_dir()));
+    m_session = GRef<WebKitNetworkSession>::adopt(
+        m_storage->data().empty()
+            ? webkit_network_session_new_ephemeral()
+            : webkit_network_session_new(m_storage->data().c_str(), m_storage->cache().c_str()));
     m_context = GRef<WebKitWebContext>::adopt(webkit_web_context_new());
     webkit_web_context_register_uri_scheme(m_context.get(), kInterfaceScheme, on_scheme_request,
                                            this, nullptr);
@@ -101,6 +105,8 @@ void MainWindow::build_interface_view() {
         webkit_user_script_unref(script);
     };
     add_script(ipc_script);
+    if (auto told = m_storage->interface_script(); !told.empty())
+        add_script(told);
     for (const auto& js : m_shell.m_interface_scripts)
         add_script(js);
     // Only the interface's content manager carries the handler: no other web view can even

@@ -4,10 +4,12 @@
 #include <webkit/webkit.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "shell/app_handle.hpp"
 #include "shell/gref.hpp"
+#include "shell/interface_storage.hpp"
 #include "shell/webview_registry.hpp"
 
 namespace kiv::shell {
@@ -59,6 +61,8 @@ class MainWindow final : public WindowHandle {
     GtkWindow* m_window = nullptr;
     GtkOverlay* m_overlay = nullptr;
     WebKitWebView* m_view = nullptr;
+    // Outlives the session that keeps its files there.
+    std::optional<InterfaceStorage> m_storage;
     GRef<WebKitWebContext> m_context;
     GRef<WebKitNetworkSession> m_session;
     std::unique_ptr<WebviewRegistry> m_registry;
