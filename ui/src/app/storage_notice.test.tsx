@@ -30,7 +30,7 @@ test("told once: put away, it stays away, and a later refusal does not bring it 
   // The first problem is the one told.
   act(() => storage_status.getState().report("disk-full"));
   expect(screen.getByRole("alert").textContent).toContain("its storage is full");
-  fireEvent.click(screen.getByRole("button", { name: "Close" }));
+  fireEvent.click(screen.getByRole("button", { name: "Hide this notice" }));
   expect(screen.queryByRole("alert")).toBeNull();
   act(() => storage_status.getState().report("refused"));
   expect(screen.queryByRole("alert")).toBeNull();

@@ -19,12 +19,14 @@ export function StorageNotice() {
     <div role="alert" data-kiv-storage-notice={problem} className="storage-notice">
       <HardDrive size={15} strokeWidth={1.7} style={{ color: "var(--accent)", flexShrink: 0 }} />
       <div className="min-w-0 flex-1">
-        <div style={{ fontSize: 12.5, fontWeight: 500 }}>{t(headline[problem])}</div>
+        <div data-kiv-storage-headline="" style={{ fontSize: 12.5, fontWeight: 500 }}>
+          {t(headline[problem])}
+        </div>
         <div style={{ fontSize: 11.5, color: "var(--text-dim)" }}>{t("storage_kept_hint")}</div>
       </div>
       <button
         type="button"
-        aria-label={t("close")}
+        aria-label={t("storage_notice_hide")}
         className="flex h-6 w-6 cursor-pointer items-center justify-center rounded-md hover:bg-[var(--surface-hover)]"
         style={{ color: "var(--text-dim)" }}
         onClick={() => storage_status.getState().dismiss()}

@@ -171,4 +171,5 @@ export const ru: Record<TextKey, string> = {
   storage_read_only: "Kiv не может сохранять изменения: папка данных только для чтения",
   storage_refused: "Kiv не может сохранять изменения: хранилище заполнено",
   storage_kept_hint: "Показано то, что было сохранено раньше; новые изменения пропадут, когда Kiv закроется.",
+  storage_notice_hide: "Скрыть уведомление",
 };
