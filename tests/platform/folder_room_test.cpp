@@ -67,23 +67,15 @@ TEST(FolderRoom, AFullDiskAndAReadOnlyMount) {
                                     return true;
                                 }),
               static_cast<int>(FolderRoom::Full));
-    EXPECT_EQ(room_in_namespace(folder,
-                                [&] {
-                                    return mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND,
-                                                 nullptr) == 0 &&
-                                           mount(nullptr, folder.c_str(), nullptr,
-                                                 MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-                                }),
-              static_cast<int>(FolderRoom::ReadOnly));
+    // The folder bound over itself, read-only.
+    auto read_only = [&] {
+        return mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+               mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) ==
+                   0;
+    };
+    EXPECT_EQ(room_in_namespace(folder, read_only), static_cast<int>(FolderRoom::ReadOnly));
     // A folder that doesn't exist yet, under a read-only one.
-    EXPECT_EQ(room_in_namespace(folder / "new",
-                                [&] {
-                                    return mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND,
-                                                 nullptr) == 0 &&
-                                           mount(nullptr, folder.c_str(), nullptr,
-                                                 MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-                                }),
-              static_cast<int>(FolderRoom::ReadOnly));
+    EXPECT_EQ(room_in_namespace(folder / "new", read_only), static_cast<int>(FolderRoom::ReadOnly));
 }
 
 } // namespace
