@@ -151,8 +151,8 @@ void copy_for_session(const fs::path& data, const fs::path& to) {
     const fs::path storage = data / "storage";
     for (auto it = fs::recursive_directory_iterator(storage, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        const fs::path rel = fs::relative(it->path(), data, ec);
         std::error_code e;
+        const fs::path rel = fs::relative(it->path(), data, e);
         if (it->is_directory(e)) {
             fs::create_directories(to / rel, e);
         } else if (it->path().filename().string().ends_with("-shm") == false) {

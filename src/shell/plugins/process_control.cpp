@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <unistd.h>
 
 #include "bridge/tunnel.hpp"
