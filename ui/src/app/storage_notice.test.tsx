@@ -27,6 +27,8 @@ test("told once: put away, it stays away, and a later refusal does not bring it 
   expect(screen.queryByRole("alert")).toBeNull();
   act(() => storage_status.getState().report("refused"));
   expect(screen.getByRole("alert").textContent).toContain("its storage is full");
+  // Only the refused record is lost, not every change.
+  expect(screen.getByRole("alert").textContent).toContain("The latest changes may be lost");
   // The first problem is the one told.
   act(() => storage_status.getState().report("disk-full"));
   expect(screen.getByRole("alert").textContent).toContain("its storage is full");

@@ -22,7 +22,9 @@ export function StorageNotice() {
         <div data-kiv-storage-headline="" style={{ fontSize: 12.5, fontWeight: 500 }}>
           {t(headline[problem])}
         </div>
-        <div style={{ fontSize: 11.5, color: "var(--text-dim)" }}>{t("storage_kept_hint")}</div>
+        <div style={{ fontSize: 11.5, color: "var(--text-dim)" }}>
+          {t(problem === "refused" ? "storage_refused_hint" : "storage_kept_hint")}
+        </div>
       </div>
       <button
         type="button"

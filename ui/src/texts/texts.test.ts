@@ -9,7 +9,7 @@ describe("interface_texts", () => {
   const { en, ru } = interface_texts;
 
   test("both dictionaries hold the same 159 keys and no empty text", () => {
-    expect(Object.keys(en)).toHaveLength(164);
+    expect(Object.keys(en)).toHaveLength(165);
     expect(Object.keys(ru).sort()).toEqual(Object.keys(en).sort());
     for (const dict of [en, ru]) {
       for (const [key, text] of Object.entries(dict)) {

@@ -163,6 +163,7 @@ export const en = {
   storage_read_only: "Kiv can't save changes: its data folder is read-only",
   storage_refused: "Kiv can't save changes: its storage is full",
   storage_kept_hint: "What was saved before is shown; changes made now are lost when Kiv closes.",
+  storage_refused_hint: "The latest changes may be lost when Kiv closes.",
   storage_notice_hide: "Hide this notice",
 } as const;
 
