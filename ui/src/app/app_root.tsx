@@ -4,6 +4,7 @@ import { tab_store } from "../tabs/tab_store";
 import { ui_store } from "../shared/ui_store";
 import { TitleBar } from "./title_bar";
 import { TooltipLayer } from "./tooltip_layer";
+import { StorageNotice } from "./storage_notice";
 import { useOpenUrlEvents, useUpdateCheck } from "./startup_effects";
 import { ContentArea } from "../content/content_area";
 import { usePageLoadEvents } from "../content/page_load";
@@ -83,6 +84,7 @@ export function AppRoot() {
           <Sidebar hidden={sidebarHidden} onToggleAI={flags.toggleAi} />
           <div className="flex min-w-0 flex-1 flex-col">
             <Toolbar onToggleAI={flags.toggleAi} />
+            <StorageNotice />
             <ContentArea />
           </div>
           <AiPanel open={flags.aiOpen} onClose={flags.closeAi} />

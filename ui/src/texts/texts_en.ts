@@ -159,6 +159,12 @@ export const en = {
   page_crashed: "This page stopped working",
   page_crashed_hint: "Its process ended unexpectedly. Reloading starts it again.",
   reload_page: "Reload",
+  storage_disk_full: "Kiv can't save changes: the disk is full",
+  storage_read_only: "Kiv can't save changes: its data folder is read-only",
+  storage_refused: "Kiv can't save changes: its storage is full",
+  storage_kept_hint: "What was saved before is shown; changes made now are lost when Kiv closes.",
+  storage_refused_hint: "The latest changes may be lost when Kiv closes.",
+  storage_notice_hide: "Hide this notice",
 } as const;
 
 export type TextKey = keyof typeof en;
