@@ -1,9 +1,10 @@
 import { HardDrive, X } from "lucide-react";
 import { useStore } from "zustand";
 import { storage_status, type StorageProblem } from "../shared/storage_status";
+import type { TextKey } from "../texts/interface_texts";
 import { useUiText } from "../texts/ui_text";
 
-const headline: Record<StorageProblem, string> = {
+const headline: Record<StorageProblem, TextKey> = {
   "disk-full": "storage_disk_full",
   "read-only": "storage_read_only",
   refused: "storage_refused",
