@@ -25,10 +25,14 @@ std::string envelope(const Answer& a) {
     return env.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-void reply_now(WebKitScriptMessageReply* reply, JSCContext* ctx, const Answer& a) {
-    JSCValue* v = jsc_value_new_string(ctx, envelope(a).c_str());
-    webkit_script_message_reply_return_value(reply, v);
-    g_object_unref(v);
+// An answer travels as the text of the reply's error message, which the engine hands on as it
+// is; the interface's bridge reads the envelope from it. A reply value would have to be a
+// JavaScript value of ours, and the engine reads it in the JavaScript context it deserializes
+// messages in, which it drops after ten idle seconds and makes anew: an answer that comes later
+// (an AI request, a time-out) would hand it a value of another, possibly released, context and
+// virtual machine. A text needs no JavaScript value on this side at all.
+void reply_now(WebKitScriptMessageReply* reply, const Answer& a) {
+    webkit_script_message_reply_return_error_message(reply, envelope(a).c_str());
 }
 
 std::filesystem::path data_folder(const char* leaf) {
@@ -197,27 +201,25 @@ void MainWindow::on_scheme_request(WebKitURISchemeRequest* request, gpointer dat
 gboolean MainWindow::on_message(WebKitUserContentManager*, JSCValue* message,
                                 WebKitScriptMessageReply* reply, gpointer data) {
     auto* self = static_cast<MainWindow*>(data);
-    JSCContext* ctx = jsc_value_get_context(message);
     if (!jsc_value_is_string(message)) {
-        reply_now(reply, ctx, Answer::rejected("malformed command message"));
+        reply_now(reply, Answer::rejected("malformed command message"));
         return TRUE;
     }
     GUnique<char> text(jsc_value_to_string(message));
     json msg = json::parse(text.get(), nullptr, false);
     if (msg.is_discarded() || !msg.is_object() || !msg.contains("cmd") || !msg["cmd"].is_string()) {
-        reply_now(reply, ctx, Answer::rejected("malformed command message"));
+        reply_now(reply, Answer::rejected("malformed command message"));
         return TRUE;
     }
     // Local content only: should the interface view ever show anything but the embedded
     // interface, it loses the bridge.
     std::string origin = std::string(kInterfaceOrigin) + "/";
     if (!starts_with(webkit_web_view_get_uri(self->m_view), origin)) {
-        reply_now(reply, ctx, Answer::rejected("command refused: not the interface"));
+        reply_now(reply, Answer::rejected("command refused: not the interface"));
         return TRUE;
     }
 
     webkit_script_message_reply_ref(reply);
-    g_object_ref(ctx);
     Call call;
     call.name = msg["cmd"].get<std::string>();
     if (msg.contains("args") && msg["args"].is_object())
@@ -225,11 +227,10 @@ gboolean MainWindow::on_message(WebKitUserContentManager*, JSCValue* message,
     call.webview_label = self->m_shell.config().window.label;
     call.window_label = self->m_shell.config().window.label;
     call.app = &self->m_shell;
-    call.reply = Reply([reply, ctx](Answer a) {
-        run_on_main_thread([reply, ctx, a = std::move(a)] {
-            reply_now(reply, ctx, a);
+    call.reply = Reply([reply](Answer a) {
+        run_on_main_thread([reply, a = std::move(a)] {
+            reply_now(reply, a);
             webkit_script_message_reply_unref(reply);
-            g_object_unref(ctx);
         });
     });
     self->m_shell.dispatch(std::move(call));

@@ -241,9 +241,12 @@ export const callRecorderScript = `(() => {
   channel.postMessage = function (message) {
     const call = JSON.parse(message);
     window.__kivCalls.push(call);
-    return post.call(this, message).then((reply) => {
-      call.answer = JSON.parse(reply);
-      return reply;
+    // The shell's answer comes as the text of the reply's error.
+    return post.call(this, message).catch((e) => {
+      try {
+        call.answer = JSON.parse(e.message);
+      } catch {}
+      throw e;
     });
   };
 })();`;
