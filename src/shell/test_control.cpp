@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/crash_report.hpp"
 #include "shell/main_window.hpp"
 
 namespace kiv::shell {
@@ -205,6 +206,7 @@ gboolean on_incoming(GSocketService*, GSocketConnection* conn, GObject*, gpointe
 } // namespace
 
 void install_test_control(Shell& shell) {
+    report_crashes();
     const char* path = g_getenv("KIV_TEST_CONTROL");
     if (!path || !*path)
         return;
