@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
 .PHONY: deps deps-packaging deps-bench ui build run install uninstall deb test test-unit test-ui test-e2e \
-	test-install test-windows bench clean format lint asan test-asan
+	test-install test-windows bench clean format lint asan test-asan stress
 
 deps:
 	@bash scripts/install-deps.sh
@@ -35,6 +35,12 @@ asan: ui
 test-asan: asan
 	set -a && . ./$(ASAN_DIR)/sanitize.env && set +a && \
 	$(MAKE) --no-print-directory test-unit test-e2e BUILD_DIR=$(ASAN_DIR)
+
+# The stress run: twenty minutes of the sanitized program under load (STRESS_MINUTES to
+# change it); not part of make test.
+STRESS_MINUTES ?= 20
+stress: asan
+	bash tests/stress/run.sh $(ASAN_DIR) $(STRESS_MINUTES)
 
 # Installs what make build built; it builds nothing itself, so `sudo make install` leaves
 # no files of root's in the tree. DESTDIR stages the install under another root.
