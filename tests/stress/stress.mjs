@@ -392,7 +392,10 @@ const actions = {
     const create = { label, url: pick(addresses()), x: between(0, 900), y: between(40, 600), width: between(1, 800), height: between(1, 600), glass: random() < 0.5, adblock: random() < 0.8, proxy: random() < 0.4 };
     await run(`const ipc = window.__kivIpc;
       const label = ${JSON.stringify(label)};
-      ipc.invoke("webview_create", ${JSON.stringify(create)}).catch(() => {});
+      // Made before anything else is sent for it, as the interface's own queue does: the
+      // commands run side by side on workers, and a close that overtook the creation would
+      // leave the view behind.
+      await ipc.invoke("webview_create", ${JSON.stringify(create)}).catch(() => {});
       for (let i = 0; i < 5; i++) {
         ipc.invoke("webview_eval", { label, js: "document.title = 'x' + Math.random()" }).catch(() => {});
         ipc.invoke("webview_set_bounds", { label, x: i * 10, y: 60, width: 300, height: 200 }).catch(() => {});
