@@ -3,9 +3,10 @@
 // test control elsewhere: tabs opened, switched and closed, pages that open windows, ad-heavy
 // pages, downloads, AI requests that wait, time out or are cancelled on a slow server, the tunnel
 // switched on and off with the stand-in Xray, pop-ups, the interface reloading while calls are
-// pending, web processes killed under their tabs, and quiet stretches in which nothing talks to
-// the program at all (the engine drops its idle JavaScript context then). Any crash, sanitizer
-// report, GLib warning or critical, or a program that stops answering ends the run with status 1.
+// pending, web processes killed under their tabs, crowds of answers that come after the engine
+// has dropped its idle JavaScript context, and quiet stretches in which nothing talks to the
+// program at all. Any crash, sanitizer report, GLib warning or critical, or a program that stops
+// answering ends the run with status 1.
 //
 //   bash tests/stress/run.sh [build-dir] [minutes]      (make stress: build-asan, 20 minutes)
 import { copyFileSync, mkdirSync, readFileSync } from "node:fs";
@@ -128,6 +129,7 @@ async function startAiServer() {
   const held = new Set();
   const server = await loopbackServer(scope, certificate, (req, res) => {
     count("ai server: requests");
+    if (req.url.startsWith("/v1/never")) return held.add(res);
     const reply = () =>
       res.destroyed ||
       res.writeHead(200, { "content-type": "application/json" }).end(
@@ -373,6 +375,22 @@ const actions = {
     count(`fetch: ${kind}`);
     await run(`${js} return true;`);
   },
+  // A crowd of requests that time out after the engine has dropped its idle JavaScript context,
+  // answered into a new one, which a burst of calls with object arguments then fills.
+  async lateAnswers() {
+    const n = between(20, 200);
+    const after = between(11000, 16000);
+    await run(`for (let i = 0; i < ${n}; i++)
+        window.__kivIpc.invoke("http.fetch", { url: "https://ai.test/v1/never/" + i, timeoutMs: ${after} + i }).catch(() => {});
+      return true;`);
+    await sleep(after + n + 500);
+    for (let k = 0; k < between(1, 8); k++)
+      await run(`const calls = [];
+        for (let i = 0; i < 200; i++)
+          calls.push(window.__kivIpc.invoke("webview_exists", { label: "x" + i, ["k" + Math.random()]: { ["a" + i]: [i, "v" + Math.random()] } }).catch(() => {}));
+        await Promise.all(calls);
+        return true;`);
+  },
   // Pending calls meet a new document: the interface reloads.
   async reloadInterface() {
     await run("setTimeout(() => location.reload(), 0); return true;").catch(() => {});
@@ -487,6 +505,7 @@ const weights = {
   killPage: 1,
   clearData: 1,
   quiet: 3,
+  lateAnswers: 2,
   restart: 1,
 };
 // KIV_STRESS_ACTIONS=newTab,askAi narrows the mix to those actions.
