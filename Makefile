@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
 .PHONY: deps deps-packaging deps-bench ui build run install uninstall deb test test-unit test-ui test-e2e \
-	test-install test-windows bench clean format format-check lint
+	test-install test-windows bench clean format format-check lint asan test-asan stress
 
 deps:
 	@bash scripts/install-deps.sh
@@ -24,6 +24,23 @@ build: ui
 
 run: build
 	./$(BUILD_DIR)/kiv
+
+# AddressSanitizer and UBSan over all of our code (GTK and the web engine stay as they are),
+# in a build folder of its own; test-asan runs the unit and end-to-end tests against it.
+ASAN_DIR ?= build-asan
+asan: ui
+	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIV_SANITIZE=ON -DKIV_BENCH=OFF
+	cmake --build $(ASAN_DIR) -j$(JOBS)
+
+test-asan: asan
+	set -a && . ./$(ASAN_DIR)/sanitize.env && set +a && \
+	$(MAKE) --no-print-directory test-unit test-e2e BUILD_DIR=$(ASAN_DIR)
+
+# The stress run: twenty minutes of the sanitized program under load (STRESS_MINUTES to
+# change it); not part of make test.
+STRESS_MINUTES ?= 20
+stress: asan
+	bash tests/stress/run.sh $(ASAN_DIR) $(STRESS_MINUTES)
 
 # Installs what make build built; it builds nothing itself, so `sudo make install` leaves
 # no files of root's in the tree. DESTDIR stages the install under another root.

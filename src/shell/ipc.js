@@ -3,10 +3,25 @@
   const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.kiv;
   const post = (cmd, args) => channel.postMessage(JSON.stringify({ cmd, args: args || {} }));
 
+  // The shell's answer: its envelope comes as the text of the reply's error (the shell builds
+  // no JavaScript value for it); an error without an envelope is the engine's own.
+  async function answerOf(cmd, args) {
+    try {
+      await post(cmd, args);
+    } catch (e) {
+      try {
+        return JSON.parse(e && e.message);
+      } catch {
+        return { ok: false, error: String((e && e.message) || e) };
+      }
+    }
+    return { ok: false, error: "the command bridge gave no answer" };
+  }
+
   // Resolves with the command's value; rejects with its error string.
   async function invoke(cmd, args) {
     if (!channel) throw "the command bridge is not available";
-    const answer = JSON.parse(await post(cmd, args));
+    const answer = await answerOf(cmd, args);
     if (answer.ok) return answer.value;
     throw answer.error;
   }

@@ -19,9 +19,14 @@ std::string envelope(const Answer& a) {
     return env.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-void reply_now(WebKitScriptMessageReply* reply, JSCContext* ctx, const Answer& a) {
-    g_autoptr(JSCValue) v = jsc_value_new_string(ctx, envelope(a).c_str());
-    webkit_script_message_reply_return_value(reply, v);
+// An answer travels as the text of the reply's error message, which the engine hands on as it
+// is; the interface's bridge reads the envelope from it. A reply value would have to be a
+// JavaScript value of ours, and the engine reads it in the JavaScript context it deserializes
+// messages in, which it drops after ten idle seconds and makes anew: an answer that comes later
+// (an AI request, a time-out) would hand it a value of another, possibly released, context and
+// virtual machine. A text needs no JavaScript value on this side at all.
+void reply_now(WebKitScriptMessageReply* reply, const Answer& a) {
+    webkit_script_message_reply_return_error_message(reply, envelope(a).c_str());
 }
 
 bool from_interface(WebKitWebView* view) {
@@ -51,21 +56,20 @@ void IpcEndpoint::attach(WebKitUserContentManager* content, WebKitWebView* view)
 gboolean IpcEndpoint::on_message(WebKitUserContentManager*, JSCValue* message,
                                  WebKitScriptMessageReply* reply, gpointer data) {
     auto* self = static_cast<IpcEndpoint*>(data);
-    JSCContext* ctx = jsc_value_get_context(message);
     if (!jsc_value_is_string(message)) {
-        reply_now(reply, ctx, Answer::rejected("malformed command message"));
+        reply_now(reply, Answer::rejected("malformed command message"));
         return TRUE;
     }
     GUnique<char> text(jsc_value_to_string(message));
     json msg = json::parse(text.get(), nullptr, false);
     if (msg.is_discarded() || !msg.is_object() || !msg.contains("cmd") || !msg["cmd"].is_string()) {
-        reply_now(reply, ctx, Answer::rejected("malformed command message"));
+        reply_now(reply, Answer::rejected("malformed command message"));
         return TRUE;
     }
     // Local content only: should the interface view ever show anything but the embedded
     // interface, it loses the bridge.
     if (!from_interface(self->m_view)) {
-        reply_now(reply, ctx, Answer::rejected("command refused: not the interface"));
+        reply_now(reply, Answer::rejected("command refused: not the interface"));
         return TRUE;
     }
 
@@ -79,12 +83,10 @@ gboolean IpcEndpoint::on_message(WebKitUserContentManager*, JSCValue* message,
     // The answer may come from a worker thread, but the engine's objects are taken and let
     // go of on the main thread only.
     webkit_script_message_reply_ref(reply);
-    g_object_ref(ctx);
-    call.reply = Reply([reply, ctx](Answer a) {
-        run_on_main_thread([reply, ctx, a = std::move(a)] {
-            reply_now(reply, ctx, a);
+    call.reply = Reply([reply](Answer a) {
+        run_on_main_thread([reply, a = std::move(a)] {
+            reply_now(reply, a);
             webkit_script_message_reply_unref(reply);
-            g_object_unref(ctx);
         });
     });
     self->m_dispatch(std::move(call));

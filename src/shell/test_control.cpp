@@ -4,9 +4,11 @@
 #include <gio/gunixsocketaddress.h>
 #include <glib/gstdio.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "shell/crash_report.hpp"
 #include "shell/main_window.hpp"
 
 namespace kiv::shell {
@@ -30,22 +32,23 @@ json calls_from(const json& req) {
     return out;
 }
 
+// One client of the control socket. Scripts still running when it goes (a test that stopped
+// waiting, the harness closing the socket as it stops the program) keep it until they end,
+// and their answers then go nowhere.
 struct Connection {
     Shell* shell;
-    GSocketConnection* conn;
-    GDataInputStream* in;
-    GOutputStream* out;
+    GRef<GSocketConnection> conn;
+    GRef<GDataInputStream> in;
+    GOutputStream* out; // the connection's own
+    bool closed = false;
 };
+using ConnectionPtr = std::shared_ptr<Connection>;
 
-void send(Connection* c, const json& answer) {
+void send(const ConnectionPtr& c, const json& answer) {
+    if (c->closed)
+        return;
     std::string line = answer.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
     g_output_stream_write_all(c->out, line.data(), line.size(), nullptr, nullptr, nullptr);
-}
-
-void close_connection(Connection* c) {
-    g_object_unref(c->in);
-    g_object_unref(c->conn);
-    delete c;
 }
 
 json describe_webviews(Shell& shell) {
@@ -89,7 +92,7 @@ json describe_window(Shell& shell) {
 // document replacing the blank one) is never answered by the engine; the caller is told so when
 // the new document commits, and may ask the new one.
 struct PendingEval {
-    Connection* connection;
+    ConnectionPtr connection;
     json id;
     WebKitWebView* view;
     bool answered = false;
@@ -139,7 +142,7 @@ void on_js_done(GObject* source, GAsyncResult* result, gpointer data) {
     delete pending;
 }
 
-void evaluate(Connection* c, const json& id, WebKitWebView* view, const std::string& js) {
+void evaluate(const ConnectionPtr& c, const json& id, WebKitWebView* view, const std::string& js) {
     if (!g_object_get_data(G_OBJECT(view), "kiv-test-control")) {
         g_object_set_data(G_OBJECT(view), "kiv-test-control", GINT_TO_POINTER(1));
         g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
@@ -151,15 +154,15 @@ void evaluate(Connection* c, const json& id, WebKitWebView* view, const std::str
                                                    pending);
 }
 
-void read_next(Connection* c);
+void read_next(ConnectionPtr c);
 
 void on_line(GObject* source, GAsyncResult* result, gpointer data) {
-    auto* c = static_cast<Connection*>(data);
+    ConnectionPtr c = std::move(*std::unique_ptr<ConnectionPtr>(static_cast<ConnectionPtr*>(data)));
     gsize len = 0;
     char* line = g_data_input_stream_read_line_finish_utf8(G_DATA_INPUT_STREAM(source), result,
                                                            &len, nullptr);
     if (!line) {
-        close_connection(c);
+        c->closed = true;
         return;
     }
     json req = json::parse(line, nullptr, false);
@@ -189,22 +192,27 @@ void on_line(GObject* source, GAsyncResult* result, gpointer data) {
     read_next(c);
 }
 
-void read_next(Connection* c) {
-    g_data_input_stream_read_line_async(c->in, G_PRIORITY_DEFAULT, nullptr, on_line, c);
+void read_next(ConnectionPtr c) {
+    GDataInputStream* in = c->in.get();
+    g_data_input_stream_read_line_async(in, G_PRIORITY_DEFAULT, nullptr, on_line,
+                                        new ConnectionPtr(std::move(c)));
 }
 
 gboolean on_incoming(GSocketService*, GSocketConnection* conn, GObject*, gpointer data) {
-    auto* c = new Connection{static_cast<Shell*>(data), G_SOCKET_CONNECTION(g_object_ref(conn)),
-                             nullptr, nullptr};
-    c->in = g_data_input_stream_new(g_io_stream_get_input_stream(G_IO_STREAM(conn)));
+    auto c = std::make_shared<Connection>();
+    c->shell = static_cast<Shell*>(data);
+    c->conn = GRef<GSocketConnection>::ref(conn);
+    c->in = GRef<GDataInputStream>::adopt(
+        g_data_input_stream_new(g_io_stream_get_input_stream(G_IO_STREAM(conn))));
     c->out = g_io_stream_get_output_stream(G_IO_STREAM(conn));
-    read_next(c);
+    read_next(std::move(c));
     return TRUE;
 }
 
 } // namespace
 
 void install_test_control(Shell& shell) {
+    report_crashes();
     const char* path = g_getenv("KIV_TEST_CONTROL");
     if (!path || !*path)
         return;

@@ -12,6 +12,7 @@ namespace kiv::shell {
 // on, each as {"cmd", "args"}.
 // $KIV_TEST_UI_PRELUDE, when set, is a script run at document start in the interface web
 // view before the interface's own.
+// A crash of the program writes its backtrace to standard error (see report_crashes).
 void install_test_control(Shell& shell);
 
 } // namespace kiv::shell

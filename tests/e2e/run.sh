@@ -9,6 +9,15 @@ cd "$(dirname "$0")/../.."
 build=build
 if [ $# -gt 0 ] && [[ $1 != *.mjs ]]; then build=$1; shift; fi
 export KIV_BUILD_DIR=$build
+# A sanitized build (make asan) runs its programs under the environment it was built for.
+if [ -f "$build/sanitize.env" ]; then
+  set -a
+  . "$build/sanitize.env"
+  set +a
+fi
+# A program that crashes leaves its core dump in its folder under $build/e2e-cores, where the
+# system's core pattern is a plain file name; the harness reports it with the backtrace.
+ulimit -c unlimited 2>/dev/null || ulimit -c "$(ulimit -H -c)" 2>/dev/null || true
 files=("$@")
 [ ${#files[@]} -gt 0 ] || files=(tests/e2e/*.test.mjs)
 jobs=${KIV_E2E_JOBS:-4}

@@ -1,6 +1,6 @@
 // Drives the real program for end-to-end tests: each start gets its own HOME, XDG folders
 // and D-Bus session bus. Every start is checked when its test ends: a GLib or GTK warning or
-// critical on its standard error fails the test.
+// critical on its standard error fails the test, and so does a crash or a sanitizer's report.
 import { afterEach, beforeEach } from "node:test";
 import { spawn, execFile } from "node:child_process";
 import { mkdtempSync, mkdirSync, readFileSync, rmSync } from "node:fs";
@@ -9,11 +9,15 @@ import net from "node:net";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { promisify } from "node:util";
+import { crashReport, programFolder } from "./crashes.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const repo = path.resolve(here, "../../..");
 export const buildDir = path.resolve(repo, process.env.KIV_BUILD_DIR || "build");
 export const e2eBinary = path.join(buildDir, "kiv-e2e");
+// Every start works in a folder of its own under this one; a crashed start's folder is kept
+// with its core dump, the others are removed.
+export const coresDir = path.resolve(process.env.KIV_E2E_CORES || path.join(buildDir, "e2e-cores"));
 const run = promisify(execFile);
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -259,9 +263,12 @@ export const callRecorderScript = `(() => {
   channel.postMessage = function (message) {
     const call = JSON.parse(message);
     window.__kivCalls.push(call);
-    return post.call(this, message).then((reply) => {
-      call.answer = JSON.parse(reply);
-      return reply;
+    // The shell's answer comes as the text of the reply's error.
+    return post.call(this, message).catch((e) => {
+      try {
+        call.answer = JSON.parse(e.message);
+      } catch {}
+      throw e;
     });
   };
 })();`;
@@ -309,6 +316,11 @@ if (/\.test\.mjs$/.test(process.argv[1] ?? "")) {
     // A failed test shows what its programs said last, which is where its cause usually is.
     if (!t.passed)
       for (const p of programs) console.error(`--- ${p.name}, its standard error's end:\n${p.stderr.split("\n").slice(-60).join("\n")}`);
+    const crashes = (await Promise.all(programs.map((p) => p.crash()))).filter(Boolean);
+    if (crashes.length) {
+      console.error(crashes.join("\n"));
+      throw new Error(crashes.join("\n"));
+    }
     const found = programs.flatMap((p) => glibWarnings(p.stderr).map((l) => `${p.name}: ${l}`));
     if (found.length) {
       // Also on the file's output, in case the test has failed already and this is not reported.
@@ -322,14 +334,20 @@ if (/\.test\.mjs$/.test(process.argv[1] ?? "")) {
 // exit code, the signal that ended it (null if it exited by itself), stdout and stderr. One that
 // has not ended after `timeout` ms is killed, so a hang shows as signal "SIGKILL".
 export async function runKiv(session, args = [], { env = session.env, binary = e2eBinary, timeout = 20000 } = {}) {
-  const proc = spawn(binary, args, { env, stdio: ["ignore", "pipe", "pipe"] });
+  const folder = programFolder(coresDir);
+  const proc = spawn(binary, args, { env, cwd: folder, stdio: ["ignore", "pipe", "pipe"] });
   const ran = { name: `${path.basename(binary)} ${args.join(" ")}`.trim(), stdout: "", stderr: "" };
   proc.stdout.on("data", (d) => (ran.stdout += d));
   proc.stderr.on("data", (d) => (ran.stderr += d));
   const timer = setTimeout(() => proc.kill("SIGKILL"), timeout);
   const end = await new Promise((resolve) => proc.on("close", (code, signal) => resolve({ code, signal })));
   clearTimeout(timer);
-  started.push({ name: ran.name, stderr: ran.stderr, finished: async () => {} });
+  started.push({
+    name: ran.name,
+    stderr: ran.stderr,
+    finished: async () => {},
+    crash: () => crashReport({ name: ran.name, binary, signal: end.signal, stderr: ran.stderr, folder }),
+  });
   return { ...end, stdout: ran.stdout, stderr: ran.stderr };
 }
 
@@ -339,12 +357,16 @@ export async function runKiv(session, args = [], { env = session.env, binary = e
 export async function startKiv(session, { args = [], env = {}, binary = e2eBinary, onboarding = false } = {}) {
   const socketPath = path.join(session.root, `control-${Date.now()}-${Math.random()}.sock`);
   const prelude = [callRecorderScript, onboarding ? "" : onboardingDoneScript, env.KIV_TEST_UI_PRELUDE ?? ""];
+  const folder = programFolder(coresDir);
   const proc = spawn(binary, args, {
     env: { ...session.env, KIV_TEST_CONTROL: socketPath, ...env, KIV_TEST_UI_PRELUDE: prelude.join("\n") },
+    cwd: folder,
     stdio: ["ignore", "pipe", "pipe"],
   });
   const kiv = {
     proc,
+    // Its working folder, where a core dump of its lands.
+    folder,
     stdout: "",
     stderr: "",
     exited: new Promise((resolve) => proc.on("exit", (code, signal) => resolve({ code, signal }))),
@@ -366,8 +388,9 @@ export async function startKiv(session, { args = [], env = {}, binary = e2eBinar
       what: `stderr line ${pattern}`,
       ...opts,
     });
+  const name = [path.basename(binary), ...args].join(" ");
   started.push({
-    name: [path.basename(binary), ...args].join(" "),
+    name,
     get stderr() {
       return kiv.stderr;
     },
@@ -375,6 +398,7 @@ export async function startKiv(session, { args = [], env = {}, binary = e2eBinar
       await kiv.stop();
       await kiv.closed;
     },
+    crash: async () => crashReport({ name, binary, signal: (await kiv.exited).signal, stderr: kiv.stderr, folder }),
   });
   const control = new Control(socketPath);
   kiv.control = control;
