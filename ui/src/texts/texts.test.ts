@@ -8,8 +8,8 @@ afterEach(() => localStorage.clear());
 describe("interface_texts", () => {
   const { en, ru } = interface_texts;
 
-  test("both dictionaries hold the same 159 keys and no empty text", () => {
-    expect(Object.keys(en)).toHaveLength(159);
+  test("both dictionaries hold the same 163 keys and no empty text", () => {
+    expect(Object.keys(en)).toHaveLength(163);
     expect(Object.keys(ru).sort()).toEqual(Object.keys(en).sort());
     for (const dict of [en, ru]) {
       for (const [key, text] of Object.entries(dict)) {

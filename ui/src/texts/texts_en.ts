@@ -158,6 +158,10 @@ export const en = {
   open_in_system: "Open in system browser",
   page_crashed: "This page stopped working",
   page_crashed_hint: "Its process ended unexpectedly. Reloading starts it again.",
+  page_hung: "This page isn't responding",
+  page_hung_hint: "You can wait for it, or stop it and reload it later.",
+  page_hung_wait: "Wait",
+  page_hung_stop: "Stop",
   reload_page: "Reload",
 } as const;
 

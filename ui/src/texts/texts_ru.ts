@@ -166,5 +166,9 @@ export const ru: Record<TextKey, string> = {
   open_in_system: "Открыть в системном браузере",
   page_crashed: "Страница перестала работать",
   page_crashed_hint: "Её процесс неожиданно завершился. Перезагрузка запустит его снова.",
+  page_hung: "Страница не отвечает",
+  page_hung_hint: "Можно подождать или остановить её и перезагрузить позже.",
+  page_hung_wait: "Подождать",
+  page_hung_stop: "Остановить",
   reload_page: "Перезагрузить",
 };

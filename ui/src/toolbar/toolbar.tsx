@@ -11,6 +11,7 @@ import { IconButton } from "./icon_button";
 import { LoadingStrip } from "./loading_strip";
 import { Omnibox } from "./omnibox";
 import { PopupButtons } from "../popups/popup_buttons";
+import { PermissionPrompt } from "../permissions/permission_prompt";
 import { popup_control } from "../popups/popup_control";
 import { TranslateButton } from "../translate/translate_button";
 import { FindBar } from "./find_bar";
@@ -107,6 +108,7 @@ export function Toolbar({ onToggleAI }: ToolbarProps = {}) {
       )}
       {webTab && <TranslateButton label={webTab.id} />}
       <PopupButtons />
+      <PermissionPrompt />
       <IconButton tooltip={`${t("kiv_ai")} (Ctrl+J)`} onClick={() => onToggleAI?.()}>
         <Sparkles size={13} {...icon} color="var(--accent)" />
       </IconButton>
