@@ -7,6 +7,7 @@
 #include "shell/main_window.hpp"
 #include "shell/shell.hpp"
 #include "url/url.hpp"
+#include "webviews/page_print.hpp"
 #include "webviews/pending_views.hpp"
 #include "webviews/tab_args.hpp"
 #include "webviews/tab_downloads.hpp"
@@ -245,23 +246,7 @@ void webview_print(shell::Call call) {
     on_labelled_view(std::move(call), [](WebKitWebView* view) -> Result {
         if (!GTK_IS_WINDOW(gtk_widget_get_root(GTK_WIDGET(view))))
             return std::unexpected(std::string("the page is not in a window"));
-        // The dialog holds the main loop until it closes: it opens after the answer, and the
-        // print job keeps the operation until it has printed.
-        g_idle_add_full(
-            G_PRIORITY_DEFAULT,
-            +[](gpointer data) -> gboolean {
-                auto* view = static_cast<WebKitWebView*>(data);
-                auto* window = GTK_WINDOW(gtk_widget_get_root(GTK_WIDGET(view)));
-                if (!GTK_IS_WINDOW(window))
-                    return G_SOURCE_REMOVE;
-                WebKitPrintOperation* print = webkit_print_operation_new(view);
-                g_signal_connect(print, "finished", G_CALLBACK(g_object_unref), nullptr);
-                if (webkit_print_operation_run_dialog(print, window) ==
-                    WEBKIT_PRINT_OPERATION_RESPONSE_CANCEL)
-                    g_object_unref(print);
-                return G_SOURCE_REMOVE;
-            },
-            g_object_ref(view), g_object_unref);
+        show_print_dialog(view);
         return {};
     });
 }

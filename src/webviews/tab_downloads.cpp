@@ -112,6 +112,8 @@ gboolean on_decide_destination(WebKitDownload* download, const char* suggested, 
         return TRUE;
     }
     dl.destination = *reserved;
+    // A download that is over within the first moments never reports how far it is.
+    dl.reported_at = g_get_monotonic_time();
     webkit_download_set_allow_overwrite(download, TRUE);
     webkit_download_set_destination(download, reserved->c_str());
     dl.app->emit("kiv-download", download_start_payload(dl.id, dl.url, reserved->string()));

@@ -121,6 +121,7 @@ void TabView::restart_process() {
     m_restarting = true;
     webkit_web_view_terminate_web_process(m_view);
     m_restarting = false;
+    set_hung(false);
 }
 
 void TabView::end_process() {
@@ -245,8 +246,10 @@ GtkWidget* TabView::on_create(WebKitWebView* opener, WebKitNavigationAction* act
 
 void TabView::on_uri_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
     TabView& tab = self_of(data);
-    // A step within the document (a history entry of pushState) begins no load.
-    tab.m_step = {};
+    // A step within the document (a history entry of pushState) begins no load. A load asked
+    // for shows its address at once, while it is still to begin.
+    if (!webkit_web_view_is_loading(view))
+        tab.m_step = {};
     if (!tab.named())
         return;
     const char* uri = webkit_web_view_get_uri(view);
@@ -267,6 +270,8 @@ void TabView::on_process_ended(WebKitWebView* view, WebKitWebProcessTerminationR
     if (tab.m_closing || tab.m_restarting)
         return;
     tab.m_step = {};
+    // Gone, not stuck: the crash notice takes over.
+    tab.m_hung = false;
     if (tab.named()) {
         const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "crashed"
                           : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memory"
@@ -288,11 +293,37 @@ void TabView::on_responsive_changed(WebKitWebView* view, GParamSpec*, gpointer d
         step(view);
         return;
     }
-    if (!tab.named())
+    if (!responsive) {
+        tab.set_hung(true);
         return;
-    write_log_line(std::string("[kiv] web process ") +
-                   (responsive ? "answers again" : "not answering") + " label=" + tab.m_label);
-    tab.m_tabs.app().emit("kiv-page-hang", page_hang_payload(tab.m_label, responsive));
+    }
+    // The engine also calls a page answering when it stops waiting for it (the view left the
+    // window, say): only a script that runs says the page answers.
+    if (!tab.m_hung)
+        return;
+    webkit_web_view_evaluate_javascript(
+        view, "0", -1, nullptr, nullptr, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer) {
+            auto* view = WEBKIT_WEB_VIEW(source);
+            g_autoptr(GError) error = nullptr;
+            g_autoptr(JSCValue) value =
+                webkit_web_view_evaluate_javascript_finish(view, result, &error);
+            TabView* tab = TabView::of(view);
+            if (value && tab && webkit_web_view_get_is_web_process_responsive(view))
+                tab->set_hung(false);
+        },
+        nullptr);
+}
+
+void TabView::set_hung(bool hung) {
+    if (hung == m_hung)
+        return;
+    m_hung = hung;
+    if (!named())
+        return;
+    write_log_line(std::string("[kiv] web process ") + (hung ? "not answering" : "answers again") +
+                   " label=" + m_label);
+    m_tabs.app().emit("kiv-page-hang", page_hang_payload(m_label, !hung));
 }
 
 namespace {

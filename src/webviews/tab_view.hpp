@@ -106,6 +106,7 @@ class TabView {
                                          gpointer self);
     void note_input() { ++m_presses; }
     void restart_process();
+    void set_hung(bool hung);
 
     friend void close_tab_view(shell::GRef<WebKitWebView> view);
 
@@ -125,6 +126,8 @@ class TabView {
     unsigned long m_window_press = 0;
     // Its web process is being ended to take a navigation in a fresh one: no crash.
     bool m_restarting = false;
+    // The interface has been told that its web process doesn't answer.
+    bool m_hung = false;
     // The navigation asked last, until it begins: taken again in a fresh process when the page
     // turns out not to answer (until m_step_deadline, in the monotonic clock's microseconds).
     std::function<void(WebKitWebView*)> m_step;
