@@ -31,7 +31,7 @@ export async function startSite(page = () => null) {
 
 // Starts the program on one tab per address, in Russian when ru. Resolves once the first tab's page
 // stands in the page area.
-export async function startOn(t, site, urls, { ru = false, env = {}, session: given } = {}) {
+export async function startOn(t, site, urls, { ru = false, env = {}, session: given, binary } = {}) {
   const session = given ?? (await makeSession());
   const tabs = urls.map((url, i) => ({ id: tabId(i), title: url, url, folderId: null, pinned: false }));
   const record = { state: { tabs, folders: [], activeId: tabs[0].id, wallpaper: null, closed: [] }, version: 0 };
@@ -41,7 +41,7 @@ export async function startOn(t, site, urls, { ru = false, env = {}, session: gi
       if (localStorage.getItem("kiv-state") === null) localStorage.setItem("kiv-state", ${JSON.stringify(JSON.stringify(record))});
       if (localStorage.getItem("kiv-locale") === null) localStorage.setItem("kiv-locale", ${JSON.stringify(JSON.stringify(locale))});
     } catch {}`;
-  const kiv = await startKiv(session, { env: { ...env, KIV_TEST_UI_PRELUDE: prelude } });
+  const kiv = await startKiv(session, { env: { ...env, KIV_TEST_UI_PRELUDE: prelude }, ...(binary ? { binary } : {}) });
   t.after(async () => {
     await kiv.stop();
     await site.close();

@@ -83,10 +83,13 @@ function status_text(r: DownloadRecord, tx: Texts, ru: boolean): string {
   return source_of(r.url);
 }
 
-// The host a finished download came from, without one leading "www.".
+// The host a finished download came from, without one leading "www."; a file a page made (a blob:
+// address) came from that page's host.
 function source_of(url: string): string {
   try {
-    return new URL(url).hostname.replace(/^www\./, "");
+    const parsed = new URL(url);
+    const host = parsed.protocol === "blob:" ? new URL(parsed.pathname).hostname : parsed.hostname;
+    return host.replace(/^www\./, "");
   } catch {
     return url;
   }
