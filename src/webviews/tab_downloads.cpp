@@ -188,7 +188,7 @@ void on_download_started(WebKitNetworkSession*, WebKitDownload* download, gpoint
     state->id = id.get();
     WebKitURIRequest* request = webkit_download_get_request(download);
     const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-    state->url = normalised_address(uri ? uri : "");
+    state->url = download_address(uri ? uri : "");
     running().emplace(state->id, shell::GRef<WebKitDownload>::ref(download));
     connect_download(download, "decide-destination", on_decide_destination, state);
     connect_download(download, "received-data", on_received_data, state);

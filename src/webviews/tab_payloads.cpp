@@ -148,4 +148,22 @@ std::string normalised_address(std::string_view address) {
     return parsed ? parsed->href() : std::string(address);
 }
 
+std::string download_address(std::string_view address) {
+    constexpr std::string_view kData = "data:";
+    auto lower = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    bool data = address.size() >= kData.size();
+    for (size_t i = 0; data && i < kData.size(); ++i)
+        data = lower(address[i]) == kData[i];
+    if (data) {
+        auto comma = address.find(',');
+        return valid_utf8(
+            "data:" + std::string(address.substr(kData.size(), comma == std::string_view::npos
+                                                                   ? std::string_view::npos
+                                                                   : comma - kData.size() + 1)));
+    }
+    return normalised_address(address);
+}
+
 } // namespace kiv::webviews

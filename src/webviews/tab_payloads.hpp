@@ -56,6 +56,11 @@ std::string download_name(std::string_view path);
 // An address in the URL parser's normalised form; text the parser refuses stays as it is.
 std::string normalised_address(std::string_view address);
 
+// The address a download is reported under: its normalised form, but of a data: address only the
+// part before its data ("data:text/csv;base64,"), which may be megabytes the interface would
+// otherwise keep in its list.
+std::string download_address(std::string_view address);
+
 // Text for a payload: invalid UTF-8 sequences become U+FFFD.
 std::string valid_utf8(std::string_view text);
 

@@ -51,6 +51,19 @@ constexpr KeyChord ctrl_shift(unsigned key) {
     return {key, true, false, false, true};
 }
 
+template <size_t N> void expect_commands(const Case (&cases)[N]) {
+    for (const auto& c : cases) {
+        auto got = shortcut_command(c.chord);
+        SCOPED_TRACE(testing::Message()
+                     << "keycode " << c.chord.keycode << " ctrl " << c.chord.ctrl << " meta "
+                     << c.chord.meta << " alt " << c.chord.alt << " shift " << c.chord.shift);
+        if (c.command)
+            EXPECT_EQ(got, c.command);
+        else
+            EXPECT_FALSE(got) << *got;
+    }
+}
+
 TEST(ShortcutKeys, TheInterfacesTableByPhysicalKey) {
     const Case cases[] = {
         {ctrl(Tab), "next-tab"},
@@ -98,16 +111,7 @@ TEST(ShortcutKeys, TheInterfacesTableByPhysicalKey) {
         {ctrl(0), nullptr},
         {ctrl(255), nullptr},
     };
-    for (const auto& c : cases) {
-        auto got = shortcut_command(c.chord);
-        SCOPED_TRACE(testing::Message()
-                     << "keycode " << c.chord.keycode << " ctrl " << c.chord.ctrl << " meta "
-                     << c.chord.meta << " alt " << c.chord.alt << " shift " << c.chord.shift);
-        if (c.command)
-            EXPECT_EQ(got, c.command);
-        else
-            EXPECT_FALSE(got) << *got;
-    }
+    expect_commands(cases);
 }
 
 TEST(ShortcutKeys, TheKeysEveryPageGets) {
@@ -131,16 +135,7 @@ TEST(ShortcutKeys, TheKeysEveryPageGets) {
         {{Left, false, false, true, true}, nullptr},
         {{Right, true, false, true, false}, nullptr},
     };
-    for (const auto& c : cases) {
-        auto got = shortcut_command(c.chord);
-        SCOPED_TRACE(testing::Message()
-                     << "keycode " << c.chord.keycode << " ctrl " << c.chord.ctrl << " meta "
-                     << c.chord.meta << " alt " << c.chord.alt << " shift " << c.chord.shift);
-        if (c.command)
-            EXPECT_EQ(got, c.command);
-        else
-            EXPECT_FALSE(got) << *got;
-    }
+    expect_commands(cases);
 }
 
 } // namespace

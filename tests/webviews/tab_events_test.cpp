@@ -73,6 +73,14 @@ TEST(TabPayloads, DownloadNamesAndPathsAreText) {
     EXPECT_NO_THROW(start.dump());
 }
 
+TEST(TabPayloads, DownloadsOfDataAddressesKeepNoData) {
+    EXPECT_EQ(download_address("DATA:text/csv;base64,YSxiCjEsMgo="), "data:text/csv;base64,");
+    EXPECT_EQ(download_address("data:,hello"), "data:,");
+    EXPECT_EQ(download_address("data:text/plain"), "data:text/plain");
+    EXPECT_EQ(download_address("HTTPS://Example.COM/f.zip"), "https://example.com/f.zip");
+    EXPECT_EQ(download_address("blob:http://a.test/4d2c"), "blob:http://a.test/4d2c");
+}
+
 TEST(TabPayloads, AddressesInTheParsersForm) {
     EXPECT_EQ(normalised_address("HTTPS://Example.COM:443/a/../b"), "https://example.com/b");
     EXPECT_EQ(normalised_address("about:blank"), "about:blank");
