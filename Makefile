@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
 .PHONY: deps deps-packaging deps-bench ui build run install uninstall deb test test-unit test-ui test-e2e \
-	test-install test-windows bench clean format lint
+	test-install test-windows bench clean format format-check lint
 
 deps:
 	@bash scripts/install-deps.sh
@@ -38,7 +38,7 @@ deb: build deps-packaging
 	cpack --config $(BUILD_DIR)/CPackConfig.cmake
 
 test: build
-	$(MAKE) --no-print-directory test-unit test-ui test-e2e test-install test-windows
+	$(MAKE) --no-print-directory format-check test-unit test-ui test-e2e test-install test-windows
 
 test-unit:
 	bash tests/with-session.sh ctest --test-dir $(BUILD_DIR) --output-on-failure -j$(JOBS)
@@ -58,8 +58,14 @@ test-windows: deps
 bench: build deps-bench
 	bash bench/run.sh $(BUILD_DIR)
 
+CXX_SOURCES = find src tests bench manifest packaging -name '*.cpp' -o -name '*.hpp'
+
 format:
-	find src tests bench manifest packaging -name '*.cpp' -o -name '*.hpp' | xargs clang-format -i
+	$(CXX_SOURCES) | xargs clang-format -i
+
+# Fails on the first file whose layout clang-format would change, naming the lines.
+format-check:
+	$(CXX_SOURCES) | xargs clang-format --dry-run -Werror
 
 clean:
 	rm -rf $(BUILD_DIR) dist

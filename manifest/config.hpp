@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "manifest/version.hpp"
+
 namespace kiv::manifest {
 
 struct WindowConfig {
@@ -28,7 +30,7 @@ struct UpdaterConfig {
 // environment variable, read once when the context is built; see the README.
 struct AppConfig {
     std::string product_name = "Kiv";
-    std::string version = "1.0.5";
+    std::string version{kVersion};
     std::string identifier = "com.kiv.browser";
     std::string short_name = "kiv";
     WindowConfig window;

@@ -11,6 +11,7 @@ const std::vector<std::string_view>& permitted_shell_commands() {
         "app.name",
         "app.version",
         "app.shell_version",
+        "app.engine",
         "app.identifier",
         "app.bundle_type",
         "app.register_listener",

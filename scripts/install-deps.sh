@@ -9,8 +9,8 @@ cd "$(dirname "$0")/.."
 
 packages=(
   g++ cmake make pkg-config git
-  libwebkitgtk-6.0-dev libgtk-4-dev libsoup-3.0-dev nlohmann-json3-dev libidn2-dev libunistring-dev
-  libsodium-dev libsecret-1-dev libbrotli-dev
+  libwebkitgtk-6.0-dev libgtk-4-dev libsoup-3.0-dev nlohmann-json3-dev libicu-dev
+  libsodium-dev libsecret-1-dev libbrotli-dev libsqlite3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth xdotool imagemagick x11-xkb-utils x11-utils openbox xcompmgr
   dbus-daemon dbus-x11 libglib2.0-bin gnome-keyring iproute2

@@ -1,3 +1,5 @@
 #include "lib/run.hpp"
 
-int main(int argc, char** argv) { return kiv::run(argc, argv); }
+int main(int argc, char** argv) {
+    return kiv::run(argc, argv);
+}

@@ -2,6 +2,7 @@ import js from "@eslint/js";
 import globals from "globals";
 import reactHooks from "eslint-plugin-react-hooks";
 import tseslint from "typescript-eslint";
+import kiv from "./eslint/import_direction.js";
 
 export default tseslint.config(
   { ignores: ["node_modules", "../dist"] },
@@ -11,7 +12,12 @@ export default tseslint.config(
     languageOptions: { ecmaVersion: 2022, globals: globals.browser },
   },
   {
-    files: ["*.config.{js,ts}"],
+    files: ["src/**/*.{ts,tsx}"],
+    plugins: { kiv },
+    rules: { "kiv/import-direction": ["error", { root: "src" }] },
+  },
+  {
+    files: ["*.config.{js,ts}", "eslint/**/*.{js,ts}"],
     languageOptions: { globals: globals.node },
   },
 );

@@ -18,7 +18,7 @@ export default defineConfig({
   },
   test: {
     environment: "jsdom",
-    include: ["src/**/*.test.{ts,tsx}"],
+    include: ["src/**/*.test.{ts,tsx}", "eslint/**/*.test.ts"],
     restoreMocks: true,
     // Only bounds a failure: while parallel builds load the machine a test that takes a tenth of a
     // second on its own can take more than the default five.

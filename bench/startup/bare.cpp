@@ -16,7 +16,8 @@ bool g_stay = false;
 WebKitWebView* g_view = nullptr;
 
 void on_check(GObject* source, GAsyncResult* result, gpointer) {
-    JSCValue* v = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+    JSCValue* v =
+        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
     bool mounted = v && jsc_value_to_boolean(v);
     if (v)
         g_object_unref(v);
@@ -32,8 +33,10 @@ void on_check(GObject* source, GAsyncResult* result, gpointer) {
 }
 
 gboolean poll(gpointer) {
-    const char* js = "!!(document.getElementById('root') && document.getElementById('root').childElementCount > 0)";
-    webkit_web_view_evaluate_javascript(g_view, js, -1, nullptr, nullptr, nullptr, on_check, nullptr);
+    const char* js = "!!(document.getElementById('root') && "
+                     "document.getElementById('root').childElementCount > 0)";
+    webkit_web_view_evaluate_javascript(g_view, js, -1, nullptr, nullptr, nullptr, on_check,
+                                        nullptr);
     return G_SOURCE_CONTINUE;
 }
 

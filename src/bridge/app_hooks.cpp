@@ -43,6 +43,9 @@ std::expected<void, std::string> setup_app(shell::Shell& shell) {
     // Only the primary instance gets here, so a tunnel that another window of ours still
     // runs is never taken for one left behind.
     end_left_behind_tunnel_child();
+    on_tunnel_ended([&shell](const std::string& reason) {
+        shell.run_on_main([&shell, reason] { shell.emit("kiv-vpn-ended", {{"reason", reason}}); });
+    });
     return {};
 }
 

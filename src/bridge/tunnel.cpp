@@ -97,7 +97,45 @@ std::expected<std::filesystem::path, std::string> find_xray(const ExecutablePath
         }
         return candidate;
     }
-    return std::unexpected("xray binary not found");
+    return std::unexpected(xray_missing_error(exe->parent_path()));
+}
+
+struct EndedListener {
+    std::mutex lock;
+    std::function<void(const std::string&)> fn;
+};
+EndedListener ended_listener;
+
+// The child ended by itself while still in the slot: it leaves the slot as a stop would take
+// it, and the listener hears why. A child that a stop or a newer start took out first is no
+// news: whoever took it answers for it.
+void tunnel_child_exited(const std::weak_ptr<platform::ChildProcess>& watched) {
+    auto child = watched.lock();
+    int status = -1;
+    {
+        std::lock_guard guard(vpn_process.lock);
+        if (!child || vpn_process.child != child)
+            return;
+        vpn_process.child.reset();
+        child->wait();
+        status = child->try_exit_status().value_or(-1);
+        forget_tunnel_child();
+    }
+    const auto reason = xray_stopped_reason(status);
+    log_line("[kiv] the tunnel ended by itself: " + reason);
+    std::function<void(const std::string&)> fn;
+    {
+        std::lock_guard guard(ended_listener.lock);
+        fn = ended_listener.fn;
+    }
+    if (fn)
+        fn(reason);
+}
+
+// Tabs keep sending to the tunnel's port after its child has gone, and fail there: the
+// interface must learn of it to say so.
+void watch_tunnel_child(const std::shared_ptr<platform::ChildProcess>& child) {
+    child->on_exit([watched = std::weak_ptr(child)] { tunnel_child_exited(watched); });
 }
 
 } // namespace
@@ -105,6 +143,11 @@ std::expected<std::filesystem::path, std::string> find_xray(const ExecutablePath
 void stop_vpn() {
     std::lock_guard guard(vpn_process.lock);
     stop_locked();
+}
+
+void on_tunnel_ended(std::function<void(const std::string& reason)> listener) {
+    std::lock_guard guard(ended_listener.lock);
+    ended_listener.fn = std::move(listener);
 }
 
 std::optional<long> vpn_process_id() {
@@ -173,6 +216,7 @@ std::expected<void, std::string> run_vpn_start(std::string_view uuid, const Tunn
         if (attempt + 1 < kReadyAttempts)
             std::this_thread::sleep_for(kReadyPause);
     }
+    watch_tunnel_child(child);
 
     log_line(vpn_started_line(tunnel_socks_port));
     return {};

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "shell/call.hpp"
@@ -14,6 +16,10 @@ inline constexpr std::uint16_t tunnel_socks_port = 10808;
 
 // Takes the tunnel child out of its slot, ends it and waits for it. Never fails.
 void stop_vpn();
+
+// Hears, on the main thread, why a tunnel that had started ended by itself (its child
+// exited): by then the slot is empty, as a stop would leave it. Set once, at start-up.
+void on_tunnel_ended(std::function<void(const std::string& reason)> listener);
 
 // The browser-data folder of tunnelled tabs, or nothing when the per-user data folder
 // can't be told.

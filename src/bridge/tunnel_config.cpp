@@ -85,4 +85,12 @@ std::string xray_exited_error(int exit_status) {
     return "xray exited during start-up with exit status " + number_text(exit_status);
 }
 
+std::string xray_missing_error(const std::filesystem::path& exe_dir) {
+    return "xray binary not found in " + (exe_dir / "resources" / "").string();
+}
+
+std::string xray_stopped_reason(int exit_status) {
+    return "xray exited with exit status " + number_text(exit_status);
+}
+
 } // namespace kiv::bridge

@@ -42,4 +42,11 @@ std::string vpn_started_line(std::uint16_t port);
 // The answer when the child ends before its port answers.
 std::string xray_exited_error(int exit_status);
 
+// The answer when neither candidate exists: "xray binary not found in <folder>/", the folder
+// beside the executable where the program belongs (the interface shows it to the user).
+std::string xray_missing_error(const std::filesystem::path& exe_dir);
+
+// Why a tunnel that had started is gone: its child ended by itself.
+std::string xray_stopped_reason(int exit_status);
+
 } // namespace kiv::bridge

@@ -2,6 +2,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,7 +12,7 @@ namespace kiv::platform {
 
 // A started child that we own: it is ended by terminate() and wait(), never by accident.
 class ChildProcess {
-public:
+  public:
     virtual ~ChildProcess() = default;
     // Asks the child to end at once; errors (already gone, refused) are ignored.
     virtual void terminate() = 0;
@@ -20,6 +21,11 @@ public:
     // The exit status when the child has already ended, without waiting.
     virtual std::optional<int> try_exit_status() = 0;
     virtual long id() const = 0;
+    // Calls fn once, after the child has ended however it ended (at once when it already
+    // has). On Linux fn runs on the thread of GLib's default main context; on Windows on a
+    // thread of its own. The watch keeps nothing of the child object alive, and it neither
+    // reaps nor ends the child.
+    virtual void on_exit(std::function<void()> fn) = 0;
 };
 
 // Starts program with args (argv[1..]) as a child of ours, inheriting the standard handles,

@@ -34,15 +34,21 @@ InterfaceView::InterfaceView(Options options, AppHandle& app, std::string window
     : m_ipc(app, std::move(window_label), std::move(dispatch)),
       m_start_page(std::move(options.start_page)),
       m_on_new_document(std::move(options.on_new_document)) {
-    auto data = data_folder("interface");
-    auto cache = std::filesystem::path(g_get_user_cache_dir()) / "Kiv" / "interface";
-    m_session =
-        GRef<WebKitNetworkSession>::adopt(webkit_network_session_new(data.c_str(), cache.c_str()));
+    m_storage.emplace(InterfaceStorage::prepare(data_folder("interface"),
+                                                std::filesystem::path(g_get_user_cache_dir()) /
+                                                    "Kiv" / "interface",
+                                                platform::user_temp_dir()));
+    m_session = GRef<WebKitNetworkSession>::adopt(
+        m_storage->data().empty()
+            ? webkit_network_session_new_ephemeral()
+            : webkit_network_session_new(m_storage->data().c_str(), m_storage->cache().c_str()));
     m_context = GRef<WebKitWebContext>::adopt(webkit_web_context_new());
     options.assets.serve_on(m_context.get());
 
     auto content = GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
     add_script(content.get(), std::string(ipc_script));
+    if (auto told = m_storage->interface_script(); !told.empty())
+        add_script(content.get(), told);
     for (const auto& js : options.scripts)
         add_script(content.get(), js);
 

@@ -3,11 +3,13 @@
 #include <webkit/webkit.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "shell/asset_server.hpp"
 #include "shell/gref.hpp"
+#include "shell/interface_storage.hpp"
 #include "shell/ipc_endpoint.hpp"
 
 namespace kiv::shell {
@@ -48,6 +50,8 @@ class InterfaceView {
     IpcEndpoint m_ipc;
     std::string m_start_page;
     std::function<void()> m_on_new_document;
+    // Outlives the session that keeps its files there.
+    std::optional<InterfaceStorage> m_storage;
     GRef<WebKitWebContext> m_context;
     GRef<WebKitNetworkSession> m_session;
     WebKitWebView* m_view = nullptr; // owned by the window's widget tree

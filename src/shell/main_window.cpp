@@ -49,8 +49,29 @@ MainWindow::~MainWindow() {
 }
 
 gboolean MainWindow::on_close_request(GtkWindow*, gpointer data) {
-    static_cast<MainWindow*>(data)->m_on_event(WindowEvent::CloseRequested);
+    auto* self = static_cast<MainWindow*>(data);
+    self->end_page_processes();
+    self->m_on_event(WindowEvent::CloseRequested);
     return FALSE;
+}
+
+// The pages' web processes end before the window does. Left to end on their own, one that is
+// still starting when the program goes finds its accessibility bus closed under it (the bus
+// proxy is the program's) and the engine asserts; a page ending now is no crash, so its
+// handlers are told nothing. The interface's own process is left to close in order.
+void MainWindow::end_page_processes() {
+    if (!m_registry)
+        return;
+    const guint ended = g_signal_lookup("web-process-terminated", WEBKIT_TYPE_WEB_VIEW);
+    for (const auto& label : m_registry->labels()) {
+        WebKitWebView* view = m_registry->find(label);
+        if (!view || view == m_view)
+            continue;
+        while (gulong handler = g_signal_handler_find(view, G_SIGNAL_MATCH_ID, ended, 0, nullptr,
+                                                      nullptr, nullptr))
+            g_signal_handler_disconnect(view, handler);
+        webkit_web_view_terminate_web_process(view);
+    }
 }
 
 void MainWindow::on_destroy(GtkWidget*, gpointer data) {

@@ -46,6 +46,7 @@ class MainWindow final : public WindowHandle {
     std::expected<void, std::string> reachable() const;
     void begin_move();
     static gboolean on_close_request(GtkWindow*, gpointer self);
+    void end_page_processes();
     static void on_destroy(GtkWidget*, gpointer self);
     static gboolean on_capture_event(GtkEventControllerLegacy*, GdkEvent* event, gpointer self);
 

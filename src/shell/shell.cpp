@@ -90,6 +90,14 @@ void Shell::quit() {
 void Shell::add_app_commands() {
     m_commands.add("app.name", [this](Call c) { c.reply.resolve(m_config.product_name); });
     m_commands.add("app.version", [this](Call c) { c.reply.resolve(m_config.version); });
+    // The engine of the running program: the library loaded now, not the one it was built with.
+    m_commands.add("app.engine", [](Call c) {
+        c.reply.resolve(
+            nlohmann::json{{"name", "WebKitGTK"},
+                           {"version", std::to_string(webkit_get_major_version()) + "." +
+                                           std::to_string(webkit_get_minor_version()) + "." +
+                                           std::to_string(webkit_get_micro_version())}});
+    });
     m_commands.add("app.identifier", [this](Call c) { c.reply.resolve(m_config.identifier); });
 }
 

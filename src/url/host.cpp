@@ -340,13 +340,8 @@ std::expected<std::string, std::string> parse_host(std::string_view input, bool 
     const std::string domain = input.find('%') == std::string_view::npos
                                    ? scrub_utf8(input)
                                    : scrub_utf8(percent_decode(input));
-    // UTS #46 keeps every ASCII code point but the upper-case letters, so a forbidden one
-    // in the input fails here already; the check also keeps a NUL away from libidn2.
-    for (char c : domain) {
-        if (forbidden_domain_code_point(static_cast<unsigned char>(c))) {
-            return std::unexpected(std::string(kInvalidHost));
-        }
-    }
+    // Only the result is checked for forbidden code points: normalisation composes some
+    // of them with a following mark ("<" and U+0338 are "≮").
     auto ascii = domain_to_ascii(domain);
     if (!ascii) {
         return ascii;

@@ -1,5 +1,7 @@
 #include "webviews/tab_commands.hpp"
 
+#include <cstring>
+#include <memory>
 #include <set>
 
 #include "shell/args.hpp"
@@ -57,6 +59,33 @@ template <class Fn> Result with_view(Shell& shell, const std::string& label, Fn 
             return std::unexpected(not_found(label));
         return fn(*registry, view);
     });
+}
+
+constexpr std::size_t kPageAnswerMax = 256;
+
+// The script runs as the body of a function, so it may return a value or a promise. What a
+// page's script gives back is the page's say: only a short text is passed on, and a throw, a
+// rejection or any other value answers null, as before the answer waited for the script.
+void run_page_script(WebKitWebView* view, const std::string& js, shell::Reply reply) {
+    webkit_web_view_call_async_javascript_function(
+        view, js.c_str(), static_cast<gssize>(js.size()), nullptr, nullptr, nullptr, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<shell::Reply> reply(static_cast<shell::Reply*>(data));
+            GError* error = nullptr;
+            JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+                WEBKIT_WEB_VIEW(source), result, &error);
+            nlohmann::json out = nullptr;
+            if (value && jsc_value_is_string(value)) {
+                g_autofree char* text = jsc_value_to_string(value);
+                if (text && std::strlen(text) <= kPageAnswerMax &&
+                    g_utf8_validate(text, -1, nullptr))
+                    out = std::string(text);
+            }
+            g_clear_error(&error);
+            g_clear_object(&value);
+            reply->resolve(std::move(out));
+        },
+        new shell::Reply(std::move(reply)));
 }
 
 } // namespace
@@ -201,13 +230,15 @@ void webview_eval(shell::Call call) {
     auto args = read_eval_args(call);
     if (!args)
         return call.reply.reject(args.error());
-    answer(call, with_view(Shell::from(*call.app), args->label,
+    // Answered once the script has run: with the text it returned or its promise settled with
+    // (the interface tells the few it knows from anything a page may make up), else null.
+    auto found = with_view(Shell::from(*call.app), args->label,
                            [&](shell::WebviewRegistry&, WebKitWebView* view) -> Result {
-                               webkit_web_view_evaluate_javascript(
-                                   view, args->js.c_str(), static_cast<gssize>(args->js.size()),
-                                   nullptr, nullptr, nullptr, nullptr, nullptr);
+                               run_page_script(view, args->js, call.reply);
                                return {};
-                           }));
+                           });
+    if (!found)
+        call.reply.reject(found.error());
 }
 
 void webview_go_back(shell::Call call) {

@@ -16,7 +16,8 @@ void webview_create(TabViews& tabs, shell::Call call);
 void webview_navigate(TabViews& tabs, shell::Call call);
 void webview_set_bounds(shell::Call call);
 void webview_set_zoom(shell::Call call);
-// Runs a script in the web view's top document; its result is not returned.
+// Runs a script, as the body of a function, in the web view's top document; answers, once it
+// has run, the short text it returned (or its promise settled with), else null.
 void webview_eval(shell::Call call);
 // The page's own navigations, taken by the engine rather than asked of the page, so that a page
 // that doesn't answer still gives way (a tab's web process that has stopped answering is ended

@@ -154,6 +154,9 @@ TEST(TunnelLines, StartedLineAndErrors) {
     EXPECT_EQ(vpn_started_line(10808), "[kiv] vpn started (socks 127.0.0.1:10808)");
     EXPECT_EQ(xray_exited_error(3), "xray exited during start-up with exit status 3");
     EXPECT_EQ(port_in_use_error(10808), "port 10808 is in use by another program");
+    EXPECT_EQ(xray_missing_error("/usr/lib/kiv"),
+              "xray binary not found in /usr/lib/kiv/resources/");
+    EXPECT_EQ(xray_stopped_reason(137), "xray exited with exit status 137");
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "main_loop.hpp"
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -31,6 +33,8 @@ namespace kiv::bridge {
 namespace {
 
 namespace fs = std::filesystem;
+using test::drain_main;
+using test::run_main_until;
 
 const std::string kIdA = "123e4567-e89b-42d3-a456-426614174000";
 const std::string kIdB = "ffffffff-0000-4000-8000-0123456789ab";
@@ -81,6 +85,7 @@ class TunnelTest : public ::testing::Test {
     }
 
     void TearDown() override {
+        on_tunnel_ended(nullptr);
         stop_vpn();
         env.clear();
         fs::remove_all(root);
@@ -239,9 +244,54 @@ TEST_F(TunnelTest, NoProgramInEitherFolderStillStopsTheRunningTunnel) {
 
     auto again = start(kIdB);
     ASSERT_FALSE(again);
-    EXPECT_EQ(again.error(), "xray binary not found");
+    // It names the folder the program belongs in, which the interface shows to the user.
+    EXPECT_EQ(again.error(), "xray binary not found in " + (exe_dir / "resources").string() + "/");
     EXPECT_FALSE(vpn_process_id());
     EXPECT_FALSE(alive(*first));
+}
+
+TEST_F(TunnelTest, AChildEndingByItselfLeavesTheSlotAndSaysWhy) {
+    place_fake(exe_dir);
+    std::vector<std::string> heard;
+    on_tunnel_ended([&](const std::string& reason) { heard.push_back(reason); });
+    ASSERT_TRUE(start(kIdA));
+    auto pid = vpn_process_id();
+    ASSERT_TRUE(pid);
+    ASSERT_TRUE(fs::exists(tunnel_record_path()));
+
+    testing::internal::CaptureStderr();
+    kill(static_cast<pid_t>(*pid), SIGKILL);
+    ASSERT_TRUE(run_main_until([&] { return !heard.empty(); }));
+    auto err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(heard, std::vector<std::string>{"xray exited with exit status 137"});
+    EXPECT_NE(err.find("[kiv] the tunnel ended by itself: xray exited with exit status 137\n"),
+              std::string::npos);
+    EXPECT_FALSE(vpn_process_id());
+    EXPECT_FALSE(fs::exists(tunnel_record_path()));
+
+    // The next start finds an empty slot and works as ever.
+    ASSERT_TRUE(start(kIdB));
+    EXPECT_TRUE(vpn_process_id());
+    EXPECT_EQ(heard.size(), 1u);
+}
+
+TEST_F(TunnelTest, AChildThatAStopOrANewerStartEndedIsNoNews) {
+    place_fake(exe_dir);
+    std::vector<std::string> heard;
+    on_tunnel_ended([&](const std::string& reason) { heard.push_back(reason); });
+    ASSERT_TRUE(start(kIdA));
+    auto first = vpn_process_id();
+    ASSERT_TRUE(start(kIdB));
+    auto second = vpn_process_id();
+    ASSERT_TRUE(second);
+    EXPECT_NE(first, second);
+    EXPECT_FALSE(alive(*first));
+    drain_main();
+    EXPECT_EQ(vpn_process_id(), second) << "the first child's end left the newer one in place";
+
+    stop_vpn();
+    drain_main();
+    EXPECT_TRUE(heard.empty());
 }
 
 TEST_F(TunnelTest, BadIdLeavesTheRunningTunnelAlone) {

@@ -6,7 +6,9 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import http from "node:http";
 import path from "node:path";
-import { buildDir, makeSession, onboardingDoneScript, startKiv, waitFor } from "./lib/kiv.mjs";
+import { mkdirSync, rmSync } from "node:fs";
+import { buildDir, execFileAsync, makeSession, onboardingDoneScript, screenshot, startKiv, waitFor } from "./lib/kiv.mjs";
+import { activeMainWindow, click as pointerClick, clickStill, xdotool } from "./lib/input.mjs";
 import { loopbackServer, testCertificate } from "./lib/loopback_https.mjs";
 
 const binary = path.join(buildDir, "kiv-e2e-plugins");
@@ -57,15 +59,11 @@ async function allLocalStorage(kiv) {
   return kiv.eval("return Object.keys(localStorage).map((k) => k + '=' + localStorage.getItem(k)).join('\\n')");
 }
 
-test("the panel asks the shared endpoint; a key set in settings lives in the keyring", async (t) => {
+// A session whose programs have a loopback HTTPS server answering with handler for their shared
+// endpoint; each start() begins a program in it, and every one is stopped when the test ends.
+async function startAtEndpoint(t, handler) {
   const certificate = await testCertificate(t);
-  const requests = [];
-  const server = await loopbackServer(t, certificate, (req, res, body) => {
-    requests.push({ url: req.url, headers: req.headers, body: JSON.parse(body) });
-    res.writeHead(200, { "content-type": "application/json" }).end(
-      JSON.stringify({ choices: [{ message: { role: "assistant", content: REPLY } }] }),
-    );
-  });
+  const server = await loopbackServer(t, certificate, handler);
   const session = await makeSession();
   const env = {
     KIV_HTTP_ALLOW_HOSTS: "ai.test",
@@ -73,11 +71,28 @@ test("the panel asks the shared endpoint; a key set in settings lives in the key
     KIV_TEST_CONNECT_TO: `127.0.0.1:${server.port}`,
     KIV_TEST_UI_PRELUDE: prelude,
   };
-  let kiv = await startKiv(session, { binary, env });
+  const programs = [];
   t.after(async () => {
-    await kiv.stop();
+    for (const p of programs) await p.stop();
     await session.close();
   });
+  const start = async () => {
+    const kiv = await startKiv(session, { binary, env });
+    programs.push(kiv);
+    return kiv;
+  };
+  return { start };
+}
+
+test("the panel asks the shared endpoint; a key set in settings lives in the keyring", async (t) => {
+  const requests = [];
+  const { start } = await startAtEndpoint(t, (req, res, body) => {
+    requests.push({ url: req.url, headers: req.headers, body: JSON.parse(body) });
+    res.writeHead(200, { "content-type": "application/json" }).end(
+      JSON.stringify({ choices: [{ message: { role: "assistant", content: REPLY } }] }),
+    );
+  });
+  let kiv = await start();
 
   assert.equal(await kiv.eval(`return document.querySelector('${PANEL}') === null`), true);
   const before = await pageArea(kiv);
@@ -140,7 +155,7 @@ test("the panel asks the shared endpoint; a key set in settings lives in the key
 
   // Read back from the keyring at the next start.
   await kiv.stop();
-  kiv = await startKiv(session, { binary, env });
+  kiv = await start();
   await click(kiv, '[data-testid="settings-tab-ai"]');
   await waitFor(async () => (await kiv.eval(`return document.querySelector('[data-testid="ai-key"]')?.value ?? null`)) === KEY, {
     what: "the key read back into the settings field",
@@ -185,6 +200,8 @@ test("a model served on this machine, entered in the settings, answers the panel
   await click(kiv, '[data-tooltip$="(Ctrl+J)"]');
   await click(kiv, '[data-testid="ai-settings"]');
   await click(kiv, '[data-testid="settings-tab-ai"]');
+  // Off at first: the field for the endpoint comes with the switch.
+  await click(kiv, 'button[role="switch"][aria-label="Use built-in Kiv AI"][aria-checked="false"]');
   await fill(kiv, '[data-testid="ai-endpoint"]', endpoint);
   await send(kiv, "Hello");
   await waitFor(() => requests.length === 1, { what: "the request at the loopback endpoint" });
@@ -204,13 +221,81 @@ test("a model served on this machine, entered in the settings, answers the panel
   const error = await waitFor(
     () =>
       kiv.eval(
-        `return [...document.querySelectorAll('${PANEL} *')].map((e) => e.textContent).find((t) => t.startsWith('request refused: ')) ?? null`,
+        `return document.querySelector('${PANEL} [role="alert"]')?.textContent ?? null`,
       ),
     { what: "the refusal in the panel" },
   );
-  assert.equal(error, "request refused: http://ai.example.org/v1/chat/completions is not an https URL");
+  assert.equal(error, "Couldn't reach Kiv AI: request refused: http://ai.example.org/v1/chat/completions is not an https URL");
   const direct = await kiv.invoke("http.fetch", { url: endpoint, method: "POST", body: "{}" });
   assert.equal(direct.ok, false);
   assert.match(direct.error, /^request refused: /);
   assert.equal(requests.length, 1);
+});
+
+test("a service's failures are told in the interface's language, without its markup, and the unanswered messages keep a mark", async (t) => {
+  const answers = [
+    [500, "text/html", "<!doctype html><html><head><title>500 Internal Server Error</title></head><body><h1>Oops</h1></body></html>"],
+    [200, "text/plain", "upstream busy, try later"],
+  ];
+  const { start } = await startAtEndpoint(t, (req, res) => {
+    const [status, type, body] = answers.shift();
+    res.writeHead(status, { "content-type": type }).end(body);
+  });
+  const kiv = await start();
+  const win = await activeMainWindow(kiv.proc.pid);
+  const alert = () => kiv.eval(`return document.querySelector('${PANEL} [role="alert"]')?.textContent ?? null`);
+  const marked = () => kiv.eval(`return [...document.querySelectorAll('${PANEL} [data-role][data-failed]')].map((e) => e.textContent)`);
+  // The panel slides in: its field is clicked once it stands still.
+  const sendTyped = async (text) => {
+    await clickStill(kiv, win, `${PANEL} input`);
+    await waitFor(() => kiv.eval(`return document.activeElement === document.querySelector('${PANEL} input:not([disabled])')`), {
+      what: "the panel's field to take the keys",
+    });
+    await xdotool("type", "--delay", 20, text);
+    await xdotool("key", "Return");
+  };
+
+  await pointerClick(kiv, win, '[data-tooltip$="(Ctrl+J)"]');
+  await sendTyped("Hi");
+  await waitFor(async () => (await alert()) === "Kiv AI answered 500", { what: "the status, without the page it came with" });
+  assert.deepEqual(await marked(), ["Hi"]);
+  assert.equal(await kiv.eval(`return document.querySelector('${PANEL} [data-kiv-not-answered]')?.textContent`), "Not answered");
+
+  await sendTyped("Again");
+  await waitFor(async () => (await alert()) === "Kiv AI sent a reply that isn't JSON", { what: "the reply that isn't JSON" });
+  assert.deepEqual(await marked(), ["Hi", "Again"]);
+
+  // The language chosen in the settings, with the pointer: the panel speaks it at once.
+  await clickStill(kiv, win, '[data-testid="ai-settings"]');
+  await clickStill(kiv, win, '[data-testid="settings-tab-general"]');
+  await waitFor(() => kiv.eval(`return [...document.querySelectorAll("button")].some((b) => b.textContent === "Русский")`), { what: "the language chips" });
+  const chip = await kiv.eval(`const b = [...document.querySelectorAll("button")].find((b) => b.textContent === "Русский");
+    b.setAttribute("data-kiv-test-ru", ""); return true;`);
+  assert.ok(chip);
+  await clickStill(kiv, win, "[data-kiv-test-ru]");
+  await waitFor(async () => (await alert()) === "Kiv AI прислал ответ не в формате JSON", { what: "the failure in Russian" });
+  assert.deepEqual(
+    await kiv.eval(`return [...document.querySelectorAll('${PANEL} [data-kiv-not-answered]')].map((e) => e.textContent)`),
+    ["Без ответа", "Без ответа"],
+  );
+
+  // Read on screen in each theme: the text stands out from its box by a wide margin of lightness.
+  const shots = path.join(buildDir, `ai-failure-${process.pid}`);
+  t.after(() => rmSync(shots, { recursive: true, force: true }));
+  mkdirSync(shots, { recursive: true });
+  const contrast = async (theme) => {
+    const box = await kiv.eval(`const r = document.querySelector('${PANEL} [role="alert"]').getBoundingClientRect();
+      return { x: Math.round(r.left) + 4, y: Math.round(r.top) + 3, width: Math.round(r.width) - 8, height: Math.round(r.height) - 6 };`);
+    const shot = await screenshot(kiv.proc.pid, path.join(shots, `${theme}.png`));
+    const { stdout } = await execFileAsync("convert", [shot, "-crop", `${box.width}x${box.height}+${box.x}+${box.y}`, "+repage",
+      "-colorspace", "gray", "-format", "%[fx:maxima-minima]", "info:"]);
+    return Number(stdout.trim());
+  };
+  await waitFor(async () => (await contrast("dark")) > 0.4, { what: "the failure legible in the dark theme" });
+  await clickStill(kiv, win, '[data-testid="settings-tab-appearance"]');
+  await waitFor(() => kiv.eval(`const b = [...document.querySelectorAll("button")].find((b) => b.textContent.includes("Светлая"));
+    if (b) b.setAttribute("data-kiv-test-light", ""); return !!b;`), { what: "the light theme's card" });
+  await clickStill(kiv, win, "[data-kiv-test-light]");
+  await waitFor(() => kiv.eval(`return document.documentElement.dataset.theme === "light"`), { what: "the light theme" });
+  await waitFor(async () => (await contrast("light")) > 0.4, { what: "the failure legible in the light theme" });
 });

@@ -7,7 +7,12 @@ import path from "node:path";
 import { makeSession, startKiv, waitFor } from "./lib/kiv.mjs";
 import { bySelector, byText, clickOn, mainWindow } from "./lib/input.mjs";
 
-test("the System tab's default-browser button registers the browser and tells why the settings did not open", async (t) => {
+const failureParts = (kiv) =>
+  kiv.eval(`const box = document.querySelector("[data-kiv-default-apps-failure]");
+    return box && [...box.children].map((p) => p.textContent);`);
+const REASON = "(no default-applications settings program found: the desktop is not known (XDG_CURRENT_DESKTOP is not set))";
+
+test("the System tab's default-browser button registers the browser and tells why the settings did not open, in English and Russian", async (t) => {
   const session = await makeSession();
   t.after(() => session.close());
   const kiv = await startKiv(session, { env: { XDG_CURRENT_DESKTOP: "" } });
@@ -21,13 +26,15 @@ test("the System tab's default-browser button registers the browser and tells wh
   );
   assert.match(card, /Open your desktop's settings to make Kiv your default browser/);
   await clickOn(kiv, win, byText("Open settings"), "the Open settings button");
-  const told = await waitFor(
-    () => kiv.eval(`return document.querySelector("[data-kiv-default-apps-failure]")?.textContent ?? null`),
-    { what: "the failure under the card", timeout: 60000 },
-  );
-  assert.equal(
-    told,
-    "Couldn't open the settings: no default-applications settings program found: the desktop is not known (XDG_CURRENT_DESKTOP is not set)",
-  );
+  const told = await waitFor(() => failureParts(kiv), { what: "the failure under the card", timeout: 60000 });
+  assert.deepEqual(told, ["Couldn't open the default-apps settings: open them yourself and choose Kiv there.", REASON]);
   assert.ok(existsSync(path.join(session.home, ".local/share/applications/com.kiv.browser.desktop")));
+
+  // The language chosen on the General tab, with the pointer; the next attempt speaks it.
+  await clickOn(kiv, win, bySelector('[data-testid="settings-tab-general"]'), "the General tab");
+  await clickOn(kiv, win, byText("Русский"), "the Russian chip");
+  await clickOn(kiv, win, bySelector('[data-testid="settings-tab-system"]'), "the System tab");
+  await clickOn(kiv, win, byText("Открыть настройки"), "the Open settings button, in Russian");
+  await waitFor(async () => (await failureParts(kiv))?.[0]?.startsWith("Не удалось"), { what: "the failure in Russian", timeout: 60000 });
+  assert.deepEqual(await failureParts(kiv), ["Не удалось открыть настройки программ по умолчанию: открой их сам и выбери там Kiv.", REASON]);
 });

@@ -8,7 +8,7 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { spawn } from "node:child_process";
 import { mkdirSync, writeFileSync } from "node:fs";
-import { makeSession, startKiv, waitFor, sleep } from "./lib/kiv.mjs";
+import { makeSession, startKiv, waitFor } from "./lib/kiv.mjs";
 
 const TAB = "5a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d";
 const UI = "kiv-ui-popup";
@@ -114,5 +114,4 @@ test("a real download is listed in the downloads pop-up, and Folder reveals its 
   // Its button again closes it.
   await kiv.eval(`document.querySelector('button[aria-label="Downloads"]').click(); return true`);
   await waitFor(async () => !(await kiv.webviews()).some((v) => v.label === UI), { what: "the pop-up to close" });
-  await sleep(100);
 });

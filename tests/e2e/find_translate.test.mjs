@@ -3,15 +3,38 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import http from "node:http";
-import { makeSession, startKiv, waitFor, sleep } from "./lib/kiv.mjs";
+import { makeSession, startKiv, waitFor, sleep, NotYet } from "./lib/kiv.mjs";
+import { activeMainWindow, click as pointerClickAt, INPUT_WAIT } from "./lib/input.mjs";
+
+const pointerClick = (kiv, win, selector) => pointerClickAt(kiv, win, selector);
 
 const FIND_PAGE = `<!doctype html><title>Find</title><body style="font:20px sans-serif">
   <p id="one">alpha kivword beta</p><div style="height:3000px"></div><p id="two">gamma KIVWORD delta</p></body>`;
 
+// Stands in for the translator's web element in pages that are to be translated (the file's network
+// has no route to it): the page keeps the loader's script element from fetching, reports it loaded
+// and gives the element a language select, as the real one does.
+const TRANSLATOR_STAND_IN = `<script>
+const append = Node.prototype.appendChild;
+Node.prototype.appendChild = function (child) {
+  if (!(child instanceof HTMLScriptElement && child.src.includes("/translate_a/element.js"))) return append.call(this, child);
+  child.type = "text/x-stand-in";
+  append.call(this, child);
+  window.google = { translate: { TranslateElement: function (_options, id) {
+    const select = document.createElement("select");
+    select.className = "goog-te-combo";
+    for (const code of ["", "de", "fr", "es"]) select.append(new Option(code, code));
+    document.getElementById(id).append(select);
+  } } };
+  setTimeout(() => { child.dispatchEvent(new Event("load")); window.googleTranslateElementInit(); }, 0);
+  return child;
+};
+</script>`;
+
 async function startSite() {
   const server = http.createServer((req, res) => {
     res.setHeader("content-type", "text/html; charset=utf-8");
-    res.end(FIND_PAGE);
+    res.end(req.url === "/translate" || req.url === "/auto" ? FIND_PAGE + TRANSLATOR_STAND_IN : FIND_PAGE);
   });
   await new Promise((r) => server.listen(0, "127.0.0.1", r));
   return {
@@ -85,7 +108,7 @@ async function selected(kiv, label, want) {
     async () => {
       const now = await selection(kiv, label);
       if (now === want) return true;
-      throw new Error(`the page's selection is ${JSON.stringify(now)}`);
+      throw new NotYet(`the page's selection is ${JSON.stringify(now)}`);
     },
     { what: `the selection ${JSON.stringify(want)}` },
   );
@@ -141,6 +164,8 @@ test("a language from the list translates the page; a second one only switches i
 
   await choose("fr");
   await waitFor(() => page(`return document.cookie.includes("googtrans=/auto/fr")`), { what: "the cookie for fr" });
+  await waitFor(() => page(`return document.querySelector(".goog-te-combo")?.value === "fr"`), { what: "the element switched to fr" });
+  assert.equal(await kiv.eval(`return document.querySelectorAll("[data-kiv-translate-failure]").length`), 0, "a translator that came says nothing");
   assert.deepEqual(
     await page(`return [document.querySelectorAll("#kiv_gt").length,
       document.querySelectorAll('script[src*="/translate_a/element.js"]').length]`),
@@ -167,4 +192,47 @@ test("with automatic translation on, a finished page is translated without being
     () => kiv.eval(`return document.cookie.includes("googtrans=/auto/es") && !!document.getElementById("kiv_gt")`, label),
     { what: "the page to be translated into es" },
   );
+});
+
+// The file's network namespace has nothing but loopback: the translator's host can't be reached,
+// as on a machine without a connection.
+test("with no route to the translator the toolbar says it can't be reached, in English and Russian, and the page stays as it was", async (t) => {
+  const { kiv, label } = await started(t, "/offline");
+  const win = await activeMainWindow(kiv.proc.pid);
+  const page = () =>
+    kiv.eval(
+      `return { text: document.body.innerText.trim(), box: !!document.getElementById("kiv_gt"), flag: window.__kivTr ?? null,
+        loaders: document.querySelectorAll('script[src*="/translate_a/element.js"]').length };`,
+      label,
+    );
+  const before = await page();
+  const told = (text) =>
+    waitFor(
+      () => kiv.eval(`return [...document.querySelectorAll("[data-kiv-translate-failure]")].map((e) => e.textContent).join("|")`).then((t) => t === text),
+      { what: `the toolbar to say ${text}`, timeout: INPUT_WAIT },
+    );
+  async function translateWithPointer(buttonName, code) {
+    await pointerClick(kiv, win, `button[aria-label="${buttonName}"]`);
+    await pointerClick(kiv, win, `[data-kiv-translate-popover] [data-lang="${code}"]`);
+  }
+
+  const start = Date.now();
+  await translateWithPointer("Translate page", "de");
+  await told("Can't reach the translator");
+  assert.ok(Date.now() - start < 20000, `told within the script's own wait, not the network's (${Date.now() - start} ms)`);
+  assert.deepEqual(await page(), { ...before, flag: null }, "the page holds nothing of the translator");
+
+  // The message opens the list, which tells it in full and still offers the languages.
+  await pointerClick(kiv, win, "button[data-kiv-translate-failure]");
+  await told("Can't reach the translator|The translation service can't be reached. The page stays as it was.");
+
+  await kiv.eval(`localStorage.setItem("kiv-locale", JSON.stringify({ state: { locale: "ru", autoTranslate: false, translateTo: "de" }, version: 0 }));
+    setTimeout(() => location.reload(), 0); return true;`);
+  await waitFor(() => kiv.eval(`return document.readyState === "complete" && !!document.querySelector('button[aria-label="Перевести страницу"]')`), {
+    what: "the interface again, in Russian",
+    timeout: INPUT_WAIT,
+  });
+  await translateWithPointer("Перевести страницу", "fr");
+  await told("Переводчик недоступен");
+  assert.deepEqual(await page(), { ...before, flag: null });
 });

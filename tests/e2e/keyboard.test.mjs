@@ -4,7 +4,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import http from "node:http";
-import { execFileAsync, makeSession, onboardingDoneScript, startKiv, waitFor } from "./lib/kiv.mjs";
+import { execFileAsync, makeSession, onboardingDoneScript, startKiv, waitFor, NotYet } from "./lib/kiv.mjs";
 import { activeMainWindow, clickAt, press, rectOf, tabState, typeText, xdotool } from "./lib/input.mjs";
 
 const NAMES = ["Alpha", "Bravo", "Charlie", "Delta", "Echo"];
@@ -75,7 +75,7 @@ async function focusIn(kiv, label) {
     async () => {
       const held = (await kiv.webviews()).filter((v) => v.focus).map((v) => v.label);
       if (held.length === 1 && held[0] === label) return true;
-      throw new Error(`the focus is in ${JSON.stringify(held)}`);
+      throw new NotYet(`the focus is in ${JSON.stringify(held)}`);
     },
     { what: `the keyboard focus in ${label}` },
   );
@@ -119,7 +119,7 @@ async function typedInto(kiv, selector, text) {
     async () => {
       const value = await kiv.eval(`return document.querySelector(${JSON.stringify(selector)})?.value`);
       if (value === text) return true;
-      throw new Error(`the field holds ${JSON.stringify(value)}`);
+      throw new NotYet(`the field holds ${JSON.stringify(value)}`);
     },
     { what: `"${text}" typed into ${selector}` },
   );
@@ -155,7 +155,7 @@ test("Ctrl+Tab, Ctrl+W, Ctrl+T, Ctrl+L and Ctrl+, from a focused page and from t
     async () => {
       const shown = (await kiv.webviews()).filter((v) => v.visible && v.label !== "main").map((v) => v.label);
       if (shown.length === 1 && shown[0] === tabs[0].id) return true;
-      throw new Error(`shown: ${JSON.stringify(shown)}`);
+      throw new NotYet(`shown: ${JSON.stringify(shown)}`);
     },
     { what: "only the page in front shown" },
   );

@@ -3,7 +3,7 @@
 // page opened; what a page opens without a click is refused.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { makeSession, startKiv, waitFor, windowId } from "./lib/kiv.mjs";
+import { makeSession, startKiv, waitFor, windowId, NotYet } from "./lib/kiv.mjs";
 import { activeTabAt, click, tabState } from "./lib/input.mjs";
 import { startPages } from "./lib/pages.mjs";
 
@@ -35,7 +35,7 @@ const alone = async (kiv, label) => {
   const views = (await kiv.webviews()).filter((v) => v.rect);
   const v = views.find((x) => x.label === label);
   if (v && v.visible && v.rect.x >= 0 && views.every((x) => x === v || !x.visible)) return true;
-  throw new Error(`the placed views are ${JSON.stringify(views)}`);
+  throw new NotYet(`the placed views are ${JSON.stringify(views)}`);
 };
 
 test("each new-window link or click opens one tab beside its opener; pop-ups without a click open none", async (t) => {

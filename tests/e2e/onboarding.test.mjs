@@ -150,12 +150,14 @@ test("the welcome's default-browser button names the desktop and says the settin
   await nextStep(kiv, win, "Next", "Default browser");
   const button = `[...document.querySelectorAll("[data-kiv-onboarding] button")].find((b) => /default browser|Settings opened/.test(b.textContent))`;
   const label = () => kiv.eval(`return (${button}).textContent`);
-  const failure = () => kiv.eval(`return document.querySelector("[data-kiv-default-apps-failure]")?.textContent ?? null`);
+  const failure = () =>
+    kiv.eval(`const box = document.querySelector("[data-kiv-default-apps-failure]");
+      return box && [...box.children].map((p) => p.textContent).join(" ");`);
   await clickOn(kiv, win, button, "the default-browser button");
   await waitFor(async () => (await failure()) !== null, { what: "the failure under the button", timeout: STEP });
   assert.equal(
     await failure(),
-    `Couldn't open the settings: no default-applications settings program found for the desktop "XFCE"`,
+    `Couldn't open the default-apps settings: open them yourself and choose Kiv there. (no default-applications settings program found for the desktop "XFCE")`,
   );
   assert.equal(await label(), "Make default browser");
   assert.ok(existsSync(path.join(session.home, ".local/share/applications/com.kiv.browser.desktop")), "registered all the same");

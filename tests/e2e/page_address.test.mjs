@@ -67,3 +67,40 @@ test("pushState, replaceState and fragment links move the tab's address, and it 
   );
   assert.deepEqual(site.requests, ["/app/start", "/app/replaced"]);
 });
+
+const LINKS = `<!doctype html><title>links</title><body style="margin:0;font:16px sans-serif">
+<a id="nowhere" href="about:kiv-nowhere" style="${box(20)}">nowhere</a></body>`;
+
+// The address field as the user sees it, not focused.
+const fieldShows = (kiv) => kiv.eval(`const f = document.querySelector("#kiv-omnibox"); return document.activeElement === f ? null : f.value;`);
+
+test("a page sent to an about: address: the field shows where the tab is, and Back returns it", async (t) => {
+  const session = await makeSession();
+  const site = await startPages(() => LINKS);
+  t.after(async () => {
+    await site.close();
+    await session.close();
+  });
+  const kiv = await startKiv(session, { args: [site.url("/links")] });
+  t.after(() => kiv.stop());
+  const win = await windowId(kiv.proc.pid);
+  const tab = await activeTabAt(kiv, site.url("/links"));
+  const loaded = () =>
+    waitFor(
+      async () => (await view(kiv, tab.id))?.visible && (await kiv.eval("return document.readyState === 'complete' && location.protocol === 'http:'", tab.id)),
+      { what: "the page loaded", timeout: 60000 },
+    );
+  await loaded();
+  await waitFor(async () => (await fieldShows(kiv)) === "127.0.0.1", { what: "the page's host in the field", timeout: 60000 });
+
+  await click(kiv, win, "#nowhere", tab.id);
+  await waitFor(async () => (await fieldShows(kiv)) === "about:kiv-nowhere", { what: "the field to show about:kiv-nowhere", timeout: 60000 });
+  assert.equal((await tabState(kiv)).tabs.find((x) => x.id === tab.id).url, "about:kiv-nowhere");
+  assert.ok((await view(kiv, tab.id)).visible, "the page still stands in the page area");
+
+  await click(kiv, win, 'button[aria-label="Back"]');
+  await waitFor(async () => (await fieldShows(kiv)) === "127.0.0.1", { what: "the field back at the page's host", timeout: 60000 });
+  await loaded();
+  assert.equal((await tabState(kiv)).tabs.find((x) => x.id === tab.id).url, site.url("/links"));
+  assert.equal(kiv.stderrLines().filter((l) => l.startsWith("[kiv] webview_create label=")).length, 1, "one web view throughout");
+});

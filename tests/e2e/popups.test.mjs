@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import http from "node:http";
 import { spawn } from "node:child_process";
 import path from "node:path";
-import { makeSession, startKiv, waitFor, sleep, execFileAsync } from "./lib/kiv.mjs";
+import { makeSession, startKiv, waitFor, sleep, execFileAsync, windows } from "./lib/kiv.mjs";
 import { INPUT_WAIT } from "./lib/input.mjs";
 
 const UI = "kiv-ui-popup";
@@ -40,10 +40,11 @@ async function exists(kiv, label) {
 
 // The X windows of the program with their screen geometry.
 async function xWindows(pid) {
-  const { stdout } = await execFileAsync("xdotool", ["search", "--onlyvisible", "--pid", String(pid)]);
   const out = [];
-  for (const id of stdout.trim().split("\n").filter(Boolean)) {
-    const g = (await execFileAsync("xdotool", ["getwindowgeometry", "--shell", id])).stdout;
+  for (const id of await windows(["--onlyvisible", "--pid", String(pid)])) {
+    // A window that went between the search and this read (a pop-up closing) is no longer there.
+    const g = (await execFileAsync("xdotool", ["getwindowgeometry", "--shell", id]).catch(() => ({ stdout: null }))).stdout;
+    if (g === null) continue;
     const v = Object.fromEntries(g.trim().split("\n").map((l) => l.split("=")));
     out.push({ id, x: +v.X, y: +v.Y, width: +v.WIDTH, height: +v.HEIGHT });
   }
@@ -381,7 +382,7 @@ test("the translation pop-up closes when another application takes the focus, an
   const other = spawn("xmessage", ["-geometry", "+1300+50", "another application"], { stdio: "ignore" });
   t.after(() => other.kill());
   const otherWindow = await waitFor(
-    async () => (await execFileAsync("xdotool", ["search", "--onlyvisible", "--class", "Xmessage"])).stdout.trim().split("\n")[0],
+    async () => (await windows(["--onlyvisible", "--class", "Xmessage"]))[0],
     { timeout: INPUT_WAIT, what: "the other application's window" },
   );
 

@@ -6,9 +6,9 @@ import http from "node:http";
 import path from "node:path";
 import { existsSync, readFileSync, readdirSync, readlinkSync } from "node:fs";
 import { execFileAsync, makeSession, startKiv, waitFor, windowId } from "./lib/kiv.mjs";
-import { activeMainWindow, click, clickAt } from "./lib/input.mjs";
+import { activeMainWindow, click, clickAt, clickStill, INPUT_WAIT, xdotool } from "./lib/input.mjs";
 import { assertPagesFit, tunnelPopupPages } from "./lib/popup.mjs";
-import { alive, installWithFakeXray, startGuardSocks } from "./lib/tunnel.mjs";
+import { alive, installWithFakeXray, installWithoutXray, startGuardSocks } from "./lib/tunnel.mjs";
 
 const TAB = "9d8c7b6a-5f4e-4d3c-8b2a-1f0e9d8c7b6a";
 const UI = "kiv-ui-popup";
@@ -86,9 +86,9 @@ async function restartInterface(kiv, records) {
 
 // The program beside the stand-in for Xray, its interface started again with one tab of the
 // loopback site open, loaded direct with the tunnel off.
-async function startWithOneTab(t) {
+async function startWithOneTab(t, { install = installWithFakeXray } = {}) {
   const session = await makeSession();
-  const binary = installWithFakeXray(session.root);
+  const binary = install(session.root);
   const log = path.join(session.root, "xray.log");
   const site = await startSite();
   const kiv = await startKiv(session, { binary, env: { KIV_FAKE_XRAY_LOG: log } });
@@ -110,7 +110,7 @@ async function startWithOneTab(t) {
     "kiv-privacy": { adblock: true, vpn: false },
   });
   await waitFor(() => site.hits("/page").length >= 1, { what: "the tab's page, direct" });
-  return { kiv, site, log };
+  return { kiv, site, log, binary };
 }
 
 const adLines = (kiv) => kiv.stderrLines().filter((l) => l.includes("(ad host)"));
@@ -254,5 +254,103 @@ test("one flip: the tab is re-created once, through the tunnel once it is ready,
 
   // Every page it showed, its bottom note included, fits inside its card.
   await assertPagesFit(assert, kiv, await tunnelPopupPages(kiv));
+  assert.deepEqual(kiv.glibComplaints(), []);
+});
+
+
+// What the open tunnel pop-up reads, once it reads something matching pattern.
+const popupReads = (kiv, pattern) =>
+  waitFor(
+    async () => {
+      const text = await kiv.eval("return document.readyState === 'complete' ? document.body.innerText : ''", UI).catch(() => "");
+      return pattern.test(text) && text;
+    },
+    { what: `the tunnel pop-up to read ${pattern}`, timeout: INPUT_WAIT },
+  );
+
+// The user's own flip: the toolbar's tunnel button (unless its pop-up is open), then its switch.
+async function flipTunnel(kiv, win) {
+  if (!(await kiv.webviews()).some((v) => v.label === UI)) {
+    await click(kiv, win, 'button[aria-label="Kiv VPN"]');
+    await popupReads(kiv, /Kiv VPN/);
+  }
+  await click(kiv, win, "a.tog", UI);
+}
+
+const escaped = (text) => text.replace(/[.*+?^${}()|[\]\\/]/g, "\\$&");
+
+test("with no Xray installed the switch springs back, and the pop-up says where the program goes, in English and Russian", async (t) => {
+  const { kiv, site, binary } = await startWithOneTab(t, { install: installWithoutXray });
+  const folder = `${path.dirname(binary)}/resources/`;
+  const win = await activeMainWindow(kiv.proc.pid);
+  const from = (await kiv.calls()).length;
+
+  await flipTunnel(kiv, win);
+  const en = await popupReads(kiv, new RegExp(`Xray is not installed: put the xray program in ${escaped(folder)}`));
+  assert.match(en, /Turn on/);
+  assert.equal(await kiv.eval("return !!document.querySelector('[data-kiv-vpn-fault]')"), true, "the toolbar's shield says so too");
+
+  await restartInterface(kiv, {
+    "kiv-state": { tabs: [{ id: TAB, title: "page", url: site.url("/page"), folderId: null, pinned: false }], folders: [], activeId: TAB, wallpaper: null, closed: [] },
+    "kiv-onboarding": { done: true },
+    "kiv-privacy": { adblock: true, vpn: false },
+    "kiv-locale": { locale: "ru" },
+  });
+  await flipTunnel(kiv, win);
+  const ru = await popupReads(kiv, new RegExp(`Xray не установлен: положи программу xray в ${escaped(folder)}`));
+  assert.match(ru, /Включить защиту/);
+
+  // A start that never began holds nothing: the tab stayed direct throughout.
+  const recreated = (await kiv.calls(from)).filter((c) => c.cmd === "webview_create" && c.args.label === TAB);
+  assert.ok(recreated.every((c) => c.args.proxy === false), JSON.stringify(recreated.map((c) => c.args.proxy)));
+  await assertPagesFit(assert, kiv, await tunnelPopupPages(kiv, from));
+  assert.deepEqual(kiv.glibComplaints(), []);
+});
+
+test("a tunnel whose Xray dies says it stopped, and its tab never reaches the site direct until the user switches again", async (t) => {
+  const { kiv, site, log } = await startWithOneTab(t);
+  const win = await activeMainWindow(kiv.proc.pid);
+  const children = () => readFileSync(log, "utf8").trim().split("\n").map((l) => JSON.parse(l));
+  await kiv.record("kiv-page-load");
+  // Where the user types an address, as the user does.
+  const goTo = async (p) => {
+    await clickStill(kiv, win, "#kiv-omnibox");
+    await xdotool("type", "--delay", 20, site.url(p));
+    await xdotool("key", "Return");
+    await waitFor(
+      async () => (await kiv.events("kiv-page-load")).some((e) => e.label === TAB && !e.loading && e.url === site.url(p)),
+      { what: `the tab's load of ${p} to end`, timeout: INPUT_WAIT },
+    );
+  };
+
+  await flipTunnel(kiv, win);
+  await kiv.waitForStderr("[kiv] vpn started (socks 127.0.0.1:10808)");
+  const child = children()[0];
+  site.tunnelPid = child.pid;
+  await waitFor(() => site.requests.some((r) => r.url === "/page" && r.viaTunnel), { what: "the tab through the tunnel", timeout: INPUT_WAIT });
+  await popupReads(kiv, /Protected/);
+
+  const from = (await kiv.calls()).length;
+  process.kill(child.pid, "SIGKILL");
+  const told = await popupReads(kiv, /The tunnel stopped: xray exited with exit status 137/);
+  assert.match(told, /Turn on/);
+  assert.doesNotMatch(told, /Encrypted tunnel active/);
+  await kiv.waitForStderr("[kiv] the tunnel ended by itself: xray exited with exit status 137");
+  assert.equal(await kiv.eval("return !!document.querySelector('[data-kiv-vpn-fault]')"), true);
+
+  // The switch shows off, yet the tab keeps the tunnel's port: a new address fails there.
+  await goTo("/after-death");
+  assert.deepEqual(site.hits("/after-death"), [], "nothing reached the site direct");
+  const created = () => kiv.calls(from).then((cs) => cs.filter((c) => c.cmd === "webview_create" && c.args.label === TAB));
+  assert.deepEqual(await created(), [], "the tab was never re-created direct");
+
+  // The user's own flip starts a new tunnel, and the same tab goes through it.
+  await flipTunnel(kiv, win);
+  await popupReads(kiv, /Protected/);
+  await waitFor(() => children().length === 2, { what: "a second tunnel child" });
+  site.tunnelPid = children()[1].pid;
+  await goTo("/again");
+  assert.deepEqual(site.hits("/again").map((r) => r.viaTunnel), [true]);
+  assert.deepEqual(await created(), [], "the tab kept its tunnelled web view throughout");
   assert.deepEqual(kiv.glibComplaints(), []);
 });

@@ -2,7 +2,10 @@
 // reach the native side and whose clear-data button gets its answer.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { makeSession, startKiv, waitFor } from "./lib/kiv.mjs";
+import { readFileSync } from "node:fs";
+import path from "node:path";
+import { buildDir, execFileAsync, makeSession, startKiv, waitFor } from "./lib/kiv.mjs";
+import { activeMainWindow, bySelector, byText, clickOn } from "./lib/input.mjs";
 
 const PROBE = "5e0c1a2b-3d4e-4f60-8a7b-9c0d1e2f3a4b";
 const labels = async (kiv) => (await kiv.webviews()).map((v) => v.label).sort();
@@ -73,4 +76,45 @@ test("kiv://settings opens without a page web view; its ad-blocking switch and c
   // The page itself never got a web view of its own, before the probe or after.
   assert.deepEqual((await labels(kiv)).filter((l) => l !== PROBE), before);
   assert.ok(!(await kiv.webviews()).some((v) => JSON.stringify(v).includes("kiv://settings")));
+});
+
+// The version the build gave the program, and the engine library installed beside it: what About
+// must say, found without asking the program.
+const buildVersion = () => readFileSync(path.join(buildDir, "CMakeCache.txt"), "utf8").match(/^CMAKE_PROJECT_VERSION:STATIC=(.+)$/m)[1];
+const engineVersion = async () => (await execFileAsync("pkg-config", ["--modversion", "webkitgtk-6.0"])).stdout.trim();
+
+// The About lines as drawn: their rendered text, once both are inside the window and each is the
+// topmost thing at its centre (nothing covers it); null before.
+const aboutLines = (kiv) =>
+  kiv.eval(`const lines = ["[data-about-version]", "[data-about-engine]"].map((s) => document.querySelector(s));
+    if (lines.some((e) => !e)) return null;
+    for (const e of lines) {
+      const r = e.getBoundingClientRect();
+      if (r.width === 0 || r.top < 0 || r.bottom > innerHeight) return null;
+      if (!e.contains(document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2))) return null;
+    }
+    return lines.map((e) => e.innerText);`);
+
+test("About names the build's version and the engine the program runs on, in English and in Russian", async (t) => {
+  const session = await makeSession();
+  t.after(() => session.close());
+  const kiv = await startKiv(session);
+  t.after(() => kiv.stop());
+  const [version, engine] = [buildVersion(), await engineVersion()];
+  assert.match(version, /^\d+\.\d+\.\d+/);
+  const win = await activeMainWindow(kiv.proc.pid);
+  await clickOn(kiv, win, bySelector('button[aria-label="Settings"]'), "the sidebar's settings button");
+  await clickOn(kiv, win, bySelector('[data-testid="settings-tab-system"]'), "the System tab");
+  // The version line reads "Kiv" alone until the program has answered.
+  const read = (words) =>
+    waitFor(async () => {
+      const lines = await aboutLines(kiv);
+      return lines && lines[0] !== "Kiv" && lines[1].startsWith(words) ? lines : null;
+    }, { what: `the About lines in ${words}` });
+  assert.deepEqual(await read("Web engine"), [`Kiv · ${version}`, `Web engine · WebKitGTK ${engine}`]);
+
+  await clickOn(kiv, win, bySelector('[data-testid="settings-tab-general"]'), "the General tab");
+  await clickOn(kiv, win, byText("Русский"), "the Russian language button");
+  await clickOn(kiv, win, bySelector('[data-testid="settings-tab-system"]'), "the System tab");
+  assert.deepEqual(await read("Веб-движок"), [`Kiv · ${version}`, `Веб-движок · WebKitGTK ${engine}`]);
 });

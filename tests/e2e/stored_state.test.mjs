@@ -1,8 +1,11 @@
 // The interface's stored records in the real program: a record of the right version but the
-// wrong shape costs only the fields that are wrong; the window always shows the interface.
+// wrong shape costs only the fields that are wrong; the window always shows the interface; a
+// change to the tabs, the bookmarks or the history outlives the program killed soon after.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { makeSession, onboardingDoneScript, startKiv, waitFor } from "./lib/kiv.mjs";
+import { makeSession, onboardingDoneScript, sleep, startKiv, waitFor } from "./lib/kiv.mjs";
+import { activeMainWindow, bySelector, clickOn, INPUT_WAIT, press, xdotool } from "./lib/input.mjs";
+import { startPages } from "./lib/pages.mjs";
 
 const cases = [
   ["a tab that is null", { tabs: [null] }],
@@ -28,4 +31,59 @@ test("a stored tab record of the wrong shape still gives the whole interface", a
       else assert.equal(shown.length, 1);
     });
   }
+});
+
+const record = (kiv, key) => kiv.eval(`return JSON.parse(localStorage.getItem(${JSON.stringify(key)}) || "null")?.state ?? null;`);
+
+// What the records hold of the pages visited so far: the tabs' addresses, the bookmarks' and the
+// history's.
+async function kept(kiv) {
+  const [tabs, bookmarks, history] = await Promise.all(["kiv-state", "kiv-bookmarks", "kiv-history"].map((k) => record(kiv, k)));
+  return {
+    tabs: (tabs?.tabs ?? []).map((t) => t.url).filter((u) => u.startsWith("http")),
+    bookmarks: (bookmarks?.bookmarks ?? []).map((b) => b.url).reverse(),
+    history: (history?.entries ?? []).map((e) => e.url).reverse(),
+  };
+}
+
+test("a new tab, its bookmark and its visit outlive a kill -9 at any moment from a second on", async (t) => {
+  const session = await makeSession();
+  const site = await startPages((url) => `<!doctype html><title>Page ${url}</title><body>page ${url}</body>`);
+  t.after(async () => {
+    await site.close();
+    await session.close();
+  });
+  const visited = [];
+  const delays = [];
+  for (let round = 1; round <= 10; round++) {
+    const kiv = await startKiv(session);
+    const expected = { tabs: visited, bookmarks: visited, history: visited };
+    assert.deepEqual(await kept(kiv), expected, `after round ${round - 1}, killed ${delays.at(-1)} ms after its change`);
+
+    // The change, by the user's own keys: a new tab, an address typed into it, the page bookmarked.
+    const url = site.url(`/round-${round}`);
+    const win = await activeMainWindow(kiv.proc.pid);
+    await press("ctrl+t");
+    await clickOn(kiv, win, bySelector("#kiv-omnibox"), "the address field");
+    await waitFor(() => kiv.eval("return document.activeElement?.id === 'kiv-omnibox'"), { what: "the field to take the focus", timeout: INPUT_WAIT });
+    await xdotool("type", "--delay", 20, url);
+    await waitFor(async () => (await kiv.eval("return document.getElementById('kiv-omnibox').value")) === url, { what: "the typed address" });
+    await xdotool("key", "Return");
+    await waitFor(async () => (await kept(kiv)).history.includes(url), { what: "the visit", timeout: INPUT_WAIT });
+    await press("ctrl+d");
+    visited.push(url);
+    await waitFor(async () => JSON.stringify(await kept(kiv)) === JSON.stringify({ tabs: visited, bookmarks: visited, history: visited }), {
+      what: "the change in every record",
+      timeout: INPUT_WAIT,
+    });
+
+    // The moment of the kill is what is tried: anywhere from one to three seconds on.
+    const delay = 1000 + Math.floor(Math.random() * 2000);
+    delays.push(delay);
+    await sleep(delay);
+    kiv.proc.kill("SIGKILL");
+    await kiv.exited;
+  }
+  const last = await startKiv(session);
+  assert.deepEqual(await kept(last), { tabs: visited, bookmarks: visited, history: visited }, `killed ${delays.at(-1)} ms after its change`);
 });

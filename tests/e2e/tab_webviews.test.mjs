@@ -4,7 +4,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import path from "node:path";
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
-import { waitFor, sleep, windowId, execFileAsync } from "./lib/kiv.mjs";
+import { waitFor, windowId, execFileAsync } from "./lib/kiv.mjs";
 import { TAB, TAB2, createArgs, inTab, ok, startProgram, view } from "./lib/tabs.mjs";
 import { press } from "./lib/input.mjs";
 
@@ -35,8 +35,6 @@ test("create, reuse, navigate, eval, zoom, bounds and destroy, with their log li
   let v = await view(kiv, TAB);
   assert.deepEqual(v.rect, { x: 10.5, y: 40, width: 1, height: 1 });
   assert.equal(v.uri, url);
-  await sleep(300);
-  assert.equal(site.hits("/other"), 0);
 
   // A blocked or unparsable address never moves an existing tab.
   const before = (await view(kiv, TAB)).rect;
@@ -59,6 +57,8 @@ test("create, reuse, navigate, eval, zoom, bounds and destroy, with their log li
   await waitFor(() => inTab(kiv, TAB, "return location.pathname === '/two' && document.readyState === 'complete'"), {
     what: "the navigation",
   });
+  // A load the reuse had started would have reached the server before this later one finished.
+  assert.equal(site.hits("/other"), 0);
   assert.deepEqual(await kiv.invoke("webview_eval", { label: TAB, js: "document.title = 'set by eval'" }), ok);
   await waitFor(() => inTab(kiv, TAB, "return document.title === 'set by eval'"), { what: "the script to run" });
   for (const [factor, zoom] of [[10, 5], [0.1, 0.25], [1, 1], [1.75, 1.75]]) {
@@ -275,9 +275,16 @@ test("glass tabs let the window show through, other tabs paint opaque", async (t
   assert.deepEqual(await kiv.invoke("webview_create", createArgs(TAB2, site.url("/bare-light"), { x: 400, y: 100, width: 300, height: 300, glass: true })), ok);
   for (const label of [TAB, TAB2])
     await waitFor(() => inTab(kiv, label, "return !document.getElementById('kiv-loading')"), { what: "the loading cover to go" });
-  await sleep(500);
-  const shot = await screenshot(kiv.proc.pid, path.join(session.root, "glass.png"));
-  const pixel = async (x, y) => (await run("convert", [shot, "-crop", `1x1+${x}+${y}`, "-format", "%[pixel:p{0,0}]", "info:"])).stdout.trim();
-  assert.match(await pixel(150, 250), /^s?rgba?\(255,255,255/);
-  assert.doesNotMatch(await pixel(550, 250), /^s?rgba?\(255,255,255/);
+  // Once the engine has painted both pages on screen (the plain tab's white canvas, the glass
+  // tab's light text), the glass one shows the window through where it has no text.
+  const file = path.join(session.root, "glass.png");
+  const pixel = async (x, y) => (await run("convert", [file, "-crop", `1x1+${x}+${y}`, "-format", "%[pixel:p{0,0}]", "info:"])).stdout.trim();
+  const brightest = async (x, y, w, h) =>
+    Number((await run("convert", [file, "-crop", `${w}x${h}+${x}+${y}`, "-colorspace", "gray", "-format", "%[fx:maxima]", "info:"])).stdout);
+  const white = /^s?rgba?\(255,255,255/;
+  await waitFor(async () => {
+    await screenshot(kiv.proc.pid, file);
+    return white.test(await pixel(150, 250)) && (await brightest(400, 100, 200, 30)) > 0.85;
+  }, { what: "both tabs painted", interval: 200 });
+  assert.doesNotMatch(await pixel(550, 250), white);
 });

@@ -3,7 +3,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import path from "node:path";
-import { makeSession, startKiv, waitFor, sleep, buildDir, execFileAsync } from "./lib/kiv.mjs";
+import { makeSession, startKiv, waitFor, sleep, buildDir, execFileAsync, NotYet } from "./lib/kiv.mjs";
 import { bySelector, clickOn, mainWindow, xdotool } from "./lib/input.mjs";
 import { startPages } from "./lib/pages.mjs";
 
@@ -31,7 +31,7 @@ async function go(kiv, win, address) {
   await waitFor(
     async () => {
       const value = await kiv.eval("return document.getElementById('kiv-omnibox').value");
-      if (value !== address) throw new Error(`the field holds ${JSON.stringify(value)}`);
+      if (value !== address) throw new NotYet(`the field holds ${JSON.stringify(value)}`);
       return true;
     },
     { what: "the typed address" },
@@ -74,7 +74,7 @@ test("an address typed into the field loads in the active tab; back and forward"
   await waitFor(async () => {
     const v = (await kiv.webviews()).find((w) => w.label === tab.id);
     if (v && v.visible && v.rect && v.rect.x > 0 && v.rect.y > 0) return true;
-    throw new Error(`the page web view is ${JSON.stringify(v)}`);
+    throw new NotYet(`the page web view is ${JSON.stringify(v)}`);
   }, { what: "the page web view to stand in the page area" });
   assert.equal(await kiv.eval("return document.getElementById('kiv-omnibox').value"), "127.0.0.1");
   // The page's text in the top left corner of the page area, once the engine has painted it (the
@@ -90,7 +90,7 @@ test("an address typed into the field loads in the active tab; back and forward"
         shot, "-crop", `300x60+${area.x + 4}+${area.y + 4}`, "-colorspace", "gray", "-threshold", "4%", "-format", "%[fx:mean]", "info:",
       ]);
       if (Number(stdout) < 0.97) return true;
-      throw new Error(`no page text in the page area (${stdout}, ${shot})`);
+      throw new NotYet(`no page text in the page area (${stdout}, ${shot})`);
     },
     { what: "the page on screen", timeout: 30000, interval: 500 },
   );

@@ -3,7 +3,7 @@
 // and restarts into it; every failure is only a console line.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { copyFileSync, chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { copyFileSync, chmodSync, existsSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { buildDir, execFileAsync, makeSession, sleep, startKiv, waitFor } from "./lib/kiv.mjs";
 import { loopbackServer, testCertificate } from "./lib/loopback_https.mjs";
@@ -150,4 +150,41 @@ test("an update server that can't be reached only logs the failure line", async 
   assert.equal(lines.length, 1);
   assert.match(lines[0], /^\[Kiv\] update check failed the update manifest could not be read: /);
   assert.equal(kiv.proc.exitCode, null, "the program keeps running");
+});
+
+test("the window answers while a large update is written", async (t) => {
+  const keys = await keysAndCertificate(t);
+  const routes = {};
+  const server = await updateServer(t, keys, routes);
+  // A runnable package of 256 MiB: the script ends before its padding.
+  const big = Buffer.concat([Buffer.from(`${PACKAGE}exit 0\n`), Buffer.alloc(256 * 1024 * 1024, "#")]);
+  routes["/latest.json"] = { type: "application/json", body: manifest(server.base, "1.0.6", await sign(keys, "big", big)) };
+  routes["/kiv-1.0.6"] = { body: big };
+  const { kiv, binary, marker } = await startCopy(t, keys, server);
+
+  // The package is written to a file of its own beside the program, then renamed over it.
+  const folder = path.dirname(binary);
+  const writing = () => readdirSync(folder).some((n) => n.startsWith(".kiv."));
+  const started = await waitFor(() => writing(), { what: "the package to be written", interval: 1, timeout: 120000 });
+  assert.ok(started);
+  // Commands one after another while the write goes on: each one's time to its answer, and
+  // whether the write was still going when it came.
+  const answers = [];
+  while (writing() && answers.length < 20) {
+    const sent = performance.now();
+    const answered = await kiv.invoke("app.version").then(
+      (r) => r.ok,
+      () => false,
+    );
+    answers.push({ answered, ms: performance.now() - sent, during: writing() });
+  }
+  const during = answers.filter((a) => a.answered && a.during);
+  assert.ok(during.length > 0, `no command was answered while the package was written: ${JSON.stringify(answers)}`);
+  assert.ok(Math.min(...during.map((a) => a.ms)) < 100, `answers while writing: ${JSON.stringify(answers)}`);
+
+  // And the update still goes through.
+  await waitFor(() => kiv.proc.exitCode !== null || kiv.proc.signalCode !== null, { what: "the restart", timeout: 120000 });
+  assert.deepEqual(await kiv.exited, { code: 0, signal: null });
+  assert.equal(readFileSync(marker, "utf8"), `new executable pid=${kiv.proc.pid}\n`);
+  assert.equal(statSync(binary).size, big.length);
 });

@@ -4,7 +4,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import http from "node:http";
 import path from "node:path";
-import { makeSession, startKiv, screenshot, waitFor, sleep, execFileAsync } from "./lib/kiv.mjs";
+import { makeSession, startKiv, screenshot, waitFor, execFileAsync } from "./lib/kiv.mjs";
 
 const COLOURS = ["#c83232", "#32c832", "#3232c8", "#c8c832", "#c832c8", "#32c8c8", "#e08020"];
 
@@ -39,6 +39,8 @@ const FIND_STORES = `
   window.__e2e = { tabs: find("setActive"), theme: find("setGlassSites"), customize: find("setSection") };
   return !!(window.__e2e.tabs && window.__e2e.theme && window.__e2e.customize);
 `;
+
+const GLASS_OFF = `localStorage.setItem("kiv-theme", JSON.stringify({ state: { glassSites: false }, version: 0 }));`;
 
 const pageArea = (kiv) =>
   kiv.eval(`const r = document.querySelector("[data-kiv-webview-host]").getBoundingClientRect();
@@ -95,7 +97,9 @@ async function shows(kiv, session, area, colour) {
 test("six pages stay alive, the seventh evicts the least recently activated, switching back re-creates it", async (t) => {
   const session = await makeSession();
   const site = await startSite();
-  const kiv = await startKiv(session);
+  // Opaque pages, so the screenshot shows each page's own colour: the switch is off from the start,
+  // so the first page is made opaque rather than made again once the switch settles.
+  const kiv = await startKiv(session, { env: { KIV_TEST_UI_PRELUDE: GLASS_OFF } });
   t.after(async () => {
     await kiv.stop();
     await site.close();
@@ -103,10 +107,7 @@ test("six pages stay alive, the seventh evicts the least recently activated, swi
   });
 
   await waitFor(() => kiv.eval(FIND_STORES), { what: "the interface's stores" });
-  // Opaque pages, so the screenshot shows each page's own colour; the host takes the switch over
-  // once it has held still for 800 ms.
-  await kiv.eval("window.__e2e.theme.getState().setGlassSites(false); return true;");
-  await sleep(1500);
+  assert.equal(await kiv.eval("return window.__e2e.theme.getState().glassSites"), false);
   // A page area that starts less than 60 pixels down can't hold a page; with nothing above it but
   // the title bar, a taller title bar brings it down.
   if ((await pageArea(kiv)).y < 60) {

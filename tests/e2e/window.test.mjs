@@ -1,8 +1,10 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { makeSession, startKiv, waitFor, windowId, sleep } from "./lib/kiv.mjs";
+import { makeSession, sleep, startKiv, waitFor, windowId } from "./lib/kiv.mjs";
 import { geometry, xdotool } from "./lib/input.mjs";
 
+// GTK's double-click time where no desktop setting changes it, as under the test's display.
+const DOUBLE_CLICK_MS = 400;
 
 test("window buttons and the title bar's drag region", async (t) => {
   const session = await makeSession();
@@ -28,23 +30,32 @@ test("window buttons and the title bar's drag region", async (t) => {
   // The interface asks for the move on the press; a loaded machine's page can take a while
   // to see it, and a person holds the button that long anyway.
   await waitFor(() => kiv.eval("return window.__pressed"), { what: "the page to see the press" });
-  await sleep(150);
-  for (let i = 1; i <= 10; i++) {
-    await xdotool("mousemove", "--window", id, title.x + i * 12, title.y + i * 8);
-    await sleep(30);
-  }
-  await xdotool("mouseup", 1);
+  // The window manager takes the move over once the program has asked it to; until then a step
+  // of the pointer moves nothing, so the pointer goes on a step at a time until the window follows.
+  let step = 0;
   const moved = await waitFor(async () => {
+    step++;
+    await xdotool("mousemove", "--window", id, title.x + step * 12, title.y + step * 8);
     const g = await geometry(id);
     return g.X !== before.X || g.Y !== before.Y ? g : null;
-  }, { what: "the window to move", timeout: 5000 });
+  }, { what: "the window to follow the pointer", interval: 30 });
+  await xdotool("mouseup", 1);
   assert.ok(moved);
 
   // A double click there maximizes; another restores.
   await xdotool("mousemove", "--window", id, title.x, title.y);
   await xdotool("click", "--repeat", 2, "--delay", 80, 1);
+  const firstPair = Date.now();
   await waitFor(async () => (await kiv.window()).maximized, { what: "maximized by double click" });
-  await sleep(300);
+  await waitFor(async () => {
+    const w = await kiv.window();
+    return w.width > 1280 && (await kiv.eval("return window.innerWidth")) === w.width;
+  }, { what: "the interface laid out maximized" });
+  // Presses at one spot within the double-click time count on (a third, a fourth): the second
+  // pair starts a count of its own only once that time has run out since the first.
+  const left = DOUBLE_CLICK_MS - (Date.now() - firstPair);
+  if (left > 0) await sleep(left);
+  // The maximized window stands elsewhere on the screen; the pointer goes back to the title bar.
   await xdotool("mousemove", "--window", id, title.x, title.y);
   await xdotool("click", "--repeat", 2, "--delay", 80, 1);
   await waitFor(async () => !(await kiv.window()).maximized, { what: "restored by double click" });
@@ -78,7 +89,10 @@ test("the window keeps its minimum size", async (t) => {
   });
   const id = await windowId(kiv.proc.pid);
   await xdotool("windowsize", id, 400, 300);
-  await sleep(500);
-  const w = await kiv.window();
+  // The window manager answers the request with the nearest size the window allows.
+  const w = await waitFor(async () => {
+    const now = await kiv.window();
+    return now.width !== 1280 || now.height !== 820 ? now : null;
+  }, { what: "the window to answer the resize" });
   assert.ok(w.width >= 900 && w.height >= 600, JSON.stringify(w));
 });

@@ -147,7 +147,8 @@ uninstalled_from_prefix() {
   ! grep -q "$name.desktop" <<<"$handlers" || { echo "$handlers"; return 1; }
 }
 
-deb=$build/package/kiv_1.0.5_amd64.deb
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+deb=$build/package/kiv_${version}_amd64.deb
 
 package_files() {
   local listing

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "main_loop.hpp"
+
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -58,6 +60,28 @@ TEST(SpawnChild, TerminateEndsARunningChild) {
     c.terminate();
     c.wait();
     EXPECT_EQ(c.try_exit_status(), 128 + SIGKILL);
+}
+
+// Heard where the program's own events are, once; the exit status stays for wait() to take.
+TEST(SpawnChild, OnExitIsHeardOnTheMainContextOnce) {
+    auto child = spawn_child("/bin/sh", {"-c", "exit 4"});
+    ASSERT_TRUE(child) << child.error();
+    int heard = 0;
+    std::thread::id where;
+    (*child)->on_exit([&] {
+        ++heard;
+        where = std::this_thread::get_id();
+    });
+    ASSERT_TRUE(test::run_main_until([&] { return heard > 0; }));
+    ASSERT_EQ(heard, 1);
+    EXPECT_EQ(where, std::this_thread::get_id());
+    (*child)->wait();
+    EXPECT_EQ((*child)->try_exit_status(), 4);
+
+    // Armed after the child was reaped, it is heard at once; and never twice.
+    (*child)->on_exit([&] { ++heard; });
+    test::drain_main();
+    EXPECT_EQ(heard, 2);
 }
 
 TEST(SpawnChild, MissingProgramIsTheSystemError) {

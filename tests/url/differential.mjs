@@ -7,8 +7,8 @@
 //
 // Fails when a corpus case disagrees and is not listed in known-differences.txt, or when
 // a generated case disagrees for any reason but the reference's own userinfo fault (see
-// referenceUserinfoFault). Exits 77 (a skip for CTest) when the reference's packages are
-// not installed.
+// referenceUserinfoFault) or the two sides' Unicode versions (see unicodeVersionCodePoints).
+// Exits 77 (a skip for CTest) when the reference's packages are not installed.
 import { spawnSync } from "node:child_process";
 import { existsSync, readFileSync } from "node:fs";
 import { dirname, join } from "node:path";
@@ -157,23 +157,60 @@ function referenceUserinfoFault(line, ours, theirs) {
     !ours.href.includes("%EF%BF%BD");
 }
 
+function inputText(line) {
+  const item = JSON.parse(line);
+  const input = Array.isArray(item) ? item[0] : item;
+  return typeof input === "string" ? input : Buffer.from(input.hex, "hex").toString("utf8");
+}
+
+// src/url has ICU's UTS #46 table (ICU 72: Unicode 15), whatwg-url 16.0.1 that of tr46
+// (Unicode 17), so a code point that Unicode assigned, or whose entry it changed, after
+// version 15 parses differently. Of the given cases' non-ASCII code points, returns those
+// on which the two sides disagree when the code point stands in a host of its own. A case
+// is put down to them only when they are in it and the records differ in the host alone.
+function unicodeVersionCodePoints(lines) {
+  const points = [...new Set(lines.flatMap((line) => Array.from(inputText(line))))]
+    .filter((c) => c.codePointAt(0) > 0x7f);
+  const probes = points.flatMap((c) => [`http://${c}/`, `http://a${c}b/`]);
+  if (probes.length === 0) {
+    return new Set();
+  }
+  const ours = runHelper(probes.map((probe) => JSON.stringify(probe)));
+  return new Set(points.filter((c, i) => [0, 1].some((k) =>
+    differs(ours[2 * i + k], parseCase(probes[2 * i + k])))));
+}
+
 function compare(name, cases) {
   const ours = runHelper(cases);
   const mismatches = [];
-  let referenceFaults = 0;
   cases.forEach((line, i) => {
     const theirs = parseCase(JSON.parse(line));
     if (!differs(ours[i], theirs)) {
       return;
     }
     const referenceFault = referenceUserinfoFault(line, ours[i], theirs);
-    referenceFaults += referenceFault ? 1 : 0;
     mismatches.push({ line, ours: ours[i], theirs, referenceFault });
   });
+  const versioned = unicodeVersionCodePoints(mismatches.map(({ line }) => line));
+  for (const mismatch of mismatches) {
+    const { ours, theirs } = mismatch;
+    const hostAlone = ours.failure || theirs.failure ||
+      fields.every((field) => field === "host" || field === "href" || ours[field] === theirs[field]);
+    mismatch.unicodeVersion = !mismatch.referenceFault && hostAlone &&
+      Array.from(inputText(mismatch.line)).some((c) => versioned.has(c));
+  }
+  const count = (key) => mismatches.filter((mismatch) => mismatch[key]).length;
+  const notes = [];
+  if (count("referenceFault") > 0) {
+    notes.push(`${count("referenceFault")} whatwg-url's own userinfo fault`);
+  }
+  if (count("unicodeVersion") > 0) {
+    notes.push(`${count("unicodeVersion")} a code point that Unicode 15 and 17 treat differently`);
+  }
   const agreed = cases.length - mismatches.length;
   const rate = ((100 * agreed) / cases.length).toFixed(2);
-  const note = referenceFaults > 0
-    ? `; ${referenceFaults} of the ${mismatches.length} that differ are whatwg-url's own userinfo fault`
+  const note = notes.length > 0
+    ? `; of the ${mismatches.length} that differ, ${notes.join(", ")}`
     : "";
   console.log(`${name}: ${agreed} of ${cases.length} agree (${rate} %)${note}`);
   return mismatches;
@@ -199,7 +236,8 @@ if (unexpected.length > 0) {
   report(unexpected);
   failed = true;
 }
-const generatedUnexplained = generatedMismatches.filter(({ referenceFault }) => !referenceFault);
+const generatedUnexplained = generatedMismatches.filter(
+  ({ referenceFault, unicodeVersion }) => !referenceFault && !unicodeVersion);
 if (generatedUnexplained.length > 0) {
   console.log(`generated cases that disagree: ${generatedUnexplained.length}`);
   report(generatedUnexplained);

@@ -1,6 +1,5 @@
 #include "url/encoding.hpp"
 #include "url/host.hpp"
-#include "url/punycode.hpp"
 #include "url/url.hpp"
 
 #include <gtest/gtest.h>
@@ -134,16 +133,27 @@ INSTANTIATE_TEST_SUITE_P(
              "www.foo.bar.com"},
         Case{"http://Ｇｏ.com/", nullptr, "http://go.com/", "http", "go.com"},
         Case{"http://a\u00adb/", nullptr, "http://ab/", "http", "ab"},
+        Case{"http://a<\u0338b/", nullptr, "http://xn--ab-tjv/", "http", "xn--ab-tjv"},
+        Case{"http://a%3E%CC%B8b/", nullptr, "http://xn--ab-wjv/", "http", "xn--ab-wjv"},
         Case{"http://%62%C3%BCcher.de/", nullptr, "http://xn--bcher-kva.de/", "http",
              "xn--bcher-kva.de"},
         Case{"http://XN--BCHER-KVA.de/", nullptr, "http://xn--bcher-kva.de/", "http",
              "xn--bcher-kva.de"},
+        Case{"http://他们为什么不说中文/", nullptr, "http://xn--ihqwcrb4cv8a8dqg056pqjye/", "http",
+             "xn--ihqwcrb4cv8a8dqg056pqjye"},
+        Case{"http://xn--ls8h.xn--tda/", nullptr, "http://xn--ls8h.xn--tda/", "http",
+             "xn--ls8h.xn--tda"},
+        // Hyphens and empty labels beside a label that needs IDNA processing.
+        Case{"http://-x.ß/", nullptr, "http://-x.xn--zca/", "http", "-x.xn--zca"},
+        Case{"http://ab--c.ß/", nullptr, "http://ab--c.xn--zca/", "http", "ab--c.xn--zca"},
+        Case{"http://x..ß./", nullptr, "http://x..xn--zca./", "http", "x..xn--zca."},
         // VerifyDnsLength is off.
         Case{"http://aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa/",
              nullptr,
              "http://aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa/",
              "http", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"},
-        Case{"http://straẞe.de/", nullptr, "http://xn--strae-oqa.de/", "http", "xn--strae-oqa.de"},
+        // ICU 72 has the table of Unicode 15, where ẞ still maps to "ss" (later: "ß").
+        Case{"http://straẞe.de/", nullptr, "http://strasse.de/", "http", "strasse.de"},
         Case{"http://a_b*c/", nullptr, "http://a_b*c/", "http", "a_b*c"},
         Case{"sc://ü.Example/", nullptr, "sc://%C3%BC.Example/", "sc", "%C3%BC.Example"}));
 
@@ -243,6 +253,39 @@ INSTANTIATE_TEST_SUITE_P(
                     Failure{"sc://[::1/", nullptr, "invalid IPv6 address"},
                     Failure{"file://a b/", nullptr, "invalid host"}));
 
+// Hosts that UTS #46 refuses under the URL Standard's options, through the Unicode form
+// and through the ACE form of each rule.
+INSTANTIATE_TEST_SUITE_P(
+    Uts46, Fails,
+    testing::Values(
+        // Punycode that doesn't decode, or decodes to nothing or to ASCII only.
+        Failure{"http://xn--/", nullptr, "invalid host"},
+        Failure{"http://xn--9/", nullptr, "invalid host"},
+        Failure{"http://xn--99999999/", nullptr, "invalid host"},
+        Failure{"http://xn--ls8h=/", nullptr, "invalid host"},
+        Failure{"http://xn--te\u0161la/", nullptr, "invalid host"},
+        Failure{"http://a.xn--ss-/", nullptr, "invalid host"},
+        // A decoded label must be what processing its Unicode form would have kept.
+        Failure{"http://xn--xn--a--gua.pt/", nullptr, "invalid host"}, // "xn--" again
+        Failure{"http://xn--u-ccb/", nullptr, "invalid host"},         // not NFC
+        Failure{"http://xn--acom-0w1b/", nullptr, "invalid host"},     // a mapped U+2488
+        Failure{"http://xn--zn7c.com/", nullptr, "invalid host"},      // U+FFFD
+        Failure{"http://a\u2488com/", nullptr, "invalid host"},
+        Failure{"http://\ufffd.com/", nullptr, "invalid host"},
+        // Joiners out of context.
+        Failure{"http://a\u200cb/", nullptr, "invalid host"},
+        Failure{"http://xn--ab-j1t/", nullptr, "invalid host"},
+        Failure{"http://\u200d.example/", nullptr, "invalid host"},
+        Failure{"http://xn--1ug.example/", nullptr, "invalid host"},
+        // The Bidi rule, in every label of a domain that holds right-to-left text.
+        Failure{"http://\u064aa/", nullptr, "invalid host"},
+        Failure{"http://\u064a.1/", nullptr, "invalid host"},
+        Failure{"http://xn--mhb.1/", nullptr, "invalid host"},
+        Failure{"http://\u0661\u06f1/", nullptr, "invalid host"},
+        // A label that begins with a combining mark once decoded.
+        Failure{"http://xn--a-wbb/", nullptr, "invalid host"},
+        Failure{"http://xn--ssa.pt/", nullptr, "invalid host"}));
+
 TEST(HostParser, HugeHostsStayCheap) {
     // Lowering only: any length goes.
     const std::string ascii(200000, 'a');
@@ -255,17 +298,22 @@ TEST(HostParser, HugeHostsStayCheap) {
     }
     EXPECT_EQ(parse("http://" + kiv::url::utf32_to_utf8(distinct) + "/").error(), "invalid host");
     EXPECT_EQ(parse("http://xn--" + std::string(10000, 'a') + "/").error(), "invalid host");
-    // Below the bound a long label still converts.
-    const std::string umlauts = [] {
+    const auto repeat = [](std::string_view piece, int times) {
         std::string s;
-        for (int i = 0; i < 1000; ++i) {
-            s += "ü";
+        for (int i = 0; i < times; ++i) {
+            s += piece;
         }
         return s;
-    }();
-    auto long_label = parse("http://" + umlauts + "/");
+    };
+    // Up to 1000 UTF-16 code units a label still converts, and the ASCII form comes whole
+    // however much longer than the input it is.
+    auto long_label = parse("http://" + repeat("ü", 1000) + "/");
     ASSERT_TRUE(long_label) << long_label.error();
     EXPECT_TRUE(long_label->host->starts_with("xn--tda"));
+    EXPECT_EQ(parse("http://" + repeat("ü", 1001) + "/").error(), "invalid host");
+    EXPECT_EQ(parse("http://" + repeat("ü.", 300) + "/")->host, repeat("xn--tda.", 300));
+    // Short labels, but more than 64 KiB of them.
+    EXPECT_EQ(parse("http://" + repeat("ü.", 22000) + "/").error(), "invalid host");
 }
 
 TEST(UrlRecord, KeepsThePiecesSeparately) {
@@ -339,21 +387,6 @@ TEST(Encoding, ComponentSetEncodesWhatTheUserinfoSetLeaves) {
     EXPECT_EQ(percent_encode("a b$%&+,/:;=@[]|", EncodeSet::userinfo),
               "a%20b$%&+,%2F%3A%3B%3D%40%5B%5D%7C");
     EXPECT_EQ(kiv::url::percent_decode("%41%4a%zz%4"), "AJ%zz%4");
-}
-
-TEST(Punycode, EncodesAndDecodesTheRfcSamples) {
-    using kiv::url::punycode_decode;
-    using kiv::url::punycode_encode;
-    EXPECT_EQ(punycode_encode(U"bücher"), "bcher-kva");
-    EXPECT_EQ(punycode_encode(U"\u4ed6\u4eec\u4e3a\u4ec0\u4e48\u4e0d\u8bf4\u4e2d\u6587"),
-              "ihqwcrb4cv8a8dqg056pqjye");
-    EXPECT_EQ(punycode_decode("bcher-kva"), U"bücher");
-    EXPECT_EQ(punycode_decode("ls8h"), U"\U0001F4A9");
-    EXPECT_EQ(punycode_decode(""), U"");
-    EXPECT_EQ(punycode_decode("abc-"), U"abc");
-    EXPECT_FALSE(punycode_decode("9"));        // runs off the end
-    EXPECT_FALSE(punycode_decode("-a"));       // '-' is no digit
-    EXPECT_FALSE(punycode_decode("99999999")); // past U+10FFFF
 }
 
 TEST(HostParser, Ipv4NumberFormsAndEnds) {

@@ -1,3 +1,4 @@
+#include "platform/folder_room.hpp"
 #include "platform/folders.hpp"
 
 #include <windows.h>
@@ -61,3 +62,11 @@ TEST(Folders, TempAndDownloadFoldersAreAbsolute) {
 }
 
 } // namespace
+
+TEST(FolderRoom, AWritableFolderIsMadeAndLeftEmpty) {
+    const auto folder = kiv::test::fresh_folder(L"kiv-room") / L"a" / L"b";
+    EXPECT_EQ(kiv::platform::folder_room(folder, 0), kiv::platform::FolderRoom::Writable);
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    EXPECT_EQ(kiv::platform::folder_room(folder, UINT64_MAX), kiv::platform::FolderRoom::Full);
+}

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+
 #include "platform/windows/text.hpp"
 #include "support.hpp"
 
@@ -25,6 +28,20 @@ TEST(SpawnChild, ReportsTheExitStatusOnceEnded) {
         (*child)->wait();
         EXPECT_EQ((*child)->try_exit_status(), code);
     }
+}
+
+TEST(SpawnChild, OnExitIsHeardOnceTheChildHasEnded) {
+    auto child = spawn_child(self_path(), {kiv::test::kSleep});
+    ASSERT_TRUE(child) << child.error();
+    std::promise<void> ended;
+    auto heard = ended.get_future();
+    (*child)->on_exit([&] { ended.set_value(); });
+    EXPECT_EQ(heard.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+    (*child)->terminate();
+    ASSERT_EQ(heard.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    // The watch had a handle of its own: the child's are still there to tell how it ended.
+    (*child)->wait();
+    EXPECT_EQ((*child)->try_exit_status(), 1);
 }
 
 TEST(SpawnChild, TerminateEndsARunningChild) {

@@ -12,6 +12,8 @@ std::string display_text(int code) {
     return std::string(msg) + " (os error " + std::to_string(code) + ")";
 }
 
-std::string last_error_text() { return display_text(errno); }
+std::string last_error_text() {
+    return display_text(errno);
+}
 
 } // namespace kiv::platform

@@ -1,5 +1,6 @@
 #include "platform/process.hpp"
 
+#include <glib-unix.h>
 #include <glib.h>
 
 #include <cerrno>
@@ -14,6 +15,7 @@
 #include <linux/close_range.h>
 #include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,11 +47,26 @@ std::vector<char*> argv_of(const std::string& program, const std::vector<std::st
     return argv;
 }
 
+// Becomes readable once the process has ended, reaped or not. Opened while the child is
+// still ours and unreaped, so the descriptor can only ever mean this one process.
+int open_pidfd(pid_t pid) {
+    // Debian 12's C library declares pidfd_open without C linkage; the system call itself is
+    // the same everywhere.
+    return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+}
+
+struct ExitWatch {
+    int fd;
+    std::function<void()> fn;
+};
+
 class PosixChild final : public ChildProcess {
   public:
-    explicit PosixChild(pid_t pid) : m_pid(pid) {}
+    explicit PosixChild(pid_t pid) : m_pid(pid), m_pidfd(open_pidfd(pid)) {}
 
     ~PosixChild() override {
+        if (m_pidfd >= 0)
+            close(m_pidfd);
         std::lock_guard lock(m_mutex);
         if (m_ended)
             return;
@@ -100,6 +117,33 @@ class PosixChild final : public ChildProcess {
 
     long id() const override { return m_pid; }
 
+    void on_exit(std::function<void()> fn) override {
+        int fd = m_pidfd < 0 ? -1 : fcntl(m_pidfd, F_DUPFD_CLOEXEC, 0);
+        if (fd < 0) {
+            // No descriptor of the process (a kernel or sandbox without pidfd): a thread
+            // waits for its end instead, leaving the reaping to wait().
+            std::thread([pid = m_pid, fn = std::move(fn)] {
+                siginfo_t info{};
+                while (waitid(P_PID, pid, &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+                }
+                fn();
+            }).detach();
+            return;
+        }
+        g_unix_fd_add_full(
+            G_PRIORITY_DEFAULT, fd, G_IO_IN,
+            +[](gint, GIOCondition, gpointer data) -> gboolean {
+                static_cast<ExitWatch*>(data)->fn();
+                return G_SOURCE_REMOVE;
+            },
+            new ExitWatch{fd, std::move(fn)},
+            +[](gpointer data) {
+                auto* watch = static_cast<ExitWatch*>(data);
+                close(watch->fd);
+                delete watch;
+            });
+    }
+
   private:
     void reap_locked() {
         int status = 0;
@@ -116,6 +160,7 @@ class PosixChild final : public ChildProcess {
     }
 
     pid_t m_pid;
+    int m_pidfd;
     std::mutex m_mutex;
     bool m_ended = false;
     int m_status = -1;

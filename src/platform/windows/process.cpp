@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <thread>
+
 #include "platform/error.hpp"
 #include "platform/windows/command_line.hpp"
 #include "platform/windows/handle.hpp"
@@ -37,6 +39,18 @@ class WindowsChild final : public ChildProcess {
     }
 
     long id() const override { return static_cast<long>(m_id); }
+
+    void on_exit(std::function<void()> fn) override {
+        // A handle of its own, so the watch outlives this object and its handles.
+        HANDLE process = nullptr;
+        if (!DuplicateHandle(GetCurrentProcess(), m_process.get(), GetCurrentProcess(), &process,
+                             SYNCHRONIZE, FALSE, 0))
+            return;
+        std::thread([process = UniqueHandle(process), fn = std::move(fn)] {
+            WaitForSingleObject(process.get(), INFINITE);
+            fn();
+        }).detach();
+    }
 
   private:
     UniqueHandle m_process;

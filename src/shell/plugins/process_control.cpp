@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <unistd.h>
 
 #include "platform/error.hpp"
@@ -22,37 +24,43 @@ GDBusConnection* primary_connection(GApplication* app, const char** id) {
     return *id ? g_application_get_dbus_connection(app) : nullptr;
 }
 
+// A call to the bus daemon whose answer comes back on the main loop; the loop runs on
+// meanwhile, however long the bus takes (up to the time-out).
+void call_bus(GDBusConnection* bus, const char* method, GVariant* args,
+              std::function<void(bool)> done) {
+    auto* held = new std::function<void(bool)>(std::move(done));
+    g_dbus_connection_call(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method, args,
+        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kBusTimeoutMs, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<std::function<void(bool)>> done(
+                static_cast<std::function<void(bool)>*>(data));
+            GError* error = nullptr;
+            GVariant* r = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+            if (r)
+                g_variant_unref(r);
+            g_clear_error(&error);
+            (*done)(r != nullptr);
+        },
+        held);
+}
+
 void request_name_again(GApplication* app) {
     const char* id = nullptr;
     GDBusConnection* bus = primary_connection(app, &id);
     if (!bus)
         return;
-    GVariant* r = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-        g_variant_new("(su)", id, kNameDoNotQueue), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE,
-        kBusTimeoutMs, nullptr, nullptr);
-    if (r)
-        g_variant_unref(r);
+    call_bus(bus, "RequestName", g_variant_new("(su)", id, kNameDoNotQueue), [](bool) {});
 }
 
 } // namespace
 
-bool release_application_name(GApplication* app) {
+void release_application_name(GApplication* app, std::function<void(bool)> done) {
     const char* id = nullptr;
     GDBusConnection* bus = primary_connection(app, &id);
     if (!bus)
-        return true;
-    GError* error = nullptr;
-    GVariant* r = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ReleaseName",
-        g_variant_new("(s)", id), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kBusTimeoutMs,
-        nullptr, &error);
-    if (!r) {
-        g_clear_error(&error);
-        return false;
-    }
-    g_variant_unref(r);
-    return true;
+        return done(true);
+    call_bus(bus, "ReleaseName", g_variant_new("(s)", id), std::move(done));
 }
 
 ProcessControl::Options ProcessControl::defaults(std::function<void()> stop_tunnel) {
@@ -78,19 +86,19 @@ void ProcessControl::restart(Call call) {
 
         GApplication* app =
             m_options.application ? m_options.application : g_application_get_default();
-        release_application_name(app);
+        release_application_name(app, [this, app, exe, reply = c.reply](bool) mutable {
+            std::vector<char*> argv;
+            argv.push_back(const_cast<char*>(exe.c_str()));
+            for (auto& a : m_options.args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            std::fflush(nullptr);
+            execv(exe.c_str(), argv.data());
 
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(exe.c_str()));
-        for (auto& a : m_options.args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::fflush(nullptr);
-        execv(exe.c_str(), argv.data());
-
-        const int code = errno;
-        request_name_again(app);
-        c.reply.reject("can't restart " + exe + ": " + platform::display_text(code));
+            const int code = errno;
+            request_name_again(app);
+            reply.reject("can't restart " + exe + ": " + platform::display_text(code));
+        });
     });
 }
 

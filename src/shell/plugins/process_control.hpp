@@ -44,8 +44,8 @@ class ProcessControl {
     Options m_options;
 };
 
-// Gives up application's name on its bus so another process can take it; true when the
-// name is free for the next owner.
-bool release_application_name(GApplication* application);
+// Gives up application's name on its bus so another process can take it, without waiting
+// for the bus; done, on the main loop, is told whether the name is free for the next owner.
+void release_application_name(GApplication* application, std::function<void(bool)> done);
 
 } // namespace kiv::shell::plugins

@@ -4,8 +4,10 @@
 
 #include "platform/atomic_file.hpp"
 #include "platform/folders.hpp"
+#include "shell/main_thread.hpp"
 #include "shell/plugins/call_util.hpp"
 #include "shell/plugins/minisign.hpp"
+#include "shell/tasks.hpp"
 
 namespace kiv::shell::plugins {
 
@@ -29,6 +31,23 @@ std::expected<void, std::string> same_version(const Call& call,
     if (!it->is_string() || it->get<std::string>() != found->version)
         return std::unexpected("the update found by check is version " + found->version + ", not " +
                                it->dump());
+    return {};
+}
+
+// The package's minisign signature checked against the configured key; hashing hundreds of
+// megabytes, it runs on a worker.
+std::expected<void, std::string> verify_package(const std::string& pubkey,
+                                                const std::string& signature,
+                                                const std::string& package) {
+    auto key = minisign::parse_public_key_base64(pubkey);
+    if (!key)
+        return std::unexpected("the update can't be verified: " + key.error());
+    auto sig = minisign::parse_signature_field(signature);
+    if (!sig)
+        return std::unexpected("the update can't be verified: " + sig.error());
+    const auto* data = reinterpret_cast<const std::uint8_t*>(package.data());
+    if (auto ok = minisign::verify(*key, *sig, {data, package.size()}); !ok)
+        return std::unexpected("the update package was refused: " + ok.error());
     return {};
 }
 
@@ -88,50 +107,61 @@ void Updater::download_update(Done done) {
     req.url = update.package.url;
     req.timeout = m_options.download_timeout;
     req.max_body = m_options.max_package;
-    m_client.fetch(
-        std::move(req), https_url_allowed,
-        [this, alive = std::weak_ptr<int>(m_alive), update,
-         done](std::expected<HttpResponse, std::string> r) {
-            if (alive.expired())
-                return done(std::unexpected("the updater has gone away"));
-            if (!r)
-                return done(
-                    std::unexpected("the update package could not be downloaded: " + r.error()));
-            if (!success_status(r->head.status))
-                return done(std::unexpected("the update package's server answered " +
-                                            status_text(r->head)));
-            auto key = minisign::parse_public_key_base64(m_options.pubkey);
-            if (!key)
-                return done(std::unexpected("the update can't be verified: " + key.error()));
-            auto sig = minisign::parse_signature_field(update.package.signature);
-            if (!sig)
-                return done(std::unexpected("the update can't be verified: " + sig.error()));
-            const auto* data = reinterpret_cast<const std::uint8_t*>(r->body.data());
-            if (auto ok = minisign::verify(*key, *sig, {data, r->body.size()}); !ok)
-                return done(std::unexpected("the update package was refused: " + ok.error()));
-            m_verified = std::move(r->body);
-            done({});
-        });
+    m_client.fetch(std::move(req), https_url_allowed,
+                   [this, alive = std::weak_ptr<int>(m_alive), update,
+                    done](std::expected<HttpResponse, std::string> r) {
+                       if (alive.expired())
+                           return done(std::unexpected("the updater has gone away"));
+                       if (!r)
+                           return done(std::unexpected(
+                               "the update package could not be downloaded: " + r.error()));
+                       if (!success_status(r->head.status))
+                           return done(std::unexpected("the update package's server answered " +
+                                                       status_text(r->head)));
+                       auto package = std::make_shared<const std::string>(std::move(r->body));
+                       spawn_task([this, alive, package, pubkey = m_options.pubkey,
+                                   signature = update.package.signature, done] {
+                           auto verified = verify_package(pubkey, signature, *package);
+                           run_on_main_thread([this, alive, package, verified, done] {
+                               if (alive.expired())
+                                   return done(std::unexpected("the updater has gone away"));
+                               if (!verified)
+                                   return done(std::unexpected(verified.error()));
+                               m_verified = package;
+                               done({});
+                           });
+                       });
+                   });
 }
 
-std::expected<void, std::string> Updater::install_update() {
+void Updater::install_update(Done done) {
     if (!m_verified)
-        return std::unexpected("there is no verified update package to install");
-    const auto& target = m_options.install_path;
+        return done(std::unexpected("there is no verified update package to install"));
+    const auto target = m_options.install_path;
     if (target.empty())
-        return std::unexpected("the update can't be installed: the program's own path is unknown");
+        return done(
+            std::unexpected("the update can't be installed: the program's own path is unknown"));
     // The new executable keeps the old one's permissions.
     mode_t mode = 0755;
     struct stat st {};
     if (stat(target.c_str(), &st) == 0)
         mode = st.st_mode & 07777;
-    if (auto ok =
-            platform::replace_file(target, *m_verified, static_cast<std::filesystem::perms>(mode));
-        !ok)
-        return std::unexpected("the update can't be installed: " + ok.error());
-    m_verified.reset();
-    m_found.reset();
-    return {};
+    m_busy = true;
+    spawn_task([this, alive = std::weak_ptr<int>(m_alive), package = m_verified, target, mode,
+                done] {
+        auto written =
+            platform::replace_file(target, *package, static_cast<std::filesystem::perms>(mode));
+        run_on_main_thread([this, alive, written, done] {
+            if (alive.expired())
+                return done(std::unexpected("the updater has gone away"));
+            m_busy = false;
+            if (!written)
+                return done(std::unexpected("the update can't be installed: " + written.error()));
+            m_verified.reset();
+            m_found.reset();
+            done({});
+        });
+    });
 }
 
 void Updater::check(Call call) {
@@ -145,33 +175,33 @@ void Updater::check(Call call) {
 }
 
 void Updater::download(Call call) {
-    on_main_loop(std::move(call), [this](Call& c) {
-        start_download(c, [](Updater&) { return std::expected<void, std::string>(); });
-    });
+    on_main_loop(std::move(call),
+                 [this](Call& c) { start_download(c, [](Updater&, Done done) { done({}); }); });
 }
 
 void Updater::install(Call call) {
     on_main_loop(std::move(call), [this](Call& c) {
         if (m_busy)
-            return c.reply.reject("an update is being downloaded");
+            return c.reply.reject("an update is being downloaded or installed");
         if (auto ok = same_version(c, m_found); !ok)
             return c.reply.reject(ok.error());
-        if (auto ok = install_update(); !ok)
-            return c.reply.reject(ok.error());
-        c.reply.resolve(nullptr);
+        install_update([reply = c.reply](auto r) mutable {
+            if (!r)
+                return reply.reject(r.error());
+            reply.resolve(nullptr);
+        });
     });
 }
 
 void Updater::download_and_install(Call call) {
     on_main_loop(std::move(call), [this](Call& c) {
-        start_download(c, [](Updater& self) { return self.install_update(); });
+        start_download(c, [](Updater& self, Done done) { self.install_update(std::move(done)); });
     });
 }
 
-void Updater::start_download(Call& c,
-                             std::function<std::expected<void, std::string>(Updater&)> then) {
+void Updater::start_download(Call& c, std::function<void(Updater&, Done)> then) {
     if (m_busy)
-        return c.reply.reject("an update is already being downloaded");
+        return c.reply.reject("an update is already being downloaded or installed");
     if (auto ok = same_version(c, m_found); !ok)
         return c.reply.reject(ok.error());
     m_busy = true;
@@ -182,9 +212,11 @@ void Updater::start_download(Call& c,
         m_busy = false;
         if (!r)
             return reply.reject(r.error());
-        if (auto ok = then(*this); !ok)
-            return reply.reject(ok.error());
-        reply.resolve(nullptr);
+        then(*this, [reply](std::expected<void, std::string> done) mutable {
+            if (!done)
+                return reply.reject(done.error());
+            reply.resolve(nullptr);
+        });
     });
 }
 

@@ -26,7 +26,9 @@ namespace kiv::shell::plugins {
 //
 // Nothing is written before the package's minisign signature has been verified against
 // the configured key; the executable is replaced by writing the package beside it and
-// renaming it over, so a failure at any point leaves the old program whole.
+// renaming it over, so a failure at any point leaves the old program whole. Verifying and
+// writing a package of hundreds of megabytes take seconds: both run on a worker thread, so the
+// window keeps answering meanwhile.
 class Updater {
   public:
     struct Options {
@@ -58,16 +60,19 @@ class Updater {
     void check_update(CheckDone done);
     // Fetches and verifies the package of the update found by the last check.
     void download_update(Done done);
-    std::expected<void, std::string> install_update();
+    // Puts the verified package in place of the program; done runs on the main thread.
+    void install_update(Done done);
 
   private:
     // Downloads and verifies the update that check found, then runs then, answering c.
-    void start_download(Call& c, std::function<std::expected<void, std::string>(Updater&)> then);
+    void start_download(Call& c, std::function<void(Updater&, Done)> then);
 
     Options m_options;
     HttpClient m_client;
     std::optional<Update> m_found;
-    std::optional<std::string> m_verified; // the package bytes, once verified
+    // The package bytes, once verified; shared with the worker that writes them.
+    std::shared_ptr<const std::string> m_verified;
+    // A download or an install is under way.
     bool m_busy = false;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

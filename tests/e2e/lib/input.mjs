@@ -1,7 +1,7 @@
 // Real pointer and keyboard input (xdotool) on the program's window, at elements of the
 // interface or of a tab's page, and readers of the interface's stored tab state. A test that
 // uses it needs a display and a window manager of its own.
-import { execFileAsync, waitFor } from "./kiv.mjs";
+import { execFileAsync, waitFor, windows } from "./kiv.mjs";
 
 export const xdotool = (...args) => execFileAsync("xdotool", args.map(String));
 
@@ -71,8 +71,7 @@ export async function geometry(id) {
 export async function mainWindow(pid) {
   return waitFor(
     async () => {
-      const { stdout } = await xdotool("search", "--onlyvisible", "--pid", pid);
-      for (const id of stdout.trim().split("\n").filter(Boolean)) {
+      for (const id of await windows(["--onlyvisible", "--pid", String(pid)])) {
         const g = await geometry(id);
         if (g.WIDTH === 1280 && g.HEIGHT === 820) return id;
       }

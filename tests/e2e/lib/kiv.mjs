@@ -18,18 +18,27 @@ const run = promisify(execFile);
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// An answer that tells of a state still to come rather than of a fault: the web view asked about
+// isn't there yet, or its page was replaced (a navigation committed) before it answered. A check
+// throws one to say what it sees meanwhile, which a time-out then reports.
+export class NotYet extends Error {}
+
+class NoAnswer extends Error {}
+
 // Settles as promise does, or rejects once ms have passed without an answer.
 function within(promise, ms) {
   let timer;
   const late = new Promise((_, reject) => {
-    timer = setTimeout(() => reject(new Error(`no answer within ${ms} ms`)), ms);
+    timer = setTimeout(() => reject(new NoAnswer(`no answer within ${ms} ms`)), ms);
   });
   return Promise.race([promise, late]).finally(() => clearTimeout(timer));
 }
 
-// The time-out only bounds a failure: on a machine loaded by parallel builds the program can
-// take many seconds for what takes one when it is idle. It holds for a check that never answers
-// too (a script in a page that hangs), which fails as a time-out instead of holding the file.
+// Polls fn until it gives a truthy value, and resolves with that. The time-out only bounds a
+// failure: on a machine loaded by parallel builds the program can take many seconds for what takes
+// one when it is idle. It holds for a check that never answers too (a script in a page that hangs),
+// which fails as a time-out instead of holding the file. A check that throws has found a fault, not
+// a state still to come, and fails the wait at once; only a NotYet answer is waited past.
 export async function waitFor(fn, { timeout = 30000, interval = 50, what = "condition" } = {}) {
   const end = Date.now() + timeout;
   let last;
@@ -38,6 +47,8 @@ export async function waitFor(fn, { timeout = 30000, interval = 50, what = "cond
       last = await within(Promise.resolve().then(fn), Math.max(1, end - Date.now()));
       if (last) return last;
     } catch (e) {
+      if (e instanceof NoAnswer) break;
+      if (!(e instanceof NotYet)) throw new Error(`waiting for ${what}: ${e?.message ?? e}`, { cause: e });
       last = e;
     }
     await sleep(interval);
@@ -140,8 +151,12 @@ async function windowOfSession(session, id) {
   }
 }
 
-async function windows(args) {
-  const { stdout } = await run("xdotool", ["search", ...args]).catch((e) => ({ stdout: e.stdout ?? "" }));
+// The X windows that xdotool's search finds, none (its exit status 1) while there are none yet.
+export async function windows(args) {
+  const { stdout } = await run("xdotool", ["search", ...args]).catch((e) => {
+    if (e.code === 1) return { stdout: "" };
+    throw e;
+  });
   return stdout.trim().split("\n").filter(Boolean);
 }
 
@@ -166,6 +181,9 @@ export async function windowsNamedKeyring(session) {
   for (const id of await windows(["--name", "keyring"])) if ((await windowOfSession(session, id)).ours) named.push(id);
   return named;
 }
+
+// The test control's answers that NotYet stands for.
+const NOT_YET = /^(?:no web view .*|the page was replaced before it answered)$/;
 
 class Control {
   constructor(socketPath) {
@@ -205,7 +223,7 @@ class Control {
         const p = this.pending.get(msg.id);
         if (!p) continue;
         this.pending.delete(msg.id);
-        if ("error" in msg) p.reject(new Error(msg.error));
+        if ("error" in msg) p.reject(NOT_YET.test(msg.error) ? new NotYet(msg.error) : new Error(msg.error));
         else p.resolve(msg.ok);
       }
     });
@@ -269,9 +287,6 @@ const ENGINE_LINES = [
   fromWebProcess(String.raw`(?:GLib-GIO-CRITICAL|WARNING) \*\*: [\d:.]+: .*The connection is closed$`),
   // The same bus going away as it connects.
   fromWebProcess(String.raw`WARNING \*\*: [\d:.]+: Can't connect to a11y bus: .*$`),
-  // One whose page goes while the interface reloads has been seen to assert on an object
-  // already gone.
-  fromWebProcess(String.raw`GLib-GObject-CRITICAL \*\*: [\d:.]+: g_object_ref: assertion 'G_IS_OBJECT \(object\)' failed$`),
 ];
 
 export function glibWarnings(stderr) {
@@ -407,8 +422,7 @@ export async function startKiv(session, { args = [], env = {}, binary = e2eBinar
 export async function windowId(pid) {
   return waitFor(
     async () => {
-      const { stdout } = await run("xdotool", ["search", "--onlyvisible", "--pid", String(pid)]);
-      const ids = stdout.trim().split("\n").filter(Boolean);
+      const ids = await windows(["--onlyvisible", "--pid", String(pid)]);
       return ids[ids.length - 1];
     },
     { what: "the program's window" },
@@ -436,7 +450,12 @@ export async function pointerClick(kiv, selector) {
   await run("xdotool", ["mousemove", "--window", win, String(at.x), String(at.y)]);
   await run("xdotool", ["click", "1"]);
   // A click that ends the program (the Close button) takes the page with it.
-  await waitFor(async () => kiv.control.closed || (await kiv.eval("return window.__kivClicked")), {
+  const clicked = () =>
+    kiv.eval("return window.__kivClicked").catch((e) => {
+      if (kiv.control.closed) return true;
+      throw e;
+    });
+  await waitFor(async () => kiv.control.closed || (await clicked()), {
     what: `the click on ${selector}`,
     timeout: 90000,
   });

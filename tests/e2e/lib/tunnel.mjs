@@ -66,6 +66,15 @@ export function installWithFakeXray(root) {
   return exe;
 }
 
+// The program as installed without Xray, which Kiv doesn't ship: resources/ is there and empty.
+export function installWithoutXray(root) {
+  const dir = path.join(root, "install");
+  mkdirSync(path.join(dir, "resources"), { recursive: true });
+  const exe = path.join(dir, "kiv-e2e");
+  copyFileSync(e2eBinary, exe);
+  return exe;
+}
+
 // The stand-in's starts as it logged them ({program, config, pid, id}), oldest first.
 export function xrayStarts(log) {
   if (!existsSync(log)) return [];

@@ -1,6 +1,7 @@
 import { beforeEach, describe, expect, test, vi } from "vitest";
 import { http_fetch } from "../shared/http_fetch";
-import { ai_chat, type ChatRequest, type RequestMessage } from "./ai_chat";
+import { AiChatError, ai_chat, type ChatRequest, type RequestMessage } from "./ai_chat";
+import { ai_failure_text } from "./ai_texts";
 
 vi.mock("../shared/http_fetch", () => ({ http_fetch: vi.fn() }));
 const fetch_mock = vi.mocked(http_fetch);
@@ -13,8 +14,20 @@ const messages: RequestMessage[] = [
 ];
 const without_system = messages.slice(1);
 
-function answer(status: number, body: unknown) {
-  fetch_mock.mockResolvedValueOnce(new Response(typeof body === "string" ? body : JSON.stringify(body), { status }));
+function answer(status: number, body: unknown, type?: string) {
+  const headers = type === undefined ? undefined : { "content-type": type };
+  fetch_mock.mockResolvedValueOnce(new Response(typeof body === "string" ? body : JSON.stringify(body), { status, headers }));
+}
+// What the panel shows of a failure, in English and in Russian.
+async function failure_of(p: Promise<unknown>): Promise<[string, string]> {
+  const e = await p.then(
+    () => null,
+    (e: unknown) => e,
+  );
+  expect(e).toBeInstanceOf(AiChatError);
+  const f = (e as AiChatError).failure;
+  expect((e as AiChatError).message).toBe(ai_failure_text(f, false));
+  return [ai_failure_text(f, false), ai_failure_text(f, true)];
 }
 function sent() {
   const [url, init] = fetch_mock.mock.calls.at(-1)!;
@@ -110,9 +123,10 @@ describe("ai_chat routes", () => {
 
   test("without a key and without a shared endpoint nothing is sent", async () => {
     for (const sharedEndpoint of [null, undefined, ""]) {
-      await expect(ai_chat(req({ provider: "openai", apiKey: "", sharedEndpoint }))).rejects.toThrow(
-        new Error("No API key configured for openai"),
-      );
+      expect(await failure_of(ai_chat(req({ provider: "openai", apiKey: "", sharedEndpoint })))).toEqual([
+        "No API key configured for openai",
+        "Нет API-ключа для openai",
+      ]);
     }
     expect(fetch_mock).not.toHaveBeenCalled();
   });
@@ -139,16 +153,33 @@ describe("ai_chat replies", () => {
     await expect(ai_chat(req(route))).resolves.toBe(text);
   });
 
-  const long = "é".repeat(299) + "😀" + "tail";
+  const long = "é".repeat(199) + "😀" + "tail";
+  const page = "<!doctype html><html><head><title>500 Internal Server Error</title></head><body><h1>oops</h1></body></html>";
   test.each([
-    { route: { provider: "openai" }, status: 401, body: "bad key", error: "openai 401: bad key" },
-    { route: { provider: "openrouter" }, status: 500, body: long, error: `openrouter 500: ${"é".repeat(299)}😀` },
-    { route: { provider: "anthropic" }, status: 429, body: "slow down", error: "anthropic 429: slow down" },
-    { route: shared, status: 502, body: "", error: "Kiv AI 502: " },
-    { route: shared, status: 300, body: "{}", error: "Kiv AI 300: {}" },
-  ])("status $status → $error", async ({ route, status, body, error }) => {
-    answer(status, body);
-    await expect(ai_chat(req(route))).rejects.toThrow(new Error(error));
+    { route: { provider: "openai" }, status: 401, body: "bad key", en: "OpenAI answered 401: bad key", ru: "OpenAI ответил 401: bad key" },
+    {
+      route: { provider: "openai", apiKey: "sk-live-1234" },
+      status: 401,
+      type: "application/json",
+      body: { error: { message: "Incorrect API key provided: sk-live-1234.", type: "invalid_request_error" } },
+      en: "OpenAI answered 401: Incorrect API key provided: ••••.",
+      ru: "OpenAI ответил 401: Incorrect API key provided: ••••.",
+    },
+    { route: { provider: "groq" }, status: 500, type: "text/html", body: page, en: "Groq answered 500", ru: "Groq ответил 500" },
+    { route: { provider: "groq" }, status: 502, body: page, en: "Groq answered 502", ru: "Groq ответил 502" },
+    {
+      route: { provider: "openrouter" },
+      status: 500,
+      body: `\n  ${long}\nsecond line`,
+      en: `OpenRouter answered 500: ${"é".repeat(199)}😀…`,
+      ru: `OpenRouter ответил 500: ${"é".repeat(199)}😀…`,
+    },
+    { route: { provider: "anthropic" }, status: 429, body: "slow down", en: "Anthropic answered 429: slow down", ru: "Anthropic ответил 429: slow down" },
+    { route: shared, status: 502, body: "", en: "Kiv AI answered 502", ru: "Kiv AI ответил 502" },
+    { route: shared, status: 300, body: "{}", en: "Kiv AI answered 300", ru: "Kiv AI ответил 300" },
+  ])("status $status → $en", async ({ route, status, body, type, en, ru }) => {
+    answer(status, body, type);
+    expect(await failure_of(ai_chat(req(route)))).toEqual([en, ru]);
   });
 
   test("299 still counts as success", async () => {
@@ -156,21 +187,21 @@ describe("ai_chat replies", () => {
     await expect(ai_chat(req({}))).resolves.toBe("from choices");
   });
 
-  test("a body that is not JSON fails with the JSON reader's message", async () => {
+  test("a body that is not JSON says so, without the reader's own words", async () => {
     answer(200, "<html>oops</html>");
-    let expected = "";
-    try {
-      JSON.parse("<html>oops</html>");
-    } catch (e) {
-      expected = (e as Error).message;
-    }
-    await expect(ai_chat(req({}))).rejects.toThrow(expected);
+    expect(await failure_of(ai_chat(req({ provider: "openai" })))).toEqual([
+      "OpenAI sent a reply that isn't JSON",
+      "OpenAI прислал ответ не в формате JSON",
+    ]);
   });
 
-  test("a refused request fails with the shell's text as it comes", async () => {
+  test("a refused or failed request says which service, then the shell's text, without the key", async () => {
     fetch_mock.mockRejectedValueOnce("request refused: https://elsewhere.test/ is not on the HTTP allow-list");
-    await expect(ai_chat(req(shared))).rejects.toBe(
-      "request refused: https://elsewhere.test/ is not on the HTTP allow-list",
-    );
+    expect(await failure_of(ai_chat(req(shared)))).toEqual([
+      "Couldn't reach Kiv AI: request refused: https://elsewhere.test/ is not on the HTTP allow-list",
+      "Не удалось связаться с Kiv AI: request refused: https://elsewhere.test/ is not on the HTTP allow-list",
+    ]);
+    fetch_mock.mockRejectedValueOnce(new Error("Connection refused for key gsk-1234"));
+    expect((await failure_of(ai_chat(req({ apiKey: "gsk-1234" }))))[0]).toBe("Couldn't reach Groq: Connection refused for key ••••");
   });
 });

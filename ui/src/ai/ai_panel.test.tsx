@@ -2,6 +2,8 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { install_fake_ipc, type PendingCall } from "../test/fake_ipc";
 import { tab_store, type Tab } from "../tabs/tab_store";
+import { locale_store } from "../texts/locale_store";
+import type { TextKey } from "../texts/interface_texts";
 import { ui_text } from "../texts/ui_text";
 import { ai_providers } from "./ai_providers";
 import { ai_store } from "./ai_store";
@@ -27,10 +29,11 @@ const field = () => screen.getByPlaceholderText(ui_text("ai_placeholder")) as HT
 const send_button = () => document.querySelector<HTMLButtonElement>("button[data-ai-send]")!;
 const bubbles = () => [...document.querySelectorAll("[data-role]")].map((b) => [b.getAttribute("data-role"), b.textContent]);
 const error_text = () => screen.queryByRole("alert")?.textContent ?? null;
+const not_answered = () => [...document.querySelectorAll("[data-role][data-failed]")].map((b) => b.textContent);
 const type = (text: string) => act(() => void fireEvent.change(field(), { target: { value: text } }));
 const enter = (shiftKey = false) => act(() => void fireEvent.keyDown(field(), { key: "Enter", shiftKey }));
 const click = (el: Element) => act(() => void fireEvent.click(el));
-const quick = (key: string) => click(screen.getByText(ui_text(key)));
+const quick = (key: TextKey) => click(screen.getByText(ui_text(key)));
 
 type Settings = Partial<ReturnType<typeof ai_store.getState>>;
 function settings(over: Settings) {
@@ -51,6 +54,18 @@ afterEach(() => {
 });
 
 describe("readiness", () => {
+  test.each([
+    ["en", "groq", "Pick a provider and paste an API key in Settings. Groq is free."],
+    ["en", "openai", "Paste your OpenAI API key in Settings."],
+    ["ru", "anthropic", "Вставь ключ Anthropic в Настройках."],
+  ])("the setup card's hint (%s) follows the provider: %s", (locale, provider, hint) => {
+    locale_store.setState({ locale });
+    settings({ provider, useShared: false });
+    render(<AiPanel open onClose={() => {}} />);
+    expect(screen.getByText(hint)).toBeTruthy();
+    locale_store.setState({ locale: "en" });
+  });
+
   test("first start: setup card above the quick actions; a quick action only says there is no key", async () => {
     render(<AiPanel open onClose={() => {}} />);
     const card = screen.getByText(ui_text("ai_setup_needed")).closest("button")!;
@@ -159,20 +174,32 @@ describe("sending", () => {
     ]);
   });
 
-  test("a failure keeps the unanswered message and shows the error until the next send", async () => {
+  test("a failure keeps the unanswered message, marked, and shows the error until the next send, in the language of the moment", async () => {
     render(<AiPanel open onClose={() => {}} />);
     await type("hi");
     await enter();
     await reply(fetches()[0], 503, "down");
-    expect(error_text()).toBe('Kiv AI 503: "down"');
+    expect(error_text()).toBe("Kiv AI answered 503: down");
     expect(bubbles()).toEqual([["user", "hi"]]);
+    expect(not_answered()).toEqual(["hi"]);
     expect(field().value).toBe("");
+    act(() => locale_store.setState({ locale: "ru" }));
+    expect(error_text()).toBe("Kiv AI ответил 503: down");
+    expect(screen.getByText("Без ответа")).toBeTruthy();
+    act(() => locale_store.setState({ locale: "en" }));
     await type("again");
     await enter();
     expect(error_text()).toBeNull();
     fake.calls.at(-1)!.reject("request refused: https://ai.test/chat is not on the HTTP allow-list");
     await settle();
-    expect(error_text()).toBe("request refused: https://ai.test/chat is not on the HTTP allow-list");
+    expect(error_text()).toBe("Couldn't reach Kiv AI: request refused: https://ai.test/chat is not on the HTTP allow-list");
+    await type("third");
+    await enter();
+    await reply(fetches()[2], 200, openai_reply("yes"));
+    // The earlier failures keep their marks after a later answer.
+    expect(not_answered()).toEqual(["hi", "again"]);
+    expect(bubbles().at(-1)).toEqual(["assistant", "yes"]);
+    expect(error_text()).toBeNull();
   });
 
   test("Clear during a running request empties at once; the reply then stands alone", async () => {

@@ -8,22 +8,28 @@ import {
   Settings,
   Sparkles,
   Trash2,
+  TriangleAlert,
   WandSparkles,
   X,
   type LucideIcon,
 } from "lucide-react";
-import { useEffect, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
+import { Fragment, useEffect, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
 import { useStore } from "zustand";
 import { is_web_url, random_uuid } from "../shared/ids";
 import { SETTINGS_URL, tab_store } from "../tabs/tab_store";
+import { locale_store } from "../texts/locale_store";
 import { useUiText } from "../texts/ui_text";
-import { ai_chat, type RequestMessage } from "./ai_chat";
+import { AiChatError, ai_chat, type RequestMessage } from "./ai_chat";
 import { ai_store, shared_endpoint, type AiState } from "./ai_store";
+import { NOT_ANSWERED, ai_failure_text, provider_setup_hint, type AiFailure } from "./ai_texts";
+import type { TextKey } from "../texts/interface_texts";
 
 export interface ChatMessage {
   id: string;
   role: "user" | "assistant";
   content: string;
+  // A message whose request failed keeps the mark after the error has gone.
+  failed?: boolean;
 }
 
 export interface AiPanelProps {
@@ -46,7 +52,7 @@ export function system_message(url: string | null): string {
 }
 
 interface QuickAction {
-  label: string;
+  label: TextKey;
   icon: LucideIcon;
   prompt(url: string | null): string;
 }
@@ -74,7 +80,11 @@ function active_url(): string | null {
   return page_url(tabs.find((t) => t.id === activeId)?.url);
 }
 
-const failure_text = (e: unknown) => (e instanceof Error ? e.message : String(e));
+// Kept as what went wrong, not as a text, so that it reads in the language of the moment.
+type PanelError = { failure: AiFailure } | { key: TextKey } | { text: string };
+
+const panel_error = (e: unknown): PanelError =>
+  e instanceof AiChatError ? { failure: e.failure } : { text: e instanceof Error ? e.message : String(e) };
 
 // The conversation lives here and not in the drawn panel, so closing the panel keeps it, and a
 // request that is still running lands in it when it answers.
@@ -83,7 +93,9 @@ export function AiPanel({ open, onClose }: AiPanelProps) {
   const [messages, setMessages] = useState<ChatMessage[]>([]);
   const [input, setInput] = useState("");
   const [busy, setBusy] = useState(false);
-  const [error, setError] = useState<string | null>(null);
+  const [error, setError] = useState<PanelError | null>(null);
+  const ru = useStore(locale_store, (s) => s.locale === "ru");
+  const provider = useStore(ai_store, (s) => s.provider);
   // What a send reads at once, before the next render has caught up (two sends in one tick).
   const now = useRef({ messages, busy });
   const ready = useStore(ai_store, is_ready);
@@ -111,12 +123,13 @@ export function AiPanel({ open, onClose }: AiPanelProps) {
     if (text === "" || now.current.busy) return;
     const settings = ai_store.getState();
     if (!is_ready(settings)) {
-      setError(t("ai_no_key"));
+      setError({ key: "ai_no_key" });
       return;
     }
     setError(null);
     setInput("");
-    set_messages((m) => [...m, { id: random_uuid(), role: "user", content: text }]);
+    const id = random_uuid();
+    set_messages((m) => [...m, { id, role: "user", content: text }]);
     set_busy(true);
     const request: RequestMessage[] = [
       { role: "system", content: system_message(active_url()) },
@@ -132,7 +145,8 @@ export function AiPanel({ open, onClose }: AiPanelProps) {
       });
       set_messages((m) => [...m, { id: random_uuid(), role: "assistant", content: reply }]);
     } catch (e) {
-      setError(failure_text(e));
+      setError(panel_error(e));
+      set_messages((m) => m.map((msg) => (msg.id === id ? { ...msg, failed: true } : msg)));
     } finally {
       set_busy(false);
     }
@@ -156,6 +170,8 @@ export function AiPanel({ open, onClose }: AiPanelProps) {
   }, [messages, busy]);
 
   const go_settings = () => openOrFocus(SETTINGS_URL);
+  const error_text =
+    error === null ? null : "failure" in error ? ai_failure_text(error.failure, ru) : "key" in error ? t(error.key) : error.text;
 
   return (
     <AnimatePresence>
@@ -200,7 +216,7 @@ export function AiPanel({ open, onClose }: AiPanelProps) {
                     }
                   >
                     <div>{t("ai_setup_needed")}</div>
-                    <div className="opacity-70">{t("ai_setup_hint")}</div>
+                    <div className="opacity-70">{provider_setup_hint(provider, ru) ?? t("ai_setup_hint")}</div>
                   </button>
                 )}
                 <div className="text-[11px] uppercase text-[var(--text-dim)]">{t("quick_actions")}</div>
@@ -223,18 +239,27 @@ export function AiPanel({ open, onClose }: AiPanelProps) {
               </>
             ) : (
               messages.map((m) => (
-                <motion.div
-                  key={m.id}
-                  data-role={m.role}
-                  initial={{ opacity: 0, y: 4 }}
-                  animate={{ opacity: 1, y: 0 }}
-                  className={
-                    "max-w-[90%] whitespace-pre-wrap break-words rounded-lg px-3 py-2 text-[12.5px] text-[var(--text)] " +
-                    (m.role === "user" ? "self-end bg-[var(--accent-soft)]" : "self-start bg-[var(--surface)]")
-                  }
-                >
-                  {m.content}
-                </motion.div>
+                <Fragment key={m.id}>
+                  <motion.div
+                    data-role={m.role}
+                    data-failed={m.failed ? "" : undefined}
+                    initial={{ opacity: 0, y: 4 }}
+                    animate={{ opacity: 1, y: 0 }}
+                    className={
+                      "max-w-[90%] whitespace-pre-wrap break-words rounded-lg px-3 py-2 text-[12.5px] text-[var(--text)] " +
+                      (m.role === "user" ? "self-end bg-[var(--accent-soft)]" : "self-start bg-[var(--surface)]")
+                    }
+                    style={m.failed ? { border: "1px solid rgba(220,38,38,0.55)" } : undefined}
+                  >
+                    {m.content}
+                  </motion.div>
+                  {m.failed && (
+                    <div data-kiv-not-answered="" className="-mt-[0.5rem] flex items-center gap-1 self-end text-[10.5px] text-[var(--text-dim)]">
+                      <TriangleAlert size={10} color="#dc2626" />
+                      {ru ? NOT_ANSWERED.ru : NOT_ANSWERED.en}
+                    </div>
+                  )}
+                </Fragment>
               ))
             )}
             {busy && (
@@ -249,12 +274,12 @@ export function AiPanel({ open, onClose }: AiPanelProps) {
                 {t("ai_thinking")}
               </div>
             )}
-            {error !== null && (
+            {error_text !== null && (
               <div
                 role="alert"
-                className="whitespace-pre-wrap break-words rounded-lg bg-[rgba(220,38,38,0.15)] px-3 py-2 text-[11.5px] text-[#ff8a8a]"
+                className="kiv-error-text whitespace-pre-wrap break-words rounded-lg bg-[rgba(220,38,38,0.15)] px-3 py-2 text-[11.5px] text-[#ff8a8a]"
               >
-                {error}
+                {error_text}
               </div>
             )}
           </div>

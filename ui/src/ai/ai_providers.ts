@@ -1,20 +1,39 @@
 export interface AiProvider {
   id: string;
+  // The chip's label in settings, in English and in Russian.
   name: string;
+  nameRu: string;
+  // The service by its own name, as messages about it call it.
+  service: string;
+  // Where its users get a key.
+  keyHost: string;
   defaultModel: string;
   models: readonly string[];
 }
 
-function provider(id: string, name: string, models: readonly [string, ...string[]]): AiProvider {
-  return { id, name, defaultModel: models[0], models };
+function provider(
+  id: string,
+  [name, nameRu]: [string, string],
+  [service, keyHost]: [string, string],
+  models: readonly [string, ...string[]],
+): AiProvider {
+  return { id, name, nameRu, service, keyHost, defaultModel: models[0], models };
 }
 
 // In the order of the provider chips in settings; a provider's default model is the first of its list.
 export const ai_providers: readonly AiProvider[] = [
-  provider("groq", "Groq (free tier)", ["llama-3.3-70b-versatile", "llama-3.1-8b-instant", "mixtral-8x7b-32768"]),
-  provider("openai", "OpenAI", ["gpt-4o-mini", "gpt-4o", "gpt-4-turbo"]),
-  provider("anthropic", "Anthropic", ["claude-haiku-4-5-20251001", "claude-sonnet-4-6", "claude-opus-4-8"]),
-  provider("openrouter", "OpenRouter", [
+  provider("groq", ["Groq (free tier)", "Groq (бесплатный тариф)"], ["Groq", "console.groq.com"], [
+    "llama-3.3-70b-versatile",
+    "llama-3.1-8b-instant",
+    "mixtral-8x7b-32768",
+  ]),
+  provider("openai", ["OpenAI", "OpenAI"], ["OpenAI", "platform.openai.com"], ["gpt-4o-mini", "gpt-4o", "gpt-4-turbo"]),
+  provider("anthropic", ["Anthropic", "Anthropic"], ["Anthropic", "console.anthropic.com"], [
+    "claude-haiku-4-5-20251001",
+    "claude-sonnet-4-6",
+    "claude-opus-4-8",
+  ]),
+  provider("openrouter", ["OpenRouter", "OpenRouter"], ["OpenRouter", "openrouter.ai"], [
     "meta-llama/llama-3.3-70b-instruct",
     "anthropic/claude-3.5-sonnet",
     "openai/gpt-4o-mini",

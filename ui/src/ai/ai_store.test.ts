@@ -55,7 +55,7 @@ describe("ai_store", () => {
       provider: "anthropic",
       model: "llama-3.3-70b-versatile",
       apiKeys: {},
-      useShared: true,
+      useShared: false,
       sharedEndpoint: "",
     });
   });

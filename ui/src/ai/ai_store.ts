@@ -59,7 +59,9 @@ export function create_ai_store() {
       provider: "groq",
       model: "llama-3.3-70b-versatile",
       apiKeys: {},
-      useShared: true,
+      // Off until there is an endpoint to use: on with none, it would promise an assistant without a
+      // key while every request still needs one.
+      useShared: false,
       sharedEndpoint: "",
       setProvider: (provider) => {
         const known = provider_by_id(provider);

@@ -4,12 +4,13 @@ import { tab_store } from "../tabs/tab_store";
 import { ui_store } from "../shared/ui_store";
 import { TitleBar } from "./title_bar";
 import { TooltipLayer } from "./tooltip_layer";
+import { StorageNotice } from "./storage_notice";
 import { useOpenUrlEvents, useUpdateCheck } from "./startup_effects";
 import { ContentArea } from "../content/content_area";
 import { usePageLoadEvents } from "../content/page_load";
 import { usePageCrashEvents } from "../content/page_crash";
 import { usePageHangEvents } from "../content/page_hang";
-import { useLinkDropEvents } from "../content/link_drops";
+import { useLinkDropEvents } from "../commands/link_drops";
 import { usePermissionEvents } from "../permissions/permission_prompt";
 import { useNewWindowEvents } from "../content/page_windows";
 import { usePageColorScheme, useThemeEngine } from "../theme/theme_engine";
@@ -89,6 +90,7 @@ export function AppRoot() {
           <Sidebar hidden={sidebarHidden} onToggleAI={flags.toggleAi} />
           <div className="flex min-w-0 flex-1 flex-col">
             <Toolbar onToggleAI={flags.toggleAi} />
+            <StorageNotice />
             <ContentArea />
           </div>
           <AiPanel open={flags.aiOpen} onClose={flags.closeAi} />

@@ -7,6 +7,7 @@ import { create_bookmark_store } from "../search/bookmark_store";
 import { create_history_store } from "../search/history_store";
 import { create_search_store } from "../search/search_store";
 import { create_tab_store } from "../tabs/tab_store";
+import { RECORD_BUDGETS } from "../shared/storage_budget";
 import { install_fake_ipc } from "../test/fake_ipc";
 import { create_locale_store } from "../texts/locale_store";
 import { create_customize_store, customize_defaults } from "../theme/customize_store";
@@ -134,6 +135,22 @@ afterEach(() => {
 describe("a stored record that is all of the right shape", () => {
   test.each(stores)("$key loads every field and reports nothing", ({ key, version, make, sample }) => {
     localStorage.setItem(key, JSON.stringify({ state: sample, version }));
+    const state = store_state(make);
+    for (const [field, value] of Object.entries(sample)) expect(state[field], field).toEqual(value);
+    expect(error).not.toHaveBeenCalled();
+  });
+});
+
+test("every store's record has a share of local storage of its own", () => {
+  for (const { key } of stores) expect(Object.hasOwn(RECORD_BUDGETS, key), key).toBe(true);
+  expect(Object.keys(RECORD_BUDGETS).sort()).toEqual(stores.map((s) => s.key).sort());
+});
+
+describe("a stored record of another version", () => {
+  // Version 0 stores have no earlier version; a later one (a downgrade) is read by the same rule.
+  test.each(stores)("$key keeps every field of the right shape", ({ key, version, make, sample }) => {
+    vi.spyOn(console, "info").mockImplementation(() => {});
+    localStorage.setItem(key, JSON.stringify({ state: sample, version: version > 0 ? version - 1 : version + 1 }));
     const state = store_state(make);
     for (const [field, value] of Object.entries(sample)) expect(state[field], field).toEqual(value);
     expect(error).not.toHaveBeenCalled();

@@ -1,6 +1,5 @@
 import { invoke } from "./ipc";
 import { enqueue } from "./webview_queue";
-import { translate_script } from "../translate/translate_script";
 
 export interface Rect {
   x: number;
@@ -35,7 +34,6 @@ export const native_bridge = {
   endProcess: (label: string) => invoke("webview_end_process", { label }),
   answerPermission: (label: string, id: string, allow: boolean) => invoke("permission_answer", { label, id, allow }),
   cancelDownload: (id: string) => invoke("download_cancel", { id }),
-  translate: (label: string, code: string) => evaluate(label, translate_script(code)),
   setBounds(label: string, rect: Rect) {
     const { x, y, width, height } = rect;
     return invoke("webview_set_bounds", { label, x, y, width, height });

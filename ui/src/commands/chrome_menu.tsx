@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState } from "react";
 import { native_bridge } from "../bridge/native_bridge";
 import { reload_page } from "../content/page_crash";
-import { is_web_url } from "../shared/ids";
+import { is_page_url } from "../shared/ids";
 import { place_menu } from "../shared/menu_place";
 import { usePageCover } from "../shared/page_cover";
 import { SETTINGS_URL, tab_store } from "../tabs/tab_store";
@@ -53,7 +53,7 @@ function edit_items(target: HTMLElement): MenuItem[] {
 function navigation_items(): MenuItem[] {
   const { tabs, activeId } = tab_store.getState();
   const active = tabs.find((t) => t.id === activeId);
-  const web = active && is_web_url(active.url) ? active : null;
+  const web = active && is_page_url(active.url) ? active : null;
   const page = (f: (label: string) => Promise<unknown>) => () => {
     if (web) f(web.id).catch(() => {});
   };

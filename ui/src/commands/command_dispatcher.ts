@@ -3,7 +3,7 @@ import { invoke, listen_for_effect } from "../bridge/ipc";
 import { native_bridge } from "../bridge/native_bridge";
 import { reload_page } from "../content/page_crash";
 import { bookmark_store } from "../search/bookmark_store";
-import { is_web_url } from "../shared/ids";
+import { is_page_url } from "../shared/ids";
 import { ui_store } from "../shared/ui_store";
 import { NEW_TAB_URL, SETTINGS_URL, tab_store, type Tab } from "../tabs/tab_store";
 import { zoom_store } from "../tabs/zoom_store";
@@ -45,7 +45,7 @@ function active_tab(): Tab | undefined {
 // The active tab when it shows a web page; page-bound commands do nothing on internal pages.
 function active_web_tab(): Tab | null {
   const tab = active_tab();
-  return tab && is_web_url(tab.url) ? tab : null;
+  return tab && is_page_url(tab.url) ? tab : null;
 }
 
 // After the tab in front changed, the keyboard goes where the user looks: into a web tab's page

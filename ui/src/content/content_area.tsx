@@ -1,5 +1,5 @@
 import { useStore } from "zustand";
-import { is_web_url } from "../shared/ids";
+import { is_page_url } from "../shared/ids";
 import { PAGE_AREA_ID } from "../shared/page_cover";
 import { ui_store } from "../shared/ui_store";
 import { NewtabPage } from "../newtab/newtab_page";
@@ -15,7 +15,7 @@ export function ContentArea() {
   const suppressed = useStore(ui_store, (s) => s.suppressed);
   const activeUrl = useStore(tab_store, (s) => s.tabs.find((t) => t.id === s.activeId)?.url);
   const activeId = useStore(tab_store, (s) => s.activeId);
-  const page = activeUrl !== undefined && is_web_url(activeUrl);
+  const page = activeUrl !== undefined && is_page_url(activeUrl);
   const crashed = useStore(crash_store, (s) => page && is_crashed(s.crashed, { id: activeId, url: activeUrl }));
   const hung = useStore(hang_store, (s) => page && !crashed && hang_notice_shown(s, activeId));
   // With no tab to show, the start page stands in, so the window is never blank.

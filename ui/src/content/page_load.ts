@@ -1,11 +1,12 @@
 import { useEffect } from "react";
 import { listen_for_effect } from "../bridge/ipc";
 import { native_bridge } from "../bridge/native_bridge";
-import { is_web_url } from "../shared/ids";
+import { is_page_url, is_web_url } from "../shared/ids";
 import { loading_store } from "../tabs/loading_store";
 import { tab_store } from "../tabs/tab_store";
 import { zoom_store } from "../tabs/zoom_store";
 import { locale_store } from "../texts/locale_store";
+import { forget_translation, translate_tab } from "../translate/translate_run";
 import { note_page_address } from "./webview_host";
 
 export interface PageLoadEvent {
@@ -34,7 +35,7 @@ function as_event(payload: unknown): PageLoadEvent | null {
 
 // The tab follows where its page is, whether a load or the page's own history said so.
 function follow_page_address(label: string, url: string) {
-  if (!is_web_url(url)) return;
+  if (!is_page_url(url)) return;
   // The host's record first: the address change below then doesn't look like a new destination.
   note_page_address(label, url);
   const tab = tab_store.getState().tabs.find((t) => t.id === label);
@@ -44,7 +45,10 @@ function follow_page_address(label: string, url: string) {
 export function handle_page_load(e: PageLoadEvent) {
   loading_store.getState().setLoading(e.label, e.loading);
   follow_page_address(e.label, e.url);
-  if (e.loading) return;
+  if (e.loading) {
+    forget_translation(e.label);
+    return;
+  }
 
   const factor = zoom_store.getState().zoom[e.label];
   if (factor !== undefined && factor !== 1) native_bridge.setZoom(e.label, factor).catch(() => {});
@@ -53,7 +57,7 @@ export function handle_page_load(e: PageLoadEvent) {
   const { autoTranslate, translateTo } = locale_store.getState();
   const url = tab_store.getState().tabs.find((t) => t.id === e.label)?.url;
   if (autoTranslate && url !== undefined && is_web_url(url) && !is_google_address(url)) {
-    setTimeout(() => native_bridge.translate(e.label, translateTo).catch(() => {}), AUTO_TRANSLATE_DELAY_MS);
+    setTimeout(() => void translate_tab(e.label, translateTo), AUTO_TRANSLATE_DELAY_MS);
   }
 }
 

@@ -12,7 +12,7 @@ import { loading_store } from "../tabs/loading_store";
 import { zoom_store } from "../tabs/zoom_store";
 import { theme_store } from "../theme/theme_store";
 import { locale_store } from "../texts/locale_store";
-import { PopupButtons } from "../popups/popup_buttons";
+import { PopupButtons } from "../toolbar/popup_buttons";
 import { popup_control } from "../popups/popup_control";
 import { tunnel_action } from "../popups/tunnel_button";
 import { privacy_store } from "../privacy/privacy_store";
@@ -461,9 +461,17 @@ describe("page loads", () => {
     act(() => tab_store.getState().updateTab("t1", { url: "https://typed.test/" }));
     await settle();
     expect(sent("webview_navigate")).toEqual([["webview_navigate", "t1", { url: "https://typed.test/" }]]);
-    // An internal address reported by the engine doesn't replace the tab's.
-    act(() => fake.fire("kiv-page-load", { label: "t1", loading: true, url: "about:blank" }));
-    expect(tab_store.getState().tabs[0].url).toBe("https://typed.test/");
+    // An address no tab stands for (a data: page, the engine's about:blank) doesn't replace the
+    // tab's; an about: page the page went to does, and the page is not sent there again.
+    for (const url of ["data:text/html,x", "about:blank", "about:blank#x", "about:srcdoc"]) {
+      act(() => fake.fire("kiv-page-load", { label: "t1", loading: true, url }));
+      expect(tab_store.getState().tabs[0].url).toBe("https://typed.test/");
+    }
+    act(() => fake.fire("kiv-page-load", { label: "t1", loading: false, url: "about:kiv-nowhere" }));
+    await settle();
+    expect(tab_store.getState().tabs[0].url).toBe("about:kiv-nowhere");
+    expect(sent("webview_navigate")).toHaveLength(1);
+    expect(sent("webview_destroy")).toEqual([]);
   });
 
   test("an address change within the page moves the tab's address, with no loading state and no navigate", async () => {
@@ -474,7 +482,7 @@ describe("page loads", () => {
       act(() => fake.fire("kiv-page-address", { label: "t1", url }));
       expect(tab_store.getState().tabs[0].url).toBe(url);
     }
-    act(() => fake.fire("kiv-page-address", { label: "t1", url: "about:blank" }));
+    act(() => fake.fire("kiv-page-address", { label: "t1", url: "data:text/html,x" }));
     await settle();
     expect(tab_store.getState().tabs[0].url).toBe("https://site1.test/pushed#part");
     expect(loading_store.getState().loading).toEqual({});

@@ -1,5 +1,5 @@
 import { native_bridge, type Rect } from "../bridge/native_bridge";
-import { is_web_url } from "../shared/ids";
+import { is_page_url } from "../shared/ids";
 import { is_crashed } from "../tabs/crash_store";
 import { loading_store } from "../tabs/loading_store";
 import type { Tab } from "../tabs/tab_store";
@@ -178,7 +178,7 @@ export class WebviewHostCore {
     if (cancelled()) return;
 
     const active = tabs.find((t) => t.id === activeId);
-    const page = active && is_web_url(active.url) && standing.has(active.id) ? active : null;
+    const page = active && is_page_url(active.url) && standing.has(active.id) ? active : null;
     if (page) {
       const label = page.id;
       const want = {
@@ -278,7 +278,7 @@ export class WebviewHostCore {
   // new destination and navigate the page to where it already is.
   note_address(label: string, url: string) {
     const record = this.live_views.get(label);
-    if (record && is_web_url(url)) record.url = url;
+    if (record && is_page_url(url)) record.url = url;
   }
 
   close() {

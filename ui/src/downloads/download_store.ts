@@ -128,6 +128,11 @@ export function create_download_store() {
       key: "kiv-downloads",
       shape: { items: is_array },
       record: (s) => ({ items: kept(s.items) }),
+      // A list too large for its share (addresses of data, say) keeps its newer half.
+      shrink: (record) => {
+        const items = record.items as DownloadRecord[];
+        return items.length ? { items: items.slice(0, items.length >> 1) } : null;
+      },
       merge(_defaults, stored) {
         if (!Array.isArray(stored.items)) return {};
         const items = stored.items.filter(is_record);

@@ -5,7 +5,7 @@ import { native_popup } from "../popups/native_popup";
 import { measured_box, popup_control } from "../popups/popup_control";
 import { locale_store } from "../texts/locale_store";
 import { useUiText } from "../texts/ui_text";
-import { IconButton } from "../toolbar/icon_button";
+import { IconButton } from "../shared/icon_button";
 import { badge_text, download_store } from "./download_store";
 import { native_bridge } from "../bridge/native_bridge";
 import { UI_POPUP_LABEL } from "../popups/native_popup";

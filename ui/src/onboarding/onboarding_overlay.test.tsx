@@ -147,7 +147,10 @@ describe("the default-browser button", () => {
     return screen.getByText("Make default browser");
   };
 
-  const failure = () => document.querySelector("[data-kiv-default-apps-failure]")?.textContent ?? null;
+  const failure = () => {
+    const box = document.querySelector("[data-kiv-default-apps-failure]");
+    return box && `${box.querySelector("[data-kiv-failure-lead]")!.textContent} ${box.querySelector("[data-kiv-failure-reason]")!.textContent}`;
+  };
 
   test("its text says the settings opened only once they have; a failure to open them is told under it", async () => {
     const button = await to_last_step();
@@ -166,7 +169,7 @@ describe("the default-browser button", () => {
     });
     expect(error).toHaveBeenCalledWith(expect.stringContaining("open_default_apps_settings"), "XDG_CURRENT_DESKTOP is not set");
     expect(button.textContent).toBe("Make default browser");
-    expect(failure()).toBe("Couldn't open the settings: XDG_CURRENT_DESKTOP is not set");
+    expect(failure()).toBe("Couldn't open the default-apps settings: open them yourself and choose Kiv there. (XDG_CURRENT_DESKTOP is not set)");
     // A new attempt forgets the old failure and, once the settings open, says so.
     fireEvent.click(button);
     expect(failure()).toBeNull();
@@ -207,7 +210,7 @@ describe("the default-browser button", () => {
     });
     expect(error).toHaveBeenCalledWith(expect.stringContaining("register_browser"), "registry locked");
     expect(button.textContent).toBe("Make default browser");
-    expect(failure()).toBe("Couldn't register Kiv: registry locked");
+    expect(failure()).toBe("Couldn't register Kiv as a browser. (registry locked)");
     expect(fake.calls.map((c) => c.cmd)).toEqual(["register_browser"]);
     fireEvent.click(button);
     expect(fake.calls.map((c) => c.cmd)).toEqual(["register_browser", "register_browser"]);

@@ -3,12 +3,13 @@ import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { bookmark_store } from "../search/bookmark_store";
 import { history_store } from "../search/history_store";
 import { new_tab, tab_store, type Tab } from "../tabs/tab_store";
+import type { TextKey } from "../texts/interface_texts";
 import { text_for } from "../texts/ui_text";
 import { install_fake_ipc } from "../test/fake_ipc";
 import { CommandPalette } from "./command_palette";
 import { palette_entries, short_url, type PaletteActions, type PaletteInputs } from "./palette_entries";
 
-const t = (key: string) => text_for("en", key);
+const t = (key: TextKey) => text_for("en", key);
 const noop: PaletteActions = {
   addTab: vi.fn(),
   openSettings: vi.fn(),

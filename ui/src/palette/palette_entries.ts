@@ -4,6 +4,7 @@ import type { Bookmark } from "../search/bookmark_store";
 import { search_history, type HistoryEntry } from "../search/history_store";
 import type { ClosedTab, Tab } from "../tabs/tab_store";
 import { NEW_TAB_URL } from "../tabs/tab_store";
+import type { TextKey } from "../texts/interface_texts";
 
 export interface PaletteEntry {
   id: string;
@@ -45,14 +46,14 @@ export function short_url(url: string): string {
 // order each heading first occurs; the selection index runs over this order.
 export function palette_entries(
   inputs: PaletteInputs,
-  t: (key: string) => string,
+  t: (key: TextKey) => string,
   act: PaletteActions,
 ): PaletteEntry[] {
   const { query, tabs, activeId, closed, bookmarks, history } = inputs;
   const out: PaletteEntry[] = [];
 
   const actions = t("cmd_actions");
-  const action = (id: string, key: string, hint: string | undefined, icon: LucideIcon, run: () => void) =>
+  const action = (id: string, key: TextKey, hint: string | undefined, icon: LucideIcon, run: () => void) =>
     out.push({ id, label: t(key), hint, icon, section: actions, run });
   action("a:newtab", "cmd_new_tab", "Ctrl T", Plus, () => act.addTab());
   action("a:settings", "cmd_settings", "Ctrl ,", Settings, act.openSettings);

@@ -1,5 +1,6 @@
 import { persisted_store } from "../shared/persisted_store";
 import { is_boolean } from "../shared/shape";
+import { start_fault, type TunnelFault } from "./tunnel_fault";
 
 export interface PrivacyState {
   adblock: boolean;
@@ -11,6 +12,11 @@ export interface PrivacyState {
   // The last switch-on found the keyring holding the id out of reach (locked, refusing or silent);
   // the switch says so until it is switched on again.
   keyringLocked: boolean;
+  // Why the switch went off by itself (a failed start, or a tunnel that ended), until the next flip.
+  vpnFault: TunnelFault | null;
+  // The tunnel ended while it ran: tabs keep its proxy, and fail there rather than go direct, until
+  // the user's next flip has settled. Never stored: a new run starts with the switch as stored.
+  vpnHold: boolean;
   setAdblock(on: boolean): void;
   // Switching on marks the tunnel as starting in the same change, so that nothing ever sees it on
   // and ready before it has started.
@@ -19,6 +25,10 @@ export interface PrivacyState {
   setVpnId(id: string): void;
   // The start gave up because the keyring keeps the id: the switch goes off and says why.
   setKeyringLocked(): void;
+  // vpn_start failed with this error: the switch goes off and says why.
+  setVpnFailed(error: unknown): void;
+  // The tunnel's child ended by itself (the native reason): the switch goes off, the tabs stay held.
+  setVpnEnded(reason: string): void;
 }
 
 // What the tunnel switches say after such a start: the settings row's badge, the pop-up's note.
@@ -51,11 +61,18 @@ export function create_privacy_store() {
       vpnId: "",
       vpnBusy: false,
       keyringLocked: false,
+      vpnFault: null,
+      vpnHold: false,
       setAdblock: (adblock) => set({ adblock }),
-      setVpn: (vpn) => set({ vpn, vpnBusy: vpn, keyringLocked: false }),
-      setVpnBusy: (vpnBusy) => set({ vpnBusy }),
+      // Turning it on keeps held tabs held through the start; turning it off lets them go direct.
+      setVpn: (vpn) => set((s) => ({ vpn, vpnBusy: vpn, keyringLocked: false, vpnFault: null, vpnHold: vpn && s.vpnHold })),
+      // A start that has settled into "on" carries the tabs itself.
+      setVpnBusy: (vpnBusy) => set((s) => ({ vpnBusy, vpnHold: s.vpnHold && (vpnBusy || !s.vpn) })),
       setVpnId: (vpnId) => set({ vpnId }),
-      setKeyringLocked: () => set({ vpn: false, vpnBusy: false, keyringLocked: true }),
+      setKeyringLocked: () => set({ vpn: false, vpnBusy: false, keyringLocked: true, vpnHold: false }),
+      setVpnFailed: (error) => set({ vpn: false, vpnBusy: false, vpnFault: start_fault(error), vpnHold: false }),
+      setVpnEnded: (reason) =>
+        set((s) => (s.vpn ? { vpn: false, vpnBusy: false, vpnFault: { kind: "ended", reason }, vpnHold: true } : {})),
     }),
     {
       key: "kiv-privacy",

@@ -1,7 +1,8 @@
 import { cleanup, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { install_fake_ipc, type PendingCall } from "../test/fake_ipc";
-import { tunnel_status } from "../popups/tunnel_popup";
+import { tunnel_popup, tunnel_status } from "../popups/tunnel_popup";
+import { tabs_use_tunnel } from "../content/page_switches";
 import { tunnel_action } from "../popups/tunnel_button";
 import { create_privacy_store, privacy_store } from "./privacy_store";
 import { run_tunnel, TUNNEL_ID_KEY, usePrivacySync } from "./privacy_sync";
@@ -19,7 +20,7 @@ beforeEach(() => {
   vi.useFakeTimers();
   localStorage.clear();
   fake = install_fake_ipc();
-  privacy_store.setState({ adblock: true, vpn: false, vpnBusy: false, vpnId: ID });
+  privacy_store.setState({ adblock: true, vpn: false, vpnBusy: false, vpnId: ID, vpnFault: null, vpnHold: false });
 });
 afterEach(() => {
   cleanup();
@@ -57,11 +58,101 @@ describe("tunnel synchronisation", () => {
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
     privacy_store.getState().setVpn(true);
     run_tunnel(true, ID);
-    last("vpn_start").reject("xray binary not found");
+    last("vpn_start").reject("xray binary not found in /opt/kiv/resources/");
     await vi.advanceTimersByTimeAsync(0);
-    expect(error).toHaveBeenCalledWith("[Kiv] vpn start failed", "xray binary not found");
-    expect(privacy_store.getState()).toMatchObject({ vpn: false, vpnBusy: false });
+    expect(error).toHaveBeenCalledWith("[Kiv] vpn start failed", "xray binary not found in /opt/kiv/resources/");
+    expect(privacy_store.getState()).toMatchObject({
+      vpn: false,
+      vpnBusy: false,
+      vpnFault: { kind: "missing", folder: "/opt/kiv/resources/" },
+    });
     expect(status()).toBe("Turn on");
+    const s = privacy_store.getState();
+    expect(tunnel_popup(s.vpn, s.vpnBusy, false, false, s.vpnFault)).toContain(
+      "Xray is not installed: put the xray program in /opt/kiv/resources/",
+    );
+    // The next flip starts afresh: the reason goes with it.
+    privacy_store.getState().setVpn(true);
+    expect(privacy_store.getState().vpnFault).toBeNull();
+  });
+
+  // Every state from the moment the tunnel ended, as the page web views see it.
+  const held = () => {
+    const seen: boolean[] = [tabs_use_tunnel(privacy_store.getState())];
+    const unsubscribe = privacy_store.subscribe((s) => {
+      if (seen.at(-1) !== tabs_use_tunnel(s)) seen.push(tabs_use_tunnel(s));
+    });
+    return { seen, unsubscribe };
+  };
+  const running = async (rerender: () => void) => {
+    privacy_store.getState().setVpn(true);
+    rerender();
+    last("vpn_start").resolve(null);
+    await vi.advanceTimersByTimeAsync(1200);
+    expect(status()).toBe("Protected");
+  };
+
+  test("a tunnel that ends by itself turns the switch off and says so; tabs stay on its port until the next flip has started it", async () => {
+    const { rerender } = renderHook(() => usePrivacySync());
+    await running(rerender);
+    const proxy = held();
+    fake.fire("kiv-vpn-ended", { reason: "xray exited with exit status 137" });
+    rerender();
+    expect(privacy_store.getState()).toMatchObject({ vpn: false, vpnBusy: false, vpnHold: true });
+    expect(status()).toBe("Turn on");
+    const s = privacy_store.getState();
+    for (const [ru, text] of [
+      [false, "The tunnel stopped: xray exited with exit status 137. Sites stay blocked until you switch it again"],
+      [true, "Туннель остановился: xray exited with exit status 137. Сайты не откроются, пока ты снова не переключишь его"],
+    ] as const) {
+      expect(tunnel_popup(s.vpn, s.vpnBusy, ru, false, s.vpnFault)).toContain(`>${text}</span>`);
+    }
+    // The slot is empty already; the stop that follows the switch is harmless.
+    expect(last("vpn_stop")).toBeDefined();
+
+    tunnel_action("vpn");
+    rerender();
+    expect(status()).toBe("Connecting…");
+    last("vpn_start").resolve(null);
+    await vi.advanceTimersByTimeAsync(1200);
+    expect(privacy_store.getState()).toMatchObject({ vpn: true, vpnBusy: false, vpnHold: false, vpnFault: null });
+    proxy.unsubscribe();
+    expect(proxy.seen).toEqual([true]);
+  });
+
+  test("after a tunnel ended, a flip whose start fails lets the tabs go direct, and a flip off does at once", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    const { rerender } = renderHook(() => usePrivacySync());
+    await running(rerender);
+    const proxy = held();
+    fake.fire("kiv-vpn-ended", { reason: "xray exited with exit status 1" });
+    rerender();
+    tunnel_action("vpn");
+    rerender();
+    expect(tabs_use_tunnel(privacy_store.getState())).toBe(true);
+    last("vpn_start").reject("xray binary refused: /opt/kiv/resources can be changed by other users");
+    await vi.advanceTimersByTimeAsync(0);
+    expect(privacy_store.getState()).toMatchObject({ vpn: false, vpnHold: false });
+    expect(tunnel_popup(false, false, true, false, privacy_store.getState().vpnFault)).toContain(
+      "Программа xray отклонена: /opt/kiv/resources can be changed by other users",
+    );
+
+    await running(rerender);
+    fake.fire("kiv-vpn-ended", { reason: "xray exited with exit status 1" });
+    rerender();
+    expect(tabs_use_tunnel(privacy_store.getState())).toBe(true);
+    tunnel_action("vpn");
+    tunnel_action("vpn");
+    rerender();
+    expect(privacy_store.getState()).toMatchObject({ vpn: false, vpnHold: false, vpnFault: null });
+    proxy.unsubscribe();
+    expect(proxy.seen).toEqual([true, false, true, false]);
+  });
+
+  test("news of an ended tunnel while the switch is off changes nothing", () => {
+    renderHook(() => usePrivacySync());
+    fake.fire("kiv-vpn-ended", { reason: "xray exited with exit status 1" });
+    expect(privacy_store.getState()).toMatchObject({ vpn: false, vpnHold: false, vpnFault: null });
   });
 
   test("switching off while connecting stops at once; the late answer changes nothing", async () => {

@@ -1,5 +1,6 @@
 import { useEffect } from "react";
 import { useStore } from "zustand";
+import { listen_for_effect } from "../bridge/ipc";
 import { native_bridge } from "../bridge/native_bridge";
 import { random_uuid } from "../shared/ids";
 import { drop_id_in_clear, is_tunnel_id, peek_id_in_clear, privacy_store } from "./privacy_store";
@@ -99,11 +100,18 @@ export function run_tunnel(vpn: boolean, vpnId: string, store: PrivacyStore = pr
     (e: unknown) => {
       console.error("[Kiv] vpn start failed", e);
       if (cancelled) return;
-      store.getState().setVpn(false);
-      store.getState().setVpnBusy(false);
+      store.getState().setVpnFailed(e);
     },
   );
   return cancel;
+}
+
+// The native side tells when the tunnel's child has ended by itself (payload: the reason).
+export const TUNNEL_ENDED_EVENT = "kiv-vpn-ended";
+
+export function handle_tunnel_ended(payload: unknown, store: PrivacyStore = privacy_store) {
+  const reason = typeof payload === "object" && payload !== null ? (payload as Record<string, unknown>).reason : undefined;
+  store.getState().setVpnEnded(typeof reason === "string" ? reason : "");
 }
 
 // app_root's ad-blocking and tunnel synchronisations.
@@ -117,4 +125,6 @@ export function usePrivacySync() {
   }, [adblock]);
 
   useEffect(() => run_tunnel(vpn, vpnId), [vpn, vpnId]);
+
+  useEffect(() => listen_for_effect(TUNNEL_ENDED_EVENT, (payload) => handle_tunnel_ended(payload)), []);
 }

@@ -1,4 +1,6 @@
-import { afterEach, expect, test } from "vitest";
+import { afterEach, expect, test, vi } from "vitest";
+import { RECORD_BUDGETS } from "../shared/storage_budget";
+import { storage_status } from "../shared/storage_status";
 import { create_bookmark_store } from "./bookmark_store";
 import { create_search_store } from "./search_store";
 
@@ -37,4 +39,20 @@ test("bookmarks and the engine come back from local storage", () => {
   expect(again.getState().engine().id).toBe("duckduckgo");
   again.getState().setEngine("google");
   expect(create_search_store().getState().engine().name).toBe("Google");
+});
+
+test("a bookmark too large for its record's share is not made, and the user is told", () => {
+  vi.spyOn(console, "error").mockImplementation(() => {});
+  const b = create_bookmark_store();
+  b.getState().toggle("https://a.test/", "t".repeat(5000));
+  // A page's title labels its bookmark only: it is kept cut.
+  expect(b.getState().bookmarks[0].title).toHaveLength(1024);
+  // An address the size of the whole share can't be kept: the star stays empty.
+  const huge = `https://b.test/${"x".repeat(RECORD_BUDGETS["kiv-bookmarks"])}`;
+  b.getState().toggle(huge, "B");
+  expect(b.getState().has(huge)).toBe(false);
+  expect(JSON.parse(localStorage.getItem("kiv-bookmarks")!).state.bookmarks).toHaveLength(1);
+  expect(storage_status.getState().problem).toBe("refused");
+  storage_status.setState({ problem: null });
+  vi.restoreAllMocks();
 });

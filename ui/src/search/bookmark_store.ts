@@ -1,6 +1,7 @@
 import { persisted_store } from "../shared/persisted_store";
 import { array_of, is_number, is_string, object_with } from "../shared/shape";
 import { random_uuid } from "../shared/ids";
+import { HISTORY_TITLE_LIMIT } from "./history_store";
 
 export interface Bookmark {
   id: string;
@@ -22,7 +23,7 @@ export function is_bookmarked(bookmarks: readonly Bookmark[], url: string): bool
 }
 
 export function create_bookmark_store() {
-  return persisted_store<BookmarkState>(
+  const store = persisted_store<BookmarkState>(
     (set, get) => ({
       bookmarks: [],
       has: (url) => is_bookmarked(get().bookmarks, url),
@@ -32,7 +33,10 @@ export function create_bookmark_store() {
           set({ bookmarks: bookmarks.filter((b) => b.url !== url) });
           return;
         }
-        set({ bookmarks: [{ id: random_uuid(), url, title, addedAt: Date.now() }, ...bookmarks] });
+        const kept = title.length > HISTORY_TITLE_LIMIT ? title.slice(0, HISTORY_TITLE_LIMIT) : title;
+        set({ bookmarks: [{ id: random_uuid(), url, title: kept, addedAt: Date.now() }, ...bookmarks] });
+        // A bookmark that can't be kept is not shown as made; the user has been told why.
+        if (store.persist() === "refused") set({ bookmarks });
       },
       remove: (id) => set({ bookmarks: get().bookmarks.filter((b) => b.id !== id) }),
     }),
@@ -41,6 +45,7 @@ export function create_bookmark_store() {
       shape: { bookmarks: array_of(object_with({ id: is_string, url: is_string, title: is_string, addedAt: is_number })) },
     },
   );
+  return store;
 }
 
 export const bookmark_store = create_bookmark_store();

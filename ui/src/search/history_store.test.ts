@@ -1,5 +1,14 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
-import { create_history_store, DAY_MS, record_visit, search_history, type HistoryEntry } from "./history_store";
+import {
+  create_history_store,
+  DAY_MS,
+  HISTORY_TITLE_LIMIT,
+  HISTORY_URL_LIMIT,
+  record_visit,
+  search_history,
+  type HistoryEntry,
+} from "./history_store";
+import { RECORD_BUDGETS, storage_cost } from "../shared/storage_budget";
 
 const NOW = 1_700_000_000_000;
 
@@ -40,8 +49,33 @@ describe("recordVisit", () => {
     },
   );
 
-  test("an untitled page takes its url as title; letter case of the scheme doesn't matter", () => {
-    expect(record_visit([], "HTTP://A.test/", "", NOW)).toEqual([{ url: "HTTP://A.test/", title: "HTTP://A.test/", visitedAt: NOW, visits: 1 }]);
+  test("an untitled page keeps no title (its address stands for it); letter case of the scheme doesn't matter", () => {
+    // A tab without a title of its page's is titled with its address: the address isn't kept twice.
+    for (const title of ["", undefined, "HTTP://A.test/"])
+      expect(record_visit([], "HTTP://A.test/", title, NOW)).toEqual([{ url: "HTTP://A.test/", title: "", visitedAt: NOW, visits: 1 }]);
+  });
+
+  test("an address over 4 KB is not recorded; a long title is kept cut", () => {
+    const long = `https://a.test/${"x".repeat(HISTORY_URL_LIMIT)}`;
+    expect(record_visit([], long, "A", NOW)).toEqual([]);
+    const [entry] = record_visit([], "https://a.test/", "t".repeat(50_000), NOW);
+    expect(entry.title).toBe("t".repeat(HISTORY_TITLE_LIMIT));
+  });
+
+  test("the record stays within its share of local storage, the oldest first visits giving way", () => {
+    // Addresses of up to 4 KB, and a title outside Latin-1, which makes every character cost two bytes.
+    let entries: HistoryEntry[] = [];
+    for (let i = 0; i < 400; i++) entries = record_visit(entries, `https://p${i}.test/${"x".repeat(4000)}`, "Ж", NOW + i);
+    const text = JSON.stringify({ state: { entries }, version: 0 });
+    expect(storage_cost("kiv-history", text)).toBeLessThanOrEqual(RECORD_BUDGETS["kiv-history"]);
+    expect(entries.length).toBeGreaterThan(100);
+    expect(entries[0].url).toContain("https://p399.test/");
+    // So the store's writes are never refused, and a record from before the bound is cut as it loads.
+    localStorage.setItem("kiv-history", JSON.stringify({ state: { entries: [...entries, ...entries] }, version: 0 }));
+    const h = create_history_store();
+    expect(h.getState().entries).toHaveLength(entries.length);
+    h.getState().recordVisit("https://new.test/", "N");
+    expect(JSON.parse(localStorage.getItem("kiv-history")!).state.entries[0].url).toBe("https://new.test/");
   });
 
   test("the 2001st new address drops the earliest first visit, however recently it was revisited", () => {
@@ -69,13 +103,16 @@ describe("history search", () => {
       e("https://x.test/kiwi", "nothing", 40, 1), // 50 + 0 + 1 = 51
       e("https://x.test/", "Kiwi Title", 40, 1), // 80 + 0 + 1 = 81
       e("https://kiwi.test/", "kiwi", 40, 1), // 50 + 80 + 200 + 0 + 1 = 331
-      e("http://KIWI.test/", "", 29.5, 50), // 50 + 200 + 0.5 + 20 = 270.5
+      e("http://KIWI.test/", "other", 29.5, 50), // 50 + 200 + 0.5 + 20 = 270.5
       e("https://x.test/a", "nothing", 0, 1), // no match
-      e("https://y.test/kiwi", "", 0, 100), // 50 + 30 + 20 = 100
+      e("https://y.test/kiwi", "other", 0, 100), // 50 + 30 + 20 = 100
+      // Untitled: its address is its title, so it matches twice: 50 + 80 + 0 + 1 = 131
+      e("https://z.test/kiwi", "", 40, 1),
     ];
     expect(search_history(entries, "  KIWI ", 10, NOW).map((x) => x.url)).toEqual([
       "https://kiwi.test/",
       "http://KIWI.test/",
+      "https://z.test/kiwi",
       "https://y.test/kiwi",
       "https://x.test/",
       "https://x.test/kiwi",

@@ -70,3 +70,18 @@ test("a stored provider or model that no list holds is still shown as it is", ()
   expect(models()).toEqual([]);
   expect(screen.queryAllByRole("button", { pressed: true })).toHaveLength(0);
 });
+
+test.each([
+  ["en", ["Groq (free tier)", "OpenAI", "Anthropic", "OpenRouter"], "Get a free Groq key at console.groq.com. Keys are stored locally.", "Get an OpenAI key at platform.openai.com. Keys are stored locally."],
+  ["ru", ["Groq (бесплатный тариф)", "OpenAI", "Anthropic", "OpenRouter"], "Бесплатный ключ Groq — console.groq.com. Ключи хранятся локально.", "Ключ OpenAI — platform.openai.com. Ключи хранятся локально."],
+])("in %s the chips read in the language, and the note under the key names the chosen provider", (locale, chips, groq, openai) => {
+  locale_store.setState({ locale });
+  ai_store.setState({ useShared: false });
+  render(<AiTab accent="#d97757" />);
+  const block = screen.getByTestId("ai-provider-block");
+  expect([...block.querySelectorAll("button")].map((b) => b.textContent)).toEqual(chips);
+  expect(screen.getByText(groq)).toBeTruthy();
+  fireEvent.click(chip("OpenAI"));
+  expect(screen.getByText(openai)).toBeTruthy();
+  expect(screen.queryByText(groq)).toBeNull();
+});

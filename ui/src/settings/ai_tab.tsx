@@ -3,6 +3,8 @@ import { useEffect, type CSSProperties } from "react";
 import { useStore } from "zustand";
 import { ai_providers, provider_by_id } from "../ai/ai_providers";
 import { ai_store } from "../ai/ai_store";
+import { provider_key_note } from "../ai/ai_texts";
+import { locale_store } from "../texts/locale_store";
 import { useUiText } from "../texts/ui_text";
 import { SettingsCard, SettingsChip, SettingsSwitchRow } from "./settings_controls";
 import { SettingsSection } from "./settings_section";
@@ -33,6 +35,7 @@ export function model_options(provider: string, model: string): readonly string[
 export function AiTab({ accent }: { accent: string }) {
   const t = useUiText();
   const ai = useStore(ai_store);
+  const ru = useStore(locale_store, (s) => s.locale === "ru");
   useEffect(() => {
     void ai_store.load_keys();
   }, []);
@@ -76,7 +79,7 @@ export function AiTab({ accent }: { accent: string }) {
                     if (!ai_store.getState().useShared) ai_store.getState().setProvider(p.id);
                   }}
                 >
-                  {p.name}
+                  {ru ? p.nameRu : p.name}
                 </SettingsChip>
               ))}
             </div>
@@ -119,7 +122,7 @@ export function AiTab({ accent }: { accent: string }) {
                 onChange={(e) => ai_store.getState().setApiKey(ai.provider, e.currentTarget.value)}
               />
             </div>
-            <p style={{ fontSize: 11.5, color: "var(--text-dim)", marginTop: "0.5rem" }}>{t("ai_provider_note")}</p>
+            <p style={{ fontSize: 11.5, color: "var(--text-dim)", marginTop: "0.5rem" }}>{provider_key_note(ai.provider, ru) ?? t("ai_provider_note")}</p>
           </div>
         </div>
       </SettingsCard>

@@ -4,6 +4,7 @@ import { useStore } from "zustand";
 import { accent_presets } from "../theme/accent_presets";
 import type { BlockId } from "../theme/customize_store";
 import { theme_store } from "../theme/theme_store";
+import { locale_store } from "../texts/locale_store";
 import { useUiText } from "../texts/ui_text";
 import { CustomizationPanel } from "./customization_panel";
 import { ColorInput, SettingsCard, SettingsColorField, SettingsGroupLabel, SettingsSwitchRow } from "./settings_controls";
@@ -36,17 +37,19 @@ function CustomColors() {
 
 function AccentSwatches({ accent }: { accent: string }) {
   const t = useUiText();
+  const ru = useStore(locale_store, (s) => s.locale === "ru");
   return (
     <div className="flex flex-wrap items-center" style={{ gap: "0.75rem" }}>
       {accent_presets.map((p) => {
         const selected = p.value === accent;
+        const name = ru ? p.nameRu : p.name;
         return (
           <motion.button
             key={p.value}
             type="button"
-            aria-label={p.name}
+            aria-label={name}
             aria-pressed={selected}
-            data-tooltip={p.name}
+            data-tooltip={name}
             className="flex cursor-pointer items-center justify-center rounded-full"
             style={{
               width: "2.25rem",

@@ -2,14 +2,16 @@ import type { ReactNode } from "react";
 import { useStore } from "zustand";
 import { customize_store, type BlockId, type CustomizeSettings } from "../theme/customize_store";
 import { ui_fonts } from "../theme/ui_fonts";
+import { locale_store } from "../texts/locale_store";
 import { useUiText } from "../texts/ui_text";
 import { BlockEditor } from "./block_editor";
 import { ColorInput, SettingsCard, SettingsChip, SettingsGroupLabel, SettingsSlider, SettingsSwitch } from "./settings_controls";
+import type { TextKey } from "../texts/interface_texts";
 
 type NumberSetting = { [K in keyof CustomizeSettings]: CustomizeSettings[K] extends number ? K : never }[keyof CustomizeSettings];
 
 interface CustomizeSlider {
-  label: string;
+  label: TextKey;
   setting: NumberSetting;
   min: number;
   max: number;
@@ -67,6 +69,7 @@ function Pills({ children }: { children: ReactNode }) {
 export function CustomizationPanel({ accent, block, onBlock }: { accent: string; block: BlockId; onBlock: (id: BlockId) => void }) {
   const t = useUiText();
   const c = useStore(customize_store);
+  const ru = useStore(locale_store, (s) => s.locale === "ru");
   return (
     <SettingsCard>
       <div className="flex flex-col" style={{ gap: "1.25rem" }}>
@@ -136,7 +139,7 @@ export function CustomizationPanel({ accent, block, onBlock }: { accent: string;
                 style={f.value ? { fontFamily: f.value } : undefined}
                 onClick={() => set({ fontFamily: f.value })}
               >
-                {f.label}
+                {ru ? f.labelRu : f.label}
               </SettingsChip>
             ))}
           </Pills>

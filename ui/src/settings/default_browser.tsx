@@ -35,15 +35,19 @@ export const default_browser_texts = {
     en: "Kiv registers with your desktop; pick it in the settings that open",
     ru: "Kiv зарегистрируется в системе, останется выбрать его в настройках",
   },
-  register_browser: { en: "Couldn't register Kiv: ", ru: "Не удалось зарегистрировать Kiv: " },
-  open_default_apps_settings: { en: "Couldn't open the settings: ", ru: "Не удалось открыть настройки: " },
+  register_browser: { en: "Couldn't register Kiv as a browser.", ru: "Не удалось зарегистрировать Kiv как браузер." },
+  open_default_apps_settings: {
+    en: "Couldn't open the default-apps settings: open them yourself and choose Kiv there.",
+    ru: "Не удалось открыть настройки программ по умолчанию: открой их сам и выбери там Kiv.",
+  },
 } satisfies Record<string, Pair>;
 
-// The line shown under a default-browser button after a failed attempt.
-export function failure_text(outcome: DefaultAppsOutcome, ru: boolean): string | null {
+// What is shown under a default-browser button after a failed attempt: a whole sentence in the
+// interface's language, and the system's own words apart from it, as the technical reason.
+export function failure_text(outcome: DefaultAppsOutcome, ru: boolean): { lead: string; reason: string } | null {
   if (outcome.ok) return null;
   const lead = default_browser_texts[outcome.step];
-  return (ru ? lead.ru : lead.en) + outcome.error;
+  return { lead: ru ? lead.ru : lead.en, reason: outcome.error };
 }
 
 // One attempt at a time per button; a new click forgets the last outcome first, so an old
@@ -61,12 +65,17 @@ export function DefaultAppsFailure({ outcome, ru, center = false }: { outcome: D
   const text = outcome && failure_text(outcome, ru);
   if (!text) return null;
   return (
-    <p
+    <div
       role="alert"
       data-kiv-default-apps-failure=""
       style={{ fontSize: 11.5, lineHeight: 1.5, color: "var(--text-dim)", marginTop: "0.625rem", textAlign: center ? "center" : undefined }}
     >
-      {text}
-    </p>
+      <p data-kiv-failure-lead="" style={{ color: "var(--text)" }}>
+        {text.lead}
+      </p>
+      <p data-kiv-failure-reason="" style={{ fontSize: 10.5, overflowWrap: "anywhere" }}>
+        ({text.reason})
+      </p>
+    </div>
   );
 }

@@ -1,5 +1,7 @@
+import { TriangleAlert } from "lucide-react";
 import { useStore } from "zustand";
 import { KEYRING_LOCKED_TEXT, privacy_store } from "../privacy/privacy_store";
+import { tunnel_fault_text } from "../privacy/tunnel_fault";
 import { locale_store } from "../texts/locale_store";
 import { useUiText } from "../texts/ui_text";
 import { SettingsCard, SettingsSwitchRow } from "./settings_controls";
@@ -35,6 +37,7 @@ export function PrivacyTab({ accent }: { accent: string }) {
   const vpn = useStore(privacy_store, (s) => s.vpn);
   const vpnBusy = useStore(privacy_store, (s) => s.vpnBusy);
   const locked = useStore(privacy_store, (s) => s.keyringLocked);
+  const fault = useStore(privacy_store, (s) => s.vpnFault);
   const tr = (pair: readonly [string, string]) => pick_ru(locale, pair[0], pair[1]);
   return (
     <SettingsSection title={t("privacy")} delay={0.1}>
@@ -69,6 +72,17 @@ export function PrivacyTab({ accent }: { accent: string }) {
               )
             }
           />
+          {fault && !vpn && (
+            <p
+              role="alert"
+              data-testid="vpn-fault"
+              className="flex items-start"
+              style={{ gap: "0.5rem", fontSize: 11.5, lineHeight: 1.5, color: "var(--text)", marginTop: "0.625rem", overflowWrap: "anywhere" }}
+            >
+              <TriangleAlert size={13} color="#e0a458" className="shrink-0" style={{ marginTop: "0.125rem" }} />
+              <span>{tunnel_fault_text(fault, locale === "ru")}</span>
+            </p>
+          )}
         </SettingsCard>
       </div>
     </SettingsSection>

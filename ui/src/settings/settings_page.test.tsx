@@ -29,7 +29,7 @@ beforeEach(() => {
   locale_store.setState({ locale: "en", autoTranslate: false, translateTo: "ru" });
   theme_store.setState({ ...theme_defaults });
   customize_store.getState().reset();
-  privacy_store.setState({ adblock: true, vpn: false, vpnBusy: false });
+  privacy_store.setState({ adblock: true, vpn: false, vpnBusy: false, vpnFault: null, vpnHold: false });
   search_store.setState({ engineId: "duckduckgo" });
   tab_store.setState({ tabs: [tab("s", SETTINGS_URL), tab("w", "https://a.kiv.test/")], folders: [], activeId: "s", closed: [], wallpaper: null });
 });
@@ -39,6 +39,12 @@ afterEach(() => {
   localStorage.clear();
   vi.useRealTimers();
 });
+
+// The failure under a default-browser button: its sentence and the reason apart from it.
+const default_apps_failure = () => {
+  const box = document.querySelector("[data-kiv-default-apps-failure]");
+  return box && [box.querySelector("[data-kiv-failure-lead]")!.textContent, box.querySelector("[data-kiv-failure-reason]")!.textContent];
+};
 
 describe("every control writes its store at once", () => {
   test.each([
@@ -121,6 +127,21 @@ describe("page frame", () => {
     expect(screen.getByTestId("vpn-busy-badge").textContent).toBe("включаю…");
     act(() => privacy_store.setState({ vpnBusy: false }));
     expect(screen.queryByTestId("vpn-busy-badge")).toBeNull();
+  });
+
+  test("the tunnel row tells why it went off by itself, in the interface's language, until the next flip", () => {
+    render(<SettingsPage />);
+    openTab("privacy");
+    act(() => privacy_store.setState({ vpn: true, vpnBusy: false }));
+    act(() => privacy_store.getState().setVpnEnded("xray exited with exit status 1"));
+    const told = () => screen.queryByTestId("vpn-fault")?.textContent ?? null;
+    expect(told()).toBe("The tunnel stopped: xray exited with exit status 1. Sites stay blocked until you switch it again");
+    act(() => locale_store.getState().setLocale("ru"));
+    expect(told()).toBe("Туннель остановился: xray exited with exit status 1. Сайты не откроются, пока ты снова не переключишь его");
+    act(() => switchNamed("Встроенный VPN").click());
+    expect(told()).toBeNull();
+    act(() => privacy_store.getState().setVpnFailed("xray binary not found in /opt/kiv/resources/"));
+    expect(told()).toBe("Xray не установлен: положи программу xray в /opt/kiv/resources/");
   });
 
   test("the tunnel row says so when the keyring kept the tunnel id, until it is switched on again", () => {
@@ -211,12 +232,12 @@ describe("system tab", () => {
   });
 
   test.each([
-    ["registration fails", "register_browser", ["register_browser"], "Couldn't register Kiv: register_browser refused"],
+    ["registration fails", "register_browser", ["register_browser"], ["Couldn't register Kiv as a browser.", "(register_browser refused)"]],
     [
       "opening the system screen fails",
       "open_default_apps_settings",
       ["register_browser", "open_default_apps_settings"],
-      "Couldn't open the settings: open_default_apps_settings refused",
+      ["Couldn't open the default-apps settings: open them yourself and choose Kiv there.", "(open_default_apps_settings refused)"],
     ],
     ["both succeed", "", ["register_browser", "open_default_apps_settings"], null],
   ])("the default-browser button when %s", async (_, failing, sent, told) => {
@@ -230,9 +251,60 @@ describe("system tab", () => {
     openTab("system");
     fireEvent.click(button("Open settings"));
     await act(flush);
-    expect(fake.calls.map((c) => c.cmd)).toEqual(sent);
+    expect(fake.calls.map((c) => c.cmd)).toEqual(["app.version", "app.engine", ...sent]);
     expect(error).toHaveBeenCalledTimes(failing ? 1 : 0);
-    expect(document.querySelector("[data-kiv-default-apps-failure]")?.textContent ?? null).toBe(told);
+    expect(default_apps_failure()).toEqual(told);
+  });
+
+  test("in Russian the failure is a Russian sentence, the system's words apart from it", async () => {
+    fake.uninstall();
+    fake = install_fake_ipc((cmd) => {
+      if (cmd === "open_default_apps_settings") throw "no default-applications settings program found for the desktop \"XFCE\"";
+      return null;
+    });
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    act(() => locale_store.getState().setLocale("ru"));
+    render(<SettingsPage />);
+    openTab("system");
+    fireEvent.click(button("Открыть настройки"));
+    await act(flush);
+    expect(default_apps_failure()).toEqual([
+      "Не удалось открыть настройки программ по умолчанию: открой их сам и выбери там Kiv.",
+      '(no default-applications settings program found for the desktop "XFCE")',
+    ]);
+    act(() => locale_store.getState().setLocale("en"));
+  });
+
+  test("About names the version and the engine the native side reports, in the interface's language", async () => {
+    fake.uninstall();
+    fake = install_fake_ipc();
+    render(<SettingsPage />);
+    openTab("system");
+    const version = () => document.querySelector("[data-about-version]")?.textContent;
+    const engine = () => document.querySelector("[data-about-engine]")?.textContent ?? null;
+    // Until the native side answers, nothing is made up.
+    expect([version(), engine()]).toEqual(["Kiv", null]);
+    const answer = (cmd: string, value: unknown) => fake.calls.find((c) => c.cmd === cmd)!.resolve(value);
+    await act(async () => {
+      answer("app.version", "3.1.4-rc.1");
+      answer("app.engine", { name: "WebKitGTK", version: "2.50.6" });
+    });
+    expect([version(), engine()]).toEqual(["Kiv · 3.1.4-rc.1", "Web engine · WebKitGTK 2.50.6"]);
+    act(() => locale_store.getState().setLocale("ru"));
+    expect([version(), engine()]).toEqual(["Kiv · 3.1.4-rc.1", "Веб-движок · WebKitGTK 2.50.6"]);
+  });
+
+  test("About shows the bare name when the native side can't say", async () => {
+    fake.uninstall();
+    fake = install_fake_ipc((cmd) => {
+      if (cmd === "app.version") throw "unknown command";
+      return { name: 42 };
+    });
+    render(<SettingsPage />);
+    openTab("system");
+    await act(flush);
+    expect(document.querySelector("[data-about-version]")?.textContent).toBe("Kiv");
+    expect(document.querySelector("[data-about-engine]")).toBeNull();
   });
 
   test("the default-browser card names the desktop's settings on Linux and Windows' on Windows", () => {

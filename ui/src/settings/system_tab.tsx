@@ -2,6 +2,7 @@ import { motion } from "framer-motion";
 import { useStore } from "zustand";
 import { locale_store } from "../texts/locale_store";
 import { useUiText } from "../texts/ui_text";
+import { useAboutInfo } from "./about_info";
 import { ClearDataButton, type ClearState } from "./clear_data_button";
 import { on_windows } from "../shared/platform";
 import { DefaultAppsFailure, default_browser_texts, useDefaultApps } from "./default_browser";
@@ -9,12 +10,11 @@ import { SettingsCard, SettingsCardRow } from "./settings_controls";
 import { SettingsSection } from "./settings_section";
 import { pick_ru } from "./settings_tabs";
 
-export const KIV_VERSION = "0.2.0";
-
 export function SystemTab({ accent, clearState, onClear }: { accent: string; clearState: ClearState; onClear: () => void }) {
   const t = useUiText();
   const locale = useStore(locale_store, (s) => s.locale);
   const defaultApps = useDefaultApps();
+  const about = useAboutInfo();
   const desktop = default_browser_texts.settings_desc_desktop;
   return (
     <>
@@ -59,8 +59,14 @@ export function SystemTab({ accent, clearState, onClear }: { accent: string; cle
               <div className="rounded-full" style={{ width: "0.375rem", height: "0.375rem", background: "rgba(0,0,0,0.7)" }} />
             </div>
             <div>
-              <div style={{ fontSize: 14, fontWeight: 500, color: "var(--text)" }}>Kiv · {KIV_VERSION}</div>
-              <div style={{ fontSize: 11.5, color: "var(--text-dim)" }}>{t("about_subtitle")}</div>
+              <div data-about-version style={{ fontSize: 14, fontWeight: 500, color: "var(--text)" }}>
+                {about.version === null ? "Kiv" : `Kiv · ${about.version}`}
+              </div>
+              {about.engine && (
+                <div data-about-engine style={{ fontSize: 11.5, color: "var(--text-dim)" }}>
+                  {`${t("about_subtitle")} · ${about.engine.name} ${about.engine.version}`}
+                </div>
+              )}
             </div>
           </div>
         </SettingsCard>

@@ -3,11 +3,12 @@ import { Check, Moon, Sparkles, Sun, Wind, type LucideIcon } from "lucide-react"
 import { useStore } from "zustand";
 import { theme_store } from "../theme/theme_store";
 import { useUiText } from "../texts/ui_text";
+import type { TextKey } from "../texts/interface_texts";
 
 interface ThemeCard {
   id: string;
-  name: string;
-  description: string;
+  name: TextKey;
+  description: TextKey;
   icon: LucideIcon;
   preview: string;
 }

@@ -18,3 +18,11 @@ export function random_uuid(): string {
 export function is_web_url(url: string): boolean {
   return /^https?:\/\//i.test(url);
 }
+
+// What a tab's page web view may show: web pages, and the about: addresses a page can go to (one
+// the engine can't show among them). The interface draws its own kiv:// pages itself. The engine
+// reports about:blank (and about:srcdoc) for documents that are no page of the tab's own as well,
+// the error page after a failed load among them, so those never replace a tab's address.
+export function is_page_url(url: string): boolean {
+  return is_web_url(url) || (/^about:/i.test(url) && !/^about:(blank|srcdoc)(?:[?#]|$)/i.test(url));
+}

@@ -1,5 +1,7 @@
 import { createStore, type StateCreator, type StoreApi } from "zustand/vanilla";
 import { is_object, type Check } from "./shape";
+import { record_budget, storage_cost } from "./storage_budget";
+import { storage_status } from "./storage_status";
 
 type Json = Record<string, unknown>;
 
@@ -13,7 +15,12 @@ export interface PersistOptions<S> {
   shape: Shape<S>;
   // The fields of a stored state that replace the defaults (a deeper merge for stores that need one).
   merge?: (defaults: S, stored: Json) => Partial<S>;
-  // A smaller record to try when the engine refuses to store the full one (its quota is reached).
+  // A stored state of another version as this version reads it (a field renamed or converted).
+  // What it gives is checked against the shape like any record, so without it every field that
+  // still has its shape is kept and only the others fall back to their defaults.
+  migrate?: (stored: Json, version: number) => Json;
+  // A smaller record, to try when the full one is over the record's budget or the engine refuses
+  // it; called again on what it gave until it gives null.
   shrink?: (record: Json) => Json | null;
   // The record's state when it is not the data fields as they stand (a store that keeps only part
   // of a list, say).
@@ -35,7 +42,13 @@ function storage(): Storage | null {
   }
 }
 
-export function read_record(key: string, version: number): Json | null {
+export interface StoredRecord {
+  state: Json;
+  // The version the record was written by; null when it names none.
+  version: number | null;
+}
+
+export function read_record(key: string): StoredRecord | null {
   let text: string | null;
   try {
     text = storage()?.getItem(key) ?? null;
@@ -54,15 +67,11 @@ export function read_record(key: string, version: number): Json | null {
     console.error(`[Kiv] ${key}: the stored record is not an object; starting from defaults`);
     return null;
   }
-  if (typeof record.version === "number" && record.version !== version) {
-    console.error(`[Kiv] ${key}: stored version ${record.version} is not ${version}; starting from defaults`);
-    return null;
-  }
   if (!is_object(record.state)) {
     console.error(`[Kiv] ${key}: the stored record holds no state object; starting from defaults`);
     return null;
   }
-  return record.state;
+  return { state: record.state, version: typeof record.version === "number" ? record.version : null };
 }
 
 // The stored state without the fields whose value is not of their shape, so that each of those
@@ -98,47 +107,61 @@ export function persisted_store<S extends object>(
   const api = createStore<S>()(init) as PersistedStore<S>;
   const set_raw = api.setState;
 
-  const stored = read_record(key, version);
+  const stored = read_record(key);
   if (stored) {
+    let state = stored.state;
+    if (stored.version !== null && stored.version !== version) {
+      console.info(`[Kiv] ${key}: a record of version ${stored.version} is read as version ${version}`);
+      if (options.migrate) state = options.migrate(state, stored.version);
+    }
     const defaults = api.getState();
-    const checked = checked_fields(key, stored, shape);
+    const checked = checked_fields(key, state, shape);
     set_raw((options.merge ?? ((_d, s) => lay_over<S>(s, fields)))(defaults, checked));
   }
 
+  const budget = record_budget(key);
   let last_failure: string | null = null;
-  const report = (what: string, e: unknown) => {
+  const report = (what: string, e?: unknown) => {
     // One line per kind of failure, not one per keystroke.
     if (last_failure === what) return;
     last_failure = what;
-    console.error(`[Kiv] ${key}: ${what}`, e);
+    console.error(`[Kiv] ${key}: ${what}`, ...(e === undefined ? [] : [e]));
+  };
+  const refuse = (what: string, e?: unknown): WriteOutcome => {
+    report(what, e);
+    storage_status.getState().report("refused");
+    return "refused";
   };
 
   api.persist = () => {
     const state = api.getState();
-    const record: Json = options.record
+    let record: Json = options.record
       ? options.record(state)
       : Object.fromEntries(fields.map((f) => [f, state[f]]));
     const store = storage();
     if (!store) return "refused";
-    try {
-      store.setItem(key, JSON.stringify({ state: record, version }));
-      last_failure = null;
-      return "written";
-    } catch (e) {
-      const smaller = options.shrink?.(record);
-      if (smaller) {
+    let outcome: WriteOutcome = "written";
+    let error: unknown;
+    for (;;) {
+      const text = JSON.stringify({ state: record, version });
+      if (storage_cost(key, text) <= budget) {
         try {
-          store.setItem(key, JSON.stringify({ state: smaller, version }));
-          report("the full record did not fit in local storage; a smaller one was kept", e);
-          return "shrunk";
-        } catch (e2) {
-          report("local storage refused the record", e2);
-          return "refused";
+          store.setItem(key, text);
+          if (outcome === "written") last_failure = null;
+          else report("the full record did not fit; a smaller one was kept");
+          return outcome;
+        } catch (e) {
+          error = e;
         }
       }
-      report("local storage refused the record", e);
-      return "refused";
+      const smaller = options.shrink?.(record);
+      if (!smaller) break;
+      record = smaller;
+      outcome = "shrunk";
     }
+    return error === undefined
+      ? refuse(`the record is over its share of local storage (${budget} bytes); it was not written`)
+      : refuse("local storage refused the record", error);
   };
 
   api.setState = ((...args: Parameters<typeof set_raw>) => {

@@ -1,6 +1,5 @@
 import { expect, test } from "vitest";
 import { create_ui_store } from "./ui_store";
-import { create_loading_store } from "../tabs/loading_store";
 
 test("suppressors are a set; suppressed follows whether any is left", () => {
   const ui = create_ui_store();
@@ -13,13 +12,4 @@ test("suppressors are a set; suppressed follows whether any is left", () => {
   ui.getState().setSuppressor("omnibox", false);
   ui.getState().setSuppressor("omnibox", false);
   expect(ui.getState()).toMatchObject({ suppressors: [], suppressed: false });
-});
-
-test("setLoading changes nothing when a missing entry is set false", () => {
-  const l = create_loading_store();
-  const before = l.getState().loading;
-  l.getState().setLoading("t", false);
-  expect(l.getState().loading).toBe(before);
-  l.getState().setLoading("t", true);
-  expect(l.getState().loading).toEqual({ t: true });
 });

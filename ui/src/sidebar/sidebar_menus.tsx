@@ -1,8 +1,9 @@
 import { Copy, PenLine, Pin, PinOff, Plus, Trash2, X } from "lucide-react";
 import type { Folder, Tab, TabState } from "../tabs/tab_store";
 import type { MenuItem } from "./context_menu";
+import type { TextKey } from "../texts/interface_texts";
 
-type Text = (key: string) => string;
+type Text = (key: TextKey) => string;
 type Store = Pick<
   TabState,
   "toggleTabPin" | "duplicateTab" | "moveTabToFolder" | "closeOthers" | "closeTab" | "addTab" | "toggleFolderPin" | "deleteFolder"

@@ -191,11 +191,12 @@ describe("tab_store", () => {
     expect(Object.keys(record().state)).toEqual(["tabs", "folders", "activeId", "wallpaper", "closed"]);
   });
 
-  test("a record of version 1 is ignored and replaced at the first action", () => {
-    vi.spyOn(console, "error").mockImplementation(() => {});
-    localStorage.setItem("kiv-state", JSON.stringify({ state: { tabs: [] }, version: 1 }));
+  test("a record of version 1 keeps its tabs and is written again as version 0 at the first action", () => {
+    vi.spyOn(console, "info").mockImplementation(() => {});
+    const tab = { id: "t1", title: "T", url: "https://t.test/", folderId: null, pinned: false };
+    localStorage.setItem("kiv-state", JSON.stringify({ state: { tabs: [tab], activeId: "t1" }, version: 1 }));
     store = create_tab_store();
-    expect(urls()).toEqual(["kiv://newtab"]);
+    expect(urls()).toEqual(["https://t.test/"]);
     st().addTab("https://x.test/");
     expect(record().version).toBe(0);
     expect(record().state.tabs).toHaveLength(2);

@@ -229,8 +229,13 @@ export function create_tab_store() {
         if (!tabs.some((t) => t.id === (laid.activeId ?? defaults.activeId))) laid.activeId = tabs[0].id;
         return laid;
       },
-      // The tabs must survive a full local storage; a wallpaper that no longer fits is what gives way.
-      shrink: (record) => (record.wallpaper == null ? null : { ...record, wallpaper: null }),
+      // The tabs must survive a full local storage: a wallpaper that no longer fits gives way
+      // first, then the oldest of the recently closed tabs.
+      shrink: (record) => {
+        if (record.wallpaper != null) return { ...record, wallpaper: null };
+        const closed = record.closed as ClosedTab[];
+        return closed.length ? { ...record, closed: closed.slice(0, closed.length >> 1) } : null;
+      },
     },
   );
   return store;

@@ -1,16 +1,23 @@
 import { afterEach, describe, expect, test } from "vitest";
-import { interface_texts } from "./interface_texts";
+import { interface_texts, type TextKey } from "./interface_texts";
 import { text_for } from "./ui_text";
 import { create_locale_store } from "./locale_store";
 
 afterEach(() => localStorage.clear());
 
+// The interface's own code, as text: where its keys are named.
+const sources = import.meta.glob(["../**/*.{ts,tsx}", "!../**/*.test.{ts,tsx}", "!./texts_*.ts"], {
+  query: "?raw",
+  import: "default",
+  eager: true,
+}) as Record<string, string>;
+
 describe("interface_texts", () => {
   const { en, ru } = interface_texts;
+  const keys = (dict: object) => new Set(Object.keys(dict));
 
-  test("both dictionaries hold the same 163 keys and no empty text", () => {
-    expect(Object.keys(en)).toHaveLength(163);
-    expect(Object.keys(ru).sort()).toEqual(Object.keys(en).sort());
+  test("both dictionaries hold the same keys and no empty text", () => {
+    expect(keys(ru)).toEqual(keys(en));
     for (const dict of [en, ru]) {
       for (const [key, text] of Object.entries(dict)) {
         expect(key).toMatch(/^[a-z0-9]+(_[a-z0-9]+)*$/);
@@ -19,9 +26,27 @@ describe("interface_texts", () => {
     }
   });
 
+  // A key no code names any more is a text nobody sees; these stay though no screen shows them.
+  test("every key is named by the code, except the ones kept for no screen", () => {
+    const named = new Set(Object.values(sources).flatMap((text) => [...text.matchAll(/["'`]([a-z0-9_]+)["'`]/g)].map((m) => m[1])));
+    expect(Object.keys(sources).length).toBeGreaterThan(50);
+    expect(new Set([...keys(en)].filter((k) => !named.has(k)))).toEqual(
+      new Set([
+        "omnibox_placeholder",
+        "ai_key_hint",
+        "ai_default_reply",
+        "translate_do",
+        "translate_no",
+        "sec_bgcolor",
+        "blocked_explain",
+        "open_in_system",
+      ]),
+    );
+  });
+
   test("Russian is a translation except where a text names itself", () => {
-    const same = Object.keys(en).filter((k) => en[k] === ru[k]);
-    expect(same.sort()).toEqual(["lang_en", "lang_ru"]);
+    const same = Object.keys(en).filter((k) => en[k as TextKey] === ru[k as TextKey]);
+    expect(new Set(same)).toEqual(new Set(["lang_en", "lang_ru"]));
   });
 });
 
@@ -34,7 +59,8 @@ describe("text_for", () => {
     ["ru", "constructor", "constructor"],
     ["__proto__", "close", "Close"],
   ])("%s / %s gives %s", (locale, key, want) => {
-    expect(text_for(locale, key)).toBe(want);
+    // Keys from outside the dictionaries, as a stored record could hold, fall back to themselves.
+    expect(text_for(locale, key as TextKey)).toBe(want);
   });
 });
 

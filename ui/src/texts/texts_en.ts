@@ -147,7 +147,7 @@ export const en = {
   default_browser_desc: "Open Windows settings to make Kiv your default browser",
   set_default: "Open settings",
   about: "About",
-  about_subtitle: "Sprint 1 build · Kiv Shell 2 · System WebView2",
+  about_subtitle: "Web engine",
   omnibox_placeholder: "Search with DuckDuckGo or enter address",
   ai_key_hint: "Bring your own key (Groq, OpenAI, Anthropic) in settings, or use the free Groq tier by default.",
   ai_default_reply: "Connect a key in Settings to get real answers. (Sprint 5.)",
@@ -163,6 +163,12 @@ export const en = {
   page_hung_wait: "Wait",
   page_hung_stop: "Stop",
   reload_page: "Reload",
+  storage_disk_full: "Kiv can't save changes: the disk is full",
+  storage_read_only: "Kiv can't save changes: its data folder is read-only",
+  storage_refused: "Kiv can't save changes: its storage is full",
+  storage_kept_hint: "What was saved before is shown; changes made now are lost when Kiv closes.",
+  storage_refused_hint: "The latest changes may be lost when Kiv closes.",
+  storage_notice_hide: "Hide this notice",
 } as const;
 
 export type TextKey = keyof typeof en;

@@ -19,14 +19,17 @@ describe("loading", () => {
     expect(s.radius).toBe(12);
   });
 
-  test("settings lie over the defaults; a record of version 1 is not read", () => {
+  test("settings lie over the defaults; a record of an earlier version keeps every setting of its kind", () => {
     stored({ radius: 20, buttonStyle: "outline" });
     expect(create_customize_store().getState()).toMatchObject({ radius: 20, buttonStyle: "outline", glassBlur: 44 });
     vi.spyOn(console, "error").mockImplementation(() => {});
-    stored({ radius: 20, sections: { sidebar: { blur: 10 } } }, 1);
+    vi.spyOn(console, "info").mockImplementation(() => {});
+    stored({ radius: 20, glassBlur: "wide", sections: { sidebar: { blur: 10 } } }, 1);
     const s = create_customize_store().getState();
-    expect(s.radius).toBe(12);
-    expect(s.sections.sidebar.blur).toBe(44);
+    expect(s.radius).toBe(20);
+    expect(s.glassBlur).toBe(44);
+    expect(s.sections.sidebar.blur).toBe(10);
+    expect(s.sections.sidebar.radius).toBe(0);
   });
 });
 

@@ -7,12 +7,13 @@ import { reload_page } from "../content/page_crash";
 import { bookmark_store } from "../search/bookmark_store";
 import { ui_store } from "../shared/ui_store";
 import { useUiText } from "../texts/ui_text";
-import { IconButton } from "./icon_button";
+import { IconButton } from "../shared/icon_button";
 import { LoadingStrip } from "./loading_strip";
 import { Omnibox } from "./omnibox";
-import { PopupButtons } from "../popups/popup_buttons";
+import { PopupButtons } from "./popup_buttons";
 import { PermissionPrompt } from "../permissions/permission_prompt";
 import { popup_control } from "../popups/popup_control";
+import { is_web_url } from "../shared/ids";
 import { TranslateButton } from "../translate/translate_button";
 import { FindBar } from "./find_bar";
 import { useToolbarView } from "./toolbar_view";
@@ -106,7 +107,7 @@ export function Toolbar({ onToggleAI }: ToolbarProps = {}) {
           )}
         </IconButton>
       )}
-      {webTab && <TranslateButton label={webTab.id} />}
+      {webTab && is_web_url(webTab.url) && <TranslateButton label={webTab.id} />}
       <PopupButtons />
       <PermissionPrompt />
       <IconButton tooltip={`${t("kiv_ai")} (Ctrl+J)`} onClick={() => onToggleAI?.()}>

@@ -1,13 +1,13 @@
 import { useStore } from "zustand";
 import { bookmark_store, is_bookmarked } from "../search/bookmark_store";
-import { is_web_url } from "../shared/ids";
+import { is_page_url } from "../shared/ids";
 import { loading_store } from "../tabs/loading_store";
 import { NEW_TAB_URL, tab_store, type Tab } from "../tabs/tab_store";
 import { zoom_store } from "../tabs/zoom_store";
 
 export interface ToolbarView {
   active: Tab | undefined;
-  // The active tab when it shows a web page; navigation, zoom and the page's own buttons need one.
+  // The active tab when its page web view shows it; navigation, zoom and the page's own buttons need one.
   webTab: Tab | undefined;
   pageUrl: string;
   loading: boolean;
@@ -17,11 +17,14 @@ export interface ToolbarView {
   insecure: boolean;
 }
 
-// The host of an address with one leading "www." removed; nothing for what doesn't parse.
+// The host of an address with one leading "www." removed; an address without a host (about:blank)
+// as it stands, so the field never keeps showing where the page no longer is; nothing for what
+// doesn't parse.
 export function display_host(pageUrl: string): string {
   if (pageUrl === "") return "";
   try {
-    return new URL(pageUrl).hostname.replace(/^www\./i, "");
+    const host = new URL(pageUrl).hostname.replace(/^www\./i, "");
+    return host === "" ? pageUrl : host;
   } catch {
     return "";
   }
@@ -33,7 +36,7 @@ export function page_url_of(active: Tab | undefined): string {
 
 export function useToolbarView(): ToolbarView {
   const active = useStore(tab_store, (s) => s.tabs.find((t) => t.id === s.activeId));
-  const webTab = active && is_web_url(active.url) ? active : undefined;
+  const webTab = active && is_page_url(active.url) ? active : undefined;
   const pageUrl = page_url_of(active);
   const loading = useStore(loading_store, (s) => (active ? (s.loading[active.id] ?? false) : false));
   const factor = useStore(zoom_store, (s) => (webTab ? (s.zoom[webTab.id] ?? 1) : 1));

@@ -7,6 +7,8 @@ import { tab_store, type Tab } from "../tabs/tab_store";
 import { locale_store } from "../texts/locale_store";
 import { Toolbar } from "../toolbar/toolbar";
 import { translate_script } from "./translate_script";
+import { TRANSLATE_ANSWER_MS, translation_store } from "./translate_run";
+import { handle_page_load } from "../content/page_load";
 
 const tab = (id: string, url: string): Tab => ({ id, url, title: id, folderId: null, pinned: false });
 
@@ -23,6 +25,7 @@ beforeEach(() => {
   fake = install_fake_ipc(() => null);
   ui_store.setState({ suppressors: [], suppressed: false, findOpen: false });
   popup_control.setState({ shown: null });
+  translation_store.setState({ state: {} });
   locale_store.setState({ translateTo: "ru", locale: "en" });
   tab_store.setState({ tabs: [tab("n", "kiv://newtab"), tab("p", "https://site.test/"), tab("q", "https://other.test/")], activeId: "n" });
 });
@@ -98,5 +101,58 @@ describe("translate button and popover", () => {
     expect(suppressors()).toEqual(["chrome-popup"]);
     unmount();
     expect(suppressors()).toEqual([]);
+  });
+
+  const failure = () => [...document.querySelectorAll("[data-kiv-translate-failure]")].map((e) => e.textContent);
+  // Commands stay unanswered until the test answers them.
+  const answered_by_hand = () => {
+    fake.uninstall();
+    fake = install_fake_ipc();
+  };
+
+  test.each([
+    ["en", "Can't reach the translator", "The translation service can't be reached. The page stays as it was."],
+    ["ru", "Переводчик недоступен", "Сервис перевода недоступен. Страница осталась как была."],
+  ])("an unreachable translator is told beside the button and atop the list (%s), until the next page", async (locale, short, full) => {
+    answered_by_hand();
+    act(() => tab_store.getState().setActive("p"));
+    render(<Toolbar />);
+    fireEvent.click(button()!);
+    fireEvent.click(option("de"));
+    expect(failure()).toEqual([]);
+    act(() => locale_store.setState({ locale }));
+    await act(async () => fake.calls.find((c) => c.cmd === "webview_eval")!.resolve("unreachable"));
+    expect(failure()).toEqual([short]);
+    fireEvent.click(screen.getByRole("status"));
+    expect(shown()).toBe("translate");
+    expect(failure()).toEqual([short, full]);
+
+    // Another tab's page is not this one's news.
+    act(() => handle_page_load({ label: "q", loading: true, url: "https://other.test/" }));
+    expect(failure()).toEqual([short, full]);
+    act(() => handle_page_load({ label: "p", loading: true, url: "https://site.test/next" }));
+    expect(failure()).toEqual([]);
+  });
+
+  test("a page that never answers ends the run without news; an older run's answer is dropped", async () => {
+    answered_by_hand();
+    act(() => tab_store.getState().setActive("p"));
+    render(<Toolbar />);
+    fireEvent.click(button()!);
+    fireEvent.click(option("de"));
+    expect(translation_store.getState().state).toEqual({ p: "working" });
+    await act(() => vi.advanceTimersByTimeAsync(TRANSLATE_ANSWER_MS));
+    expect(translation_store.getState().state).toEqual({});
+
+    fireEvent.click(button()!);
+    fireEvent.click(option("fr"));
+    fireEvent.click(button()!);
+    fireEvent.click(option("ja"));
+    const [, older, newer] = fake.calls.filter((c) => c.cmd === "webview_eval");
+    await act(async () => older.resolve("unreachable"));
+    expect(translation_store.getState().state).toEqual({ p: "working" });
+    await act(async () => newer.resolve("ok"));
+    expect(translation_store.getState().state).toEqual({});
+    expect(failure()).toEqual([]);
   });
 });

@@ -1,11 +1,11 @@
 import { AnimatePresence, motion } from "framer-motion";
-import { Check, Languages } from "lucide-react";
+import { Check, Languages, TriangleAlert } from "lucide-react";
 import { useEffect, useRef, type RefObject } from "react";
 import { useStore } from "zustand";
-import { native_bridge } from "../bridge/native_bridge";
 import { locale_store } from "../texts/locale_store";
 import { translate_targets } from "../texts/translate_targets";
 import { useUiText } from "../texts/ui_text";
+import { TRANSLATION_TEXTS, translate_tab, translation_store } from "./translate_run";
 
 export interface TranslatePopoverProps {
   open: boolean;
@@ -20,12 +20,14 @@ const spring = { type: "spring", damping: 24, stiffness: 320 } as const;
 
 export function choose_translation(code: string, label: string | undefined) {
   locale_store.getState().setTranslateTo(code);
-  if (label !== undefined) native_bridge.translate(label, code).catch(() => {});
+  if (label !== undefined) void translate_tab(label, code);
 }
 
 export function TranslatePopover({ open, onClose, label, anchor }: TranslatePopoverProps) {
   const t = useUiText();
   const translateTo = useStore(locale_store, (s) => s.translateTo);
+  const ru = useStore(locale_store, (s) => s.locale === "ru");
+  const unreachable = useStore(translation_store, (s) => label !== undefined && s.state[label] === "unreachable");
   const panel = useRef<HTMLDivElement>(null);
 
   // Armed from the next turn, so the press that opened the popover doesn't close it again.
@@ -63,6 +65,17 @@ export function TranslatePopover({ open, onClose, label, anchor }: TranslatePopo
             <Languages size={14} strokeWidth={1.6} color="var(--accent)" />
             <span className="text-[13px] font-semibold text-[var(--text)]">{t("translate_page")}</span>
           </div>
+          {unreachable && (
+            <div
+              role="alert"
+              data-kiv-translate-failure=""
+              className="flex items-start gap-[6.5px] px-[13px] py-[6.5px] text-[11.5px] leading-[1.45] text-[var(--text)]"
+              style={{ borderBottom: "1px solid var(--border)" }}
+            >
+              <TriangleAlert size={12} className="mt-[2px] shrink-0" color="#e0a458" />
+              <span>{ru ? TRANSLATION_TEXTS.unreachable.ru : TRANSLATION_TEXTS.unreachable.en}</span>
+            </div>
+          )}
           <div role="listbox" className="max-h-[300px] overflow-y-auto py-[4.875px]">
             {translate_targets.map((lang) => (
               <button

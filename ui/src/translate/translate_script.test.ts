@@ -1,8 +1,9 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
-import { translate_script } from "./translate_script";
+import { TRANSLATOR_WAIT_MS, translate_script } from "./translate_script";
 
 type PageWindow = Window & {
   __kivTr?: number;
+  __kivTrCode?: string;
   googleTranslateElementInit?: () => void;
   google?: unknown;
 };
@@ -32,6 +33,7 @@ beforeEach(() => {
 afterEach(() => {
   vi.useRealTimers();
   delete page.__kivTr;
+  delete page.__kivTrCode;
   delete page.googleTranslateElementInit;
   delete page.google;
   document.cookie = "googtrans=; path=/; expires=Thu, 01 Jan 1970 00:00:00 GMT";
@@ -61,6 +63,17 @@ describe("translate_script in a page", () => {
     expect(loaders()).toHaveLength(1);
   });
 
+  test("a second language chosen before the first switch ran is the one the page ends in", () => {
+    run("de");
+    const changes: string[] = [];
+    fake_element(changes);
+    page.googleTranslateElementInit!();
+    run("fr");
+    vi.advanceTimersByTime(150 * 3);
+    expect(changes.at(-1)).toBe("fr");
+    expect((document.querySelector(".goog-te-combo") as HTMLSelectElement).value).toBe("fr");
+  });
+
   test("the switch gives up after 41 tries when the select never appears", () => {
     run("de");
     page.google = { translate: { TranslateElement: () => {} } };
@@ -77,5 +90,30 @@ describe("translate_script in a page", () => {
     expect(document.getElementById("kiv_gt")!.parentElement).toBe(document.documentElement);
     expect(loaders()[0].parentElement).toBe(document.documentElement);
     expect(decodeURIComponent(document.cookie)).toContain(`googtrans=/auto/x"y`);
+  });
+
+  test.each([
+    ["its loader fails", () => loaders()[0].dispatchEvent(new Event("error"))],
+    ["its loader never comes", () => vi.advanceTimersByTime(TRANSLATOR_WAIT_MS)],
+  ])("when %s it settles as unreachable and takes back what it added, so that the next try loads again", async (_what, fail) => {
+    const outcome = run("de") as Promise<string>;
+    expect(document.getElementById("kiv_gt")).not.toBeNull();
+    fail();
+    await expect(outcome).resolves.toBe("unreachable");
+    expect([document.getElementById("kiv_gt"), loaders().length, page.__kivTr, page.googleTranslateElementInit]).toEqual([
+      null,
+      0,
+      undefined,
+      undefined,
+    ]);
+    expect(document.body.innerHTML).toBe("<p>page</p>");
+
+    const again = run("de") as Promise<string>;
+    expect(loaders()).toHaveLength(1);
+    loaders()[0].dispatchEvent(new Event("load"));
+    await expect(again).resolves.toBe("ok");
+    vi.advanceTimersByTime(TRANSLATOR_WAIT_MS);
+    expect(loaders()).toHaveLength(1);
+    expect(run("fr")).toBe("ok");
   });
 });

@@ -1,6 +1,6 @@
 import { useEffect } from "react";
 import { listen_for_effect } from "../bridge/ipc";
-import { focus_active_tab } from "../commands/command_dispatcher";
+import { focus_active_tab } from "./command_dispatcher";
 import { is_web_url } from "../shared/ids";
 import { tab_store } from "../tabs/tab_store";
 

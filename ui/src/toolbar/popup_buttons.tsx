@@ -2,9 +2,9 @@ import { useEffect } from "react";
 import { useStore } from "zustand";
 import { DownloadsButton } from "../downloads/downloads_button";
 import { tab_store } from "../tabs/tab_store";
-import { native_popup } from "./native_popup";
-import { popup_control } from "./popup_control";
-import { TunnelButton } from "./tunnel_button";
+import { native_popup } from "../popups/native_popup";
+import { popup_control } from "../popups/popup_control";
+import { TunnelButton } from "../popups/tunnel_button";
 
 // The toolbar's downloads and tunnel buttons with the control of their native pop-ups.
 export function PopupButtons() {

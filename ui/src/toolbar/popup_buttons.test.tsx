@@ -6,7 +6,7 @@ import { privacy_store } from "../privacy/privacy_store";
 import { tab_store } from "../tabs/tab_store";
 import { flush, install_fake_ipc } from "../test/fake_ipc";
 import { PopupButtons } from "./popup_buttons";
-import { popup_control } from "./popup_control";
+import { popup_control } from "../popups/popup_control";
 
 let fake: ReturnType<typeof install_fake_ipc>;
 const opens = () => fake.calls.filter((c) => c.cmd === "ui_popup_open");
