@@ -14,7 +14,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth xdotool imagemagick x11-xkb-utils x11-utils openbox xcompmgr
   dbus-daemon dbus-x11 libglib2.0-bin gnome-keyring iproute2
-  microsocks desktop-file-utils minisign openssl
+  microsocks desktop-file-utils minisign openssl dunst
   librsvg2-bin icnsutils icoutils
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix wine64 wine

@@ -4,6 +4,7 @@
 #include "bridge/tunnel.hpp"
 #include "bridge/tunnel_record.hpp"
 #include "shell/main_window.hpp"
+#include "webviews/link_drops.hpp"
 #include "webviews/shortcut_controller.hpp"
 #include "webviews/startup_tab.hpp"
 
@@ -34,9 +35,11 @@ std::expected<void, std::string> setup_app(shell::Shell& shell) {
                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_object_unref(css);
     shell.on_window_event(on_main_window_event);
-    if (auto* main = shell.main_window())
+    if (auto* main = shell.main_window()) {
         webviews::install_interface_tab_keys(shell, main->interface_view(),
                                              shell.config().window.label);
+        webviews::install_interface_link_drops(shell, main->interface_view());
+    }
     // Only the primary instance gets here, so a tunnel that another window of ours still
     // runs is never taken for one left behind.
     end_left_behind_tunnel_child();

@@ -37,6 +37,14 @@ void add_program_commands(shell::CommandTable& table, webviews::TabViews& tabs,
     table.add("webview_set_bounds", webviews::webview_set_bounds, Runs::AsTask);
     table.add("webview_set_zoom", webviews::webview_set_zoom, Runs::AsTask);
     table.add("webview_eval", webviews::webview_eval, Runs::AsTask);
+    table.add("webview_go_back", webviews::webview_go_back, Runs::AsTask);
+    table.add("webview_go_forward", webviews::webview_go_forward, Runs::AsTask);
+    table.add("webview_reload", webviews::webview_reload, Runs::AsTask);
+    table.add("webview_stop", webviews::webview_stop, Runs::AsTask);
+    table.add("webview_print", webviews::webview_print, Runs::AsTask);
+    table.add("webview_end_process", webviews::webview_end_process, Runs::AsTask);
+    table.add("permission_answer", webviews::permission_answer, Runs::AsTask);
+    table.add("download_cancel", webviews::download_cancel, Runs::AsTask);
     table.add("webview_destroy", webviews::webview_destroy, Runs::AsTask);
     table.add("webview_focus", webviews::webview_focus, Runs::AsTask);
     table.add("clear_browsing_data", on_tabs(webviews::clear_browsing_data), Runs::AsTask);

@@ -15,7 +15,9 @@ enum Key : unsigned {
     kEqual = 21,
     kTab = 23,
     kKeyW = 25,
+    kKeyR = 27,
     kKeyT = 28,
+    kKeyP = 33,
     kKeyD = 40,
     kKeyF = 41,
     kKeyJ = 44,
@@ -23,9 +25,12 @@ enum Key : unsigned {
     kKeyL = 46,
     kKeyB = 56,
     kComma = 59,
+    kF5 = 71,
     kNumpadSubtract = 82,
     kNumpadAdd = 86,
     kNumpad0 = 90,
+    kLeft = 113,
+    kRight = 114,
 };
 
 constexpr std::pair<unsigned, std::string_view> kPlain[] = {
@@ -49,9 +54,33 @@ constexpr std::pair<unsigned, std::string_view> kPlain[] = {
 constexpr std::string_view kTabDigits[] = {"tab-1", "tab-2", "tab-3", "tab-4", "tab-5",
                                            "tab-6", "tab-7", "tab-8", "tab-9"};
 
+// The keys every browser gives a page, which the interface's table leaves alone: reload,
+// reload from the network, history and print.
+std::optional<std::string_view> page_key_command(const KeyChord& chord) {
+    const bool ctrl = chord.ctrl || chord.meta;
+    if (chord.keycode == kF5 && !ctrl && !chord.alt)
+        return chord.shift ? "hard-reload" : "reload";
+    if (chord.alt && !ctrl && !chord.shift) {
+        if (chord.keycode == kLeft)
+            return "back";
+        if (chord.keycode == kRight)
+            return "forward";
+        return std::nullopt;
+    }
+    if (!ctrl || chord.alt)
+        return std::nullopt;
+    if (chord.keycode == kKeyR)
+        return chord.shift ? "hard-reload" : "reload";
+    if (chord.keycode == kKeyP && !chord.shift)
+        return "print";
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<std::string_view> shortcut_command(const KeyChord& chord) {
+    if (auto page = page_key_command(chord))
+        return page;
     if (!(chord.ctrl || chord.meta) || chord.alt)
         return std::nullopt;
     if (chord.keycode == kTab)

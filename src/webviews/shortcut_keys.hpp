@@ -17,7 +17,9 @@ struct KeyChord {
 };
 
 // The browser command a press asks for, by the interface's own shortcut table (Ctrl or Meta
-// held, Alt not): nothing for every other press, which belongs to the page.
+// held, Alt not), or one of the keys every browser gives its pages (F5 and Ctrl+R reload,
+// Shift+F5 and Ctrl+Shift+R from the network, Alt+Left and Alt+Right through the history,
+// Ctrl+P print): nothing for every other press, which belongs to the page.
 std::optional<std::string_view> shortcut_command(const KeyChord& chord);
 
 } // namespace kiv::webviews

@@ -87,4 +87,22 @@ std::expected<WebviewLabelArgs, std::string> read_label_args(const shell::Call& 
     return r.result(std::move(a));
 }
 
+std::expected<WebviewReloadArgs, std::string> read_reload_args(const shell::Call& call) {
+    WebviewReloadArgs a;
+    Reader r(call);
+    r.read("label", a.label);
+    r.read("fromNetwork", a.from_network);
+    return r.result(std::move(a));
+}
+
+std::expected<PermissionAnswerArgs, std::string>
+read_permission_answer_args(const shell::Call& call) {
+    PermissionAnswerArgs a;
+    Reader r(call);
+    r.read("label", a.label);
+    r.read("id", a.id);
+    r.read("allow", a.allow);
+    return r.result(std::move(a));
+}
+
 } // namespace kiv::webviews

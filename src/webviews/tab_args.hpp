@@ -37,6 +37,15 @@ struct WebviewZoomArgs {
 struct WebviewLabelArgs {
     std::string label;
 };
+struct WebviewReloadArgs {
+    std::string label;
+    bool from_network = false; // the key fromNetwork: the cache is bypassed
+};
+struct PermissionAnswerArgs {
+    std::string label;
+    std::string id;
+    bool allow = false;
+};
 
 std::expected<WebviewCreateArgs, std::string> read_create_args(const shell::Call& call);
 std::expected<WebviewNavigateArgs, std::string> read_navigate_args(const shell::Call& call);
@@ -44,5 +53,8 @@ std::expected<WebviewEvalArgs, std::string> read_eval_args(const shell::Call& ca
 std::expected<WebviewBoundsArgs, std::string> read_bounds_args(const shell::Call& call);
 std::expected<WebviewZoomArgs, std::string> read_zoom_args(const shell::Call& call);
 std::expected<WebviewLabelArgs, std::string> read_label_args(const shell::Call& call);
+std::expected<WebviewReloadArgs, std::string> read_reload_args(const shell::Call& call);
+std::expected<PermissionAnswerArgs, std::string>
+read_permission_answer_args(const shell::Call& call);
 
 } // namespace kiv::webviews

@@ -9,8 +9,10 @@
 #include "shell/main_window.hpp"
 #include "shell/shell.hpp"
 #include "url/url.hpp"
+#include "webviews/page_print.hpp"
 #include "webviews/pending_views.hpp"
 #include "webviews/tab_args.hpp"
+#include "webviews/tab_downloads.hpp"
 #include "webviews/tab_log.hpp"
 #include "webviews/tab_rules.hpp"
 #include "webviews/tab_sessions.hpp"
@@ -84,6 +86,33 @@ void run_page_script(WebKitWebView* view, const std::string& js, shell::Reply re
             reply->resolve(std::move(out));
         },
         new shell::Reply(std::move(reply)));
+}
+
+} // namespace
+
+namespace {
+
+// A navigation of a view: a tab's view takes it even when its page has stopped answering.
+void go(WebKitWebView* view, std::function<void(WebKitWebView*)> step) {
+    if (TabView* tab = TabView::of(view))
+        tab->go(std::move(step));
+    else
+        step(view);
+}
+
+// A command on the view of a label that only acts on it.
+template <class Fn> void on_view(shell::Call& call, const std::string& label, Fn fn) {
+    answer(call, with_view(Shell::from(*call.app), label,
+                           [&](shell::WebviewRegistry&, WebKitWebView* view) -> Result {
+                               return fn(view);
+                           }));
+}
+
+template <class Fn> void on_labelled_view(shell::Call call, Fn fn) {
+    auto args = read_label_args(call);
+    if (!args)
+        return call.reply.reject(args.error());
+    on_view(call, args->label, fn);
 }
 
 } // namespace
@@ -165,7 +194,10 @@ void webview_navigate(TabViews& tabs, shell::Call call) {
                                auto url = url::parse(args->url);
                                if (!url)
                                    return std::unexpected(url.error());
-                               load_filtered(view, *url, tabs.settings().adblock.load());
+                               bool adblock = tabs.settings().adblock.load();
+                               go(view, [url = *url, adblock](WebKitWebView* v) {
+                                   load_filtered(v, url, adblock);
+                               });
                                return {};
                            }));
 }
@@ -207,6 +239,79 @@ void webview_eval(shell::Call call) {
                            });
     if (!found)
         call.reply.reject(found.error());
+}
+
+void webview_go_back(shell::Call call) {
+    on_labelled_view(std::move(call), [](WebKitWebView* view) -> Result {
+        go(view, webkit_web_view_go_back);
+        return {};
+    });
+}
+
+void webview_go_forward(shell::Call call) {
+    on_labelled_view(std::move(call), [](WebKitWebView* view) -> Result {
+        go(view, webkit_web_view_go_forward);
+        return {};
+    });
+}
+
+void webview_reload(shell::Call call) {
+    auto args = read_reload_args(call);
+    if (!args)
+        return call.reply.reject(args.error());
+    bool from_network = args->from_network;
+    on_view(call, args->label, [&](WebKitWebView* view) -> Result {
+        go(view, from_network ? webkit_web_view_reload_bypass_cache : webkit_web_view_reload);
+        return {};
+    });
+}
+
+void webview_stop(shell::Call call) {
+    on_labelled_view(std::move(call), [](WebKitWebView* view) -> Result {
+        webkit_web_view_stop_loading(view);
+        return {};
+    });
+}
+
+void webview_print(shell::Call call) {
+    on_labelled_view(std::move(call), [](WebKitWebView* view) -> Result {
+        if (!GTK_IS_WINDOW(gtk_widget_get_root(GTK_WIDGET(view))))
+            return std::unexpected(std::string("the page is not in a window"));
+        show_print_dialog(view);
+        return {};
+    });
+}
+
+void webview_end_process(shell::Call call) {
+    on_labelled_view(std::move(call), [](WebKitWebView* view) -> Result {
+        TabView* tab = TabView::of(view);
+        if (!tab)
+            return std::unexpected(std::string("not a tab's web view"));
+        tab->end_process();
+        return {};
+    });
+}
+
+void permission_answer(shell::Call call) {
+    auto args = read_permission_answer_args(call);
+    if (!args)
+        return call.reply.reject(args.error());
+    on_view(call, args->label, [&](WebKitWebView* view) -> Result {
+        TabView* tab = TabView::of(view);
+        if (!tab || !tab->answer_permission(args->id, args->allow))
+            return std::unexpected("no permission request " + args->id);
+        return {};
+    });
+}
+
+void download_cancel(shell::Call call) {
+    auto id = shell::arg<std::string>(call, "id");
+    if (!id)
+        return call.reply.reject(id.error());
+    bool cancelled = on_main([&] { return cancel_download(*id); });
+    if (!cancelled)
+        return call.reply.reject("no download " + *id + " is running");
+    call.reply.resolve();
 }
 
 void webview_destroy(shell::Call call) {

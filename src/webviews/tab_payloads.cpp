@@ -92,20 +92,47 @@ json cmd_payload(std::string_view cmd, std::string_view label) {
     return {{"cmd", valid_utf8(cmd)}, {"label", valid_utf8(label)}};
 }
 
-json download_start_payload(std::string_view url, std::string_view path,
+json page_hang_payload(std::string_view label, bool responsive) {
+    return {{"label", valid_utf8(label)}, {"responsive", responsive}};
+}
+
+json permission_payload(std::string_view id, std::string_view label, std::string_view site,
+                        const std::vector<std::string>& what) {
+    return {{"id", valid_utf8(id)},
+            {"label", valid_utf8(label)},
+            {"site", valid_utf8(site)},
+            {"what", what}};
+}
+
+json download_start_payload(std::string_view id, std::string_view url, std::string_view path,
                             std::optional<std::string_view> name) {
-    return {{"name", name ? valid_utf8(*name) : download_name(path)},
+    return {{"id", valid_utf8(id)},
+            {"name", name ? valid_utf8(*name) : download_name(path)},
             {"path", valid_utf8(path)},
             {"phase", "start"},
             {"url", valid_utf8(url)}};
 }
 
-json download_finish_payload(std::string_view url, const std::optional<std::string>& path,
-                             bool success) {
-    return {{"path", path ? json(valid_utf8(*path)) : json(nullptr)},
-            {"phase", "finish"},
-            {"success", success},
+json download_progress_payload(std::string_view id, std::string_view url, std::uint64_t received,
+                               std::uint64_t total) {
+    return {{"id", valid_utf8(id)},
+            {"phase", "progress"},
+            {"received", received},
+            {"total", total > 0 ? json(total) : json(nullptr)},
             {"url", valid_utf8(url)}};
+}
+
+json download_finish_payload(std::string_view id, std::string_view url,
+                             const std::optional<std::string>& path, bool success,
+                             std::string_view reason) {
+    json payload = {{"id", valid_utf8(id)},
+                    {"path", path ? json(valid_utf8(*path)) : json(nullptr)},
+                    {"phase", "finish"},
+                    {"success", success},
+                    {"url", valid_utf8(url)}};
+    if (!success)
+        payload["reason"] = reason.empty() ? "failed" : valid_utf8(reason);
+    return payload;
 }
 
 std::string download_name(std::string_view path) {
@@ -119,6 +146,24 @@ std::string download_name(std::string_view path) {
 std::string normalised_address(std::string_view address) {
     auto parsed = url::parse(address);
     return parsed ? parsed->href() : std::string(address);
+}
+
+std::string download_address(std::string_view address) {
+    constexpr std::string_view kData = "data:";
+    auto lower = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    bool data = address.size() >= kData.size();
+    for (size_t i = 0; data && i < kData.size(); ++i)
+        data = lower(address[i]) == kData[i];
+    if (data) {
+        auto comma = address.find(',');
+        return valid_utf8(
+            "data:" + std::string(address.substr(kData.size(), comma == std::string_view::npos
+                                                                   ? std::string_view::npos
+                                                                   : comma - kData.size() + 1)));
+    }
+    return normalised_address(address);
 }
 
 } // namespace kiv::webviews

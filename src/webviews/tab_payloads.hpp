@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -23,13 +25,29 @@ nlohmann::json new_window_payload(std::string_view label, std::string_view opene
                                   std::string_view url);
 // kiv-page-crash, the tab's web process ended: label, reason ("crashed", "memory" or "ended")
 nlohmann::json page_crash_payload(std::string_view label, std::string_view reason);
-// kiv-download at start: name (the last component of path unless given), path, phase
+// kiv-page-hang, the tab's web process stopped answering or answers again: label, responsive
+nlohmann::json page_hang_payload(std::string_view label, bool responsive);
+// kiv-permission, a page asks to use something (what: access names in the order asked): id
+// (of the request, for its answer), label, site, what
+nlohmann::json permission_payload(std::string_view id, std::string_view label,
+                                  std::string_view site, const std::vector<std::string>& what);
+
+// Every kiv-download payload carries the download's id, by which the interface tells two
+// downloads of one address apart and cancels one.
+// kiv-download at start: id, name (the last component of path unless given), path, phase
 // "start", url
-nlohmann::json download_start_payload(std::string_view url, std::string_view path,
+nlohmann::json download_start_payload(std::string_view id, std::string_view url,
+                                      std::string_view path,
                                       std::optional<std::string_view> name = std::nullopt);
-// kiv-download at the end: path (or null), phase "finish", success, url
-nlohmann::json download_finish_payload(std::string_view url, const std::optional<std::string>& path,
-                                       bool success);
+// kiv-download while it runs: id, phase "progress", received (bytes), total (bytes; null
+// when the server didn't say), url
+nlohmann::json download_progress_payload(std::string_view id, std::string_view url,
+                                         std::uint64_t received, std::uint64_t total);
+// kiv-download at the end: id, path (or null), phase "finish", reason (why it failed; only
+// when it did), success, url
+nlohmann::json download_finish_payload(std::string_view id, std::string_view url,
+                                       const std::optional<std::string>& path, bool success,
+                                       std::string_view reason = {});
 
 // The last component of a destination path, or "file" when it has none or it is not valid
 // UTF-8.
@@ -37,6 +55,11 @@ std::string download_name(std::string_view path);
 
 // An address in the URL parser's normalised form; text the parser refuses stays as it is.
 std::string normalised_address(std::string_view address);
+
+// The address a download is reported under: its normalised form, but of a data: address only the
+// part before its data ("data:text/csv;base64,"), which may be megabytes the interface would
+// otherwise keep in its list.
+std::string download_address(std::string_view address);
 
 // Text for a payload: invalid UTF-8 sequences become U+FFFD.
 std::string valid_utf8(std::string_view text);

@@ -1,6 +1,7 @@
 #include "webviews/tab_view.hpp"
 
 #include <memory>
+#include <utility>
 
 #include "shell/app_handle.hpp"
 #include "webviews/navigation_filter.hpp"
@@ -26,6 +27,10 @@ constexpr const char* kTabViewKey = "kiv-tab-view";
 constexpr guint kUnadoptedSeconds = 15;
 // How long a closed tab's page may take to answer before its web process is ended.
 constexpr guint kCloseAnswerMs = 800;
+// The engine gives up on a web process a few seconds after a request it doesn't answer; one
+// that it gives up on this soon after a navigation was asked has kept that navigation from
+// starting.
+constexpr gint64 kStepAnswerUs = 10 * G_USEC_PER_SEC;
 
 TabView& self_of(gpointer data) {
     return *static_cast<TabView*>(data);
@@ -69,11 +74,17 @@ void TabView::connect_signals() {
     g_signal_connect(m_view, "create", G_CALLBACK(on_create), this);
     g_signal_connect(m_view, "notify::uri", G_CALLBACK(on_uri_changed), this);
     g_signal_connect(m_view, "web-process-terminated", G_CALLBACK(on_process_ended), this);
-    // The key controller belongs to the view and goes with it.
-    install_shortcut_keys(GTK_WIDGET(m_view), [this](std::string_view cmd) {
+    g_signal_connect(m_view, "notify::is-web-process-responsive", G_CALLBACK(on_responsive_changed),
+                     this);
+    g_signal_connect(m_view, "permission-request", G_CALLBACK(on_permission_request), this);
+    g_signal_connect(m_view, "show-notification", G_CALLBACK(on_show_notification), this);
+    // The controllers belong to the view and go with it.
+    auto command = [this](std::string_view cmd) {
         report_command(cmd);
         return true;
-    });
+    };
+    install_shortcut_keys(GTK_WIDGET(m_view), command, [this] { note_input(); });
+    install_history_buttons(GTK_WIDGET(m_view), command, [this] { note_input(); });
 }
 
 void TabView::name(std::string label) {
@@ -93,6 +104,31 @@ void TabView::load(const url::Url& url) {
     load_filtered(m_view, url, m_tabs.settings().adblock.load());
 }
 
+void TabView::go(std::function<void(WebKitWebView*)> step) {
+    if (!webkit_web_view_get_is_web_process_responsive(m_view)) {
+        restart_process();
+        m_step = {};
+        step(m_view);
+        return;
+    }
+    m_step = step;
+    m_step_deadline = g_get_monotonic_time() + kStepAnswerUs;
+    step(m_view);
+}
+
+void TabView::restart_process() {
+    write_log_line("[kiv] web process not answering, ended for a navigation label=" + m_label);
+    m_restarting = true;
+    webkit_web_view_terminate_web_process(m_view);
+    m_restarting = false;
+    set_hung(false);
+}
+
+void TabView::end_process() {
+    m_step = {};
+    webkit_web_view_terminate_web_process(m_view);
+}
+
 void TabView::report_command(std::string_view cmd) {
     if (named())
         send_key_command(m_tabs.app(), cmd, m_label);
@@ -107,9 +143,12 @@ void TabView::announce(const std::string& address) {
 }
 
 void TabView::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    TabView& tab = self_of(data);
+    // The navigation asked for has begun: its page answers.
+    if (event == WEBKIT_LOAD_STARTED)
+        tab.m_step = {};
     if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_FINISHED)
         return;
-    TabView& tab = self_of(data);
     // A tab the interface has not named yet tells it where it stands once it is named.
     if (!tab.named())
         return;
@@ -134,6 +173,14 @@ gboolean TabView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisio
         webkit_policy_decision_ignore(decision);
         return TRUE;
     }
+    // A link to a data: address is a file the page made (an export, a picture): saved, under
+    // the name its download attribute gives, and never shown as a page of its own, whose
+    // origin the address bar could not name.
+    if (parsed->scheme == "data" && webkit_navigation_action_get_navigation_type(action) ==
+                                        WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) {
+        webkit_policy_decision_download(decision);
+        return TRUE;
+    }
     NavigationVerdict verdict =
         decide_navigation(*parsed, self_of(data).m_tabs.settings().adblock.load());
     switch (verdict.kind) {
@@ -155,9 +202,14 @@ GtkWidget* TabView::on_create(WebKitWebView* opener, WebKitNavigationAction* act
         return nullptr;
     const char* raw = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     std::string uri = raw ? raw : "";
-    // As pop-up blockers do: a page opens windows only on a click of the user's.
+    // As pop-up blockers do: a page opens windows only on a click of the user's, and one
+    // click opens one window, however many its handler asks for.
     if (!webkit_navigation_action_is_user_gesture(action)) {
         write_log_line("[kiv] new window refused (no user gesture): " + uri);
+        return nullptr;
+    }
+    if (tab.m_presses == tab.m_window_press) {
+        write_log_line("[kiv] new window refused (one per click): " + uri);
         return nullptr;
     }
     if (!uri.empty()) {
@@ -175,6 +227,7 @@ GtkWidget* TabView::on_create(WebKitWebView* opener, WebKitNavigationAction* act
         }
     }
 
+    tab.m_window_press = tab.m_presses;
     shell::GUnique<char> id(g_uuid_string_random());
     // The engine builds a related view from its opener's configuration: the opener's
     // session, web process and content manager (page scripts and style sheets) with it.
@@ -193,6 +246,10 @@ GtkWidget* TabView::on_create(WebKitWebView* opener, WebKitNavigationAction* act
 
 void TabView::on_uri_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
     TabView& tab = self_of(data);
+    // A step within the document (a history entry of pushState) begins no load. A load asked
+    // for shows its address at once, while it is still to begin.
+    if (!webkit_web_view_is_loading(view))
+        tab.m_step = {};
     if (!tab.named())
         return;
     const char* uri = webkit_web_view_get_uri(view);
@@ -209,9 +266,12 @@ void TabView::on_uri_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
 void TabView::on_process_ended(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                                gpointer data) {
     TabView& tab = self_of(data);
-    // Ended by us: its tab is already gone.
-    if (tab.m_closing)
+    // Ended by us: its tab is already gone, or a fresh process takes its next page.
+    if (tab.m_closing || tab.m_restarting)
         return;
+    tab.m_step = {};
+    // Gone, not stuck: the crash notice takes over.
+    tab.m_hung = false;
     if (tab.named()) {
         const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "crashed"
                           : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memory"
@@ -221,6 +281,143 @@ void TabView::on_process_ended(WebKitWebView* view, WebKitWebProcessTerminationR
     }
     // A view still waiting for its tab is of no use dead; the tab starts afresh.
     tab.m_tabs.pending().drop(view);
+}
+
+void TabView::on_responsive_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
+    TabView& tab = self_of(data);
+    bool responsive = webkit_web_view_get_is_web_process_responsive(view);
+    if (!responsive && tab.m_step && g_get_monotonic_time() < tab.m_step_deadline) {
+        // What kept the navigation from starting: the page gives way to it.
+        auto step = std::exchange(tab.m_step, {});
+        tab.restart_process();
+        step(view);
+        return;
+    }
+    if (!responsive) {
+        tab.set_hung(true);
+        return;
+    }
+    // The engine also calls a page answering when it stops waiting for it (the view left the
+    // window, say): only a script that runs says the page answers.
+    if (!tab.m_hung)
+        return;
+    webkit_web_view_evaluate_javascript(
+        view, "0", -1, nullptr, nullptr, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer) {
+            auto* view = WEBKIT_WEB_VIEW(source);
+            g_autoptr(GError) error = nullptr;
+            g_autoptr(JSCValue) value =
+                webkit_web_view_evaluate_javascript_finish(view, result, &error);
+            TabView* tab = TabView::of(view);
+            if (value && tab && webkit_web_view_get_is_web_process_responsive(view))
+                tab->set_hung(false);
+        },
+        nullptr);
+}
+
+void TabView::set_hung(bool hung) {
+    if (hung == m_hung)
+        return;
+    m_hung = hung;
+    if (!named())
+        return;
+    write_log_line(std::string("[kiv] web process ") + (hung ? "not answering" : "answers again") +
+                   " label=" + m_label);
+    m_tabs.app().emit("kiv-page-hang", page_hang_payload(m_label, !hung));
+}
+
+namespace {
+
+// What a permission request asks for; nothing for the kinds a page is never given (the
+// screen, device lists, pointer lock and the rest keep the engine's refusal).
+std::vector<Access> asked_by(WebKitPermissionRequest* request) {
+    if (WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request))
+        return {Access::Location};
+    if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request))
+        return {Access::Notifications};
+    if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+        auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+        if (webkit_user_media_permission_is_for_display_device(media))
+            return {};
+        std::vector<Access> asked;
+        if (webkit_user_media_permission_is_for_video_device(media))
+            asked.push_back(Access::Camera);
+        if (webkit_user_media_permission_is_for_audio_device(media))
+            asked.push_back(Access::Microphone);
+        return asked;
+    }
+    return {};
+}
+
+void settle_request(WebKitPermissionRequest* request, bool allow) {
+    if (allow)
+        webkit_permission_request_allow(request);
+    else
+        webkit_permission_request_deny(request);
+}
+
+} // namespace
+
+gboolean TabView::on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
+                                        gpointer data) {
+    TabView& tab = self_of(data);
+    std::vector<Access> asked = asked_by(request);
+    const char* uri = webkit_web_view_get_uri(view);
+    auto site = site_of(uri ? uri : "");
+    if (asked.empty() || !site || !tab.named()) {
+        webkit_permission_request_deny(request);
+        return TRUE;
+    }
+    if (auto answer = tab.m_tabs.site_permissions().decided(*site, asked)) {
+        settle_request(request, *answer);
+        return TRUE;
+    }
+    shell::GUnique<char> id(g_uuid_string_random());
+    std::vector<std::string> what;
+    for (Access access : asked)
+        what.emplace_back(access_name(access));
+    tab.m_asked.emplace(
+        id.get(),
+        AskedPermission{shell::GRef<WebKitPermissionRequest>::ref(request), *site, asked});
+    tab.m_tabs.app().emit("kiv-permission", permission_payload(id.get(), tab.m_label, *site, what));
+    return TRUE;
+}
+
+bool TabView::answer_permission(const std::string& id, bool allow) {
+    auto it = m_asked.find(id);
+    if (it == m_asked.end())
+        return false;
+    AskedPermission asked = std::move(it->second);
+    m_asked.erase(it);
+    m_tabs.site_permissions().record(asked.site, asked.asked, allow);
+    settle_request(asked.request.get(), allow);
+    return true;
+}
+
+// A site the user let show notifications shows them on the desktop, each under an id of its
+// own, so that a later one of the same tag replaces it there as it does in the page.
+gboolean TabView::on_show_notification(WebKitWebView*, WebKitNotification* notification, gpointer) {
+    GApplication* app = g_application_get_default();
+    if (!app)
+        return FALSE;
+    const char* title = webkit_notification_get_title(notification);
+    const char* body = webkit_notification_get_body(notification);
+    const char* tag = webkit_notification_get_tag(notification);
+    std::string id = tag && *tag
+                         ? std::string("kiv-page-") + tag
+                         : "kiv-page-" + std::to_string(webkit_notification_get_id(notification));
+    g_autoptr(GNotification) shown = g_notification_new(title && *title ? title : "Kiv");
+    if (body && *body)
+        g_notification_set_body(shown, body);
+    g_application_send_notification(app, id.c_str(), shown);
+    // Closed by its page: taken off the desktop too.
+    g_signal_connect_data(
+        notification, "closed", G_CALLBACK(+[](WebKitNotification*, gpointer data) {
+            if (GApplication* app = g_application_get_default())
+                g_application_withdraw_notification(app, static_cast<const char*>(data));
+        }),
+        g_strdup(id.c_str()), +[](gpointer data, GClosure*) { g_free(data); }, GConnectFlags(0));
+    return TRUE;
 }
 
 WebKitWebView* build_tab_view(TabViews& tabs, const TabSwitches& switches, std::string label) {

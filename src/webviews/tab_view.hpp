@@ -2,11 +2,15 @@
 
 #include <webkit/webkit.h>
 
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "shell/gref.hpp"
 #include "url/url.hpp"
+#include "webviews/site_permissions.hpp"
 
 namespace kiv::webviews {
 
@@ -33,11 +37,17 @@ struct TabSwitches {
 // - the browser's shortcut keys, taken before the page sees them (kiv-cmd);
 // - a web process that ends under the page (kiv-page-crash);
 // - a new-window request (target=_blank, a named target, window.open) made from a click, as
-//   kiv-new-window for a tab of its own; without a user gesture it is refused. The engine's
+//   kiv-new-window for a tab of its own; without a user gesture it is refused, and so is every
+//   one after the first that the same press of a key or a button brought. The engine's
 //   related web view, which keeps window.opener and the window's name, waits in the pending
-//   views for the interface's webview_create of that tab.
-// Every navigation passes the navigation filter, and a main-frame response the engine can't
-// show becomes a download.
+//   views for the interface's webview_create of that tab;
+// - a web process that stops answering, and answers again (kiv-page-hang);
+// - a page's request for the location, notifications, the camera or the microphone
+//   (kiv-permission), unless the user has answered it for that site in this run already; the
+//   interface's answer comes back through answer_permission. Notifications a site may show
+//   go to the desktop's.
+// Every navigation passes the navigation filter, a main-frame response the engine can't show
+// becomes a download, and a link to a data: address is one too (never a page of its own).
 class TabView {
   public:
     // The object of a tab web view; nothing for the interface's own view or a pop-up's.
@@ -59,6 +69,19 @@ class TabView {
     // Loads url unless the navigation filter would cancel it.
     void load(const url::Url& url);
 
+    // Asks the view for a navigation (step: load, back, forward, reload). A page that has
+    // stopped answering never would start it: its web process is ended first, quietly (no
+    // crash is reported), and the step taken in a fresh one. One that stops answering within
+    // moments of the request, before the navigation began, is treated the same.
+    void go(std::function<void(WebKitWebView*)> step);
+
+    // Ends the page's web process; the interface hears of it as of any other (kiv-page-crash).
+    void end_process();
+
+    // The user's answer to a kiv-permission request of this view's; false when it is not
+    // waiting any more.
+    bool answer_permission(const std::string& id, bool allow);
+
     TabView(const TabView&) = delete;
     TabView& operator=(const TabView&) = delete;
 
@@ -76,6 +99,14 @@ class TabView {
     static void on_uri_changed(WebKitWebView*, GParamSpec*, gpointer self);
     static void on_process_ended(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                  gpointer self);
+    static void on_responsive_changed(WebKitWebView*, GParamSpec*, gpointer self);
+    static gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
+                                          gpointer self);
+    static gboolean on_show_notification(WebKitWebView*, WebKitNotification* notification,
+                                         gpointer self);
+    void note_input() { ++m_presses; }
+    void restart_process();
+    void set_hung(bool hung);
 
     friend void close_tab_view(shell::GRef<WebKitWebView> view);
 
@@ -89,6 +120,25 @@ class TabView {
     bool m_announced = false;
     // Its tab is gone; the view only finishes closing its page.
     bool m_closing = false;
+    // Presses of keys and buttons the user made in the view, and the one that last opened a
+    // window: each press opens one at most.
+    unsigned long m_presses = 0;
+    unsigned long m_window_press = 0;
+    // Its web process is being ended to take a navigation in a fresh one: no crash.
+    bool m_restarting = false;
+    // The interface has been told that its web process doesn't answer.
+    bool m_hung = false;
+    // The navigation asked last, until it begins: taken again in a fresh process when the page
+    // turns out not to answer (until m_step_deadline, in the monotonic clock's microseconds).
+    std::function<void(WebKitWebView*)> m_step;
+    gint64 m_step_deadline = 0;
+    // Permission requests waiting for the user's answer, by the id the interface was told.
+    struct AskedPermission {
+        shell::GRef<WebKitPermissionRequest> request;
+        std::string site;
+        std::vector<Access> asked;
+    };
+    std::map<std::string, AskedPermission> m_asked;
 };
 
 // A new tab web view for the switches, not yet placed and with nothing loaded; the caller owns

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "webviews/pending_views.hpp"
+#include "webviews/site_permissions.hpp"
 #include "webviews/tab_settings.hpp"
 
 namespace kiv::shell {
@@ -14,7 +15,8 @@ namespace kiv::webviews {
 class TabSessions;
 
 // What every tab web view shares: the application its events go to, the settings handed down
-// to them, their sessions and the views waiting for their tabs. One for the program's whole
+// to them, their sessions, the views waiting for their tabs and the user's answers to the
+// sites' permission requests. One for the program's whole
 // run; every tab view's object refers to it.
 class TabViews {
   public:
@@ -28,12 +30,15 @@ class TabViews {
     // Made at first use, on the main thread only.
     TabSessions& sessions();
     PendingViews& pending() { return m_pending; }
+    // The user's answers to the sites' permission requests, for the program's run.
+    SitePermissions& site_permissions() { return m_site_permissions; }
 
   private:
     shell::AppHandle& m_app;
     TabSettings m_settings;
     std::unique_ptr<TabSessions> m_sessions;
     PendingViews m_pending;
+    SitePermissions m_site_permissions;
 };
 
 } // namespace kiv::webviews

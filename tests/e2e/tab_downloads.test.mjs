@@ -73,15 +73,20 @@ async function start(t, prepare = () => {}) {
   return { kiv, site, downloads };
 }
 
-// The start and finish events of the download of url, once it has finished.
+// The start and finish events of the download of url, once it has finished, without the id that
+// both carry (the same one, which no other download has).
 async function downloadOf(kiv, url) {
-  return waitFor(
+  const events = await waitFor(
     async () => {
-      const events = (await kiv.events("kiv-download")).filter((e) => e.url === url);
+      const events = (await kiv.events("kiv-download")).filter((e) => e.url === url && e.phase !== "progress");
       return events.some((e) => e.phase === "finish") ? events : null;
     },
     { what: `the download of ${url}` },
   );
+  const ids = new Set(events.map((e) => e.id));
+  assert.equal(ids.size, 1, JSON.stringify(events));
+  assert.match([...ids][0], /^[0-9a-f-]{36}$/);
+  return events.map(({ id: _id, ...rest }) => rest);
 }
 
 function assertSaved(events, url, file, body) {
@@ -194,7 +199,7 @@ test("with no place to put it, a download fails at once and says why", async (t)
   const events = await downloadOf(kiv, url);
   assert.deepEqual(events, [
     { name: "sent-readme.txt", path: "", phase: "start", url },
-    { path: null, phase: "finish", success: false, url },
+    { path: null, phase: "finish", reason: "failed", success: false, url },
   ]);
   const line = await kiv.waitForStderr(/^\[kiv\] download failed: /);
   assert.ok(line.includes(url) && line.includes("sent-readme.txt"), line);

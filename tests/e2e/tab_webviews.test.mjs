@@ -239,12 +239,13 @@ test("a download goes to a fresh name and leaves an existing file alone", async 
   }, { what: "the download's events" });
   const url = site.url("/files/report.txt");
   const fresh = path.join(downloads, "report (1).txt");
+  const id = events[0].id;
   assert.deepEqual(events, [
-    { name: "report (1).txt", path: fresh, phase: "start", url },
-    { path: fresh, phase: "finish", success: true, url },
+    { id, name: "report (1).txt", path: fresh, phase: "start", url },
+    { id, path: fresh, phase: "finish", success: true, url },
   ]);
-  assert.deepEqual(Object.keys(events[0]), ["name", "path", "phase", "url"]);
-  assert.deepEqual(Object.keys(events[1]), ["path", "phase", "success", "url"]);
+  assert.deepEqual(Object.keys(events[0]), ["id", "name", "path", "phase", "url"]);
+  assert.deepEqual(Object.keys(events[1]), ["id", "path", "phase", "success", "url"]);
   assert.equal(readFileSync(fresh, "utf8"), "downloaded body\n");
   assert.equal(readFileSync(path.join(downloads, "report.txt"), "utf8"), "precious\n");
   assert.equal(await kiv.eval("return location.pathname", TAB), "/start");

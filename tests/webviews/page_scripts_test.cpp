@@ -526,6 +526,13 @@ TEST_F(PageScripts, ShortcutKeysTakeTheirKeysAndLeaveTheRest) {
                          {"ctrl+0", "Digit0", "zoom-reset"},
                          {"ctrl+1", "Digit1", "tab-1"},
                          {"ctrl+9", "Digit9", "tab-9"},
+                         {"F5", "F5", "reload"},
+                         {"shift+F5", "F5", "hard-reload"},
+                         {"ctrl+r", "KeyR", "reload"},
+                         {"ctrl+shift+r", "KeyR", "hard-reload"},
+                         {"alt+Left", "ArrowLeft", "back"},
+                         {"alt+Right", "ArrowRight", "forward"},
+                         {"ctrl+p", "KeyP", "print"},
                          {"ctrl+shift+w", "KeyW", nullptr},
                          {"ctrl+shift+k", "KeyK", nullptr},
                          {"ctrl+shift+1", "Digit1", nullptr},
@@ -534,6 +541,8 @@ TEST_F(PageScripts, ShortcutKeysTakeTheirKeysAndLeaveTheRest) {
                          {"ctrl+KP_End", "Numpad1", nullptr},
                          {"ctrl+a", "KeyA", nullptr},
                          {"k", "KeyK", nullptr},
+                         {"Left", "ArrowLeft", nullptr},
+                         {"ctrl+F5", "F5", nullptr},
                      });
 }
 
@@ -583,7 +592,8 @@ TEST_F(PageScripts, ShortcutKeysHoldOnACyrillicLayout) {
                          {"ctrl+Cyrillic_el", "KeyK", "palette"},
                          {"ctrl+Cyrillic_ie", "KeyT", "new-tab"},
                          {"ctrl+Cyrillic_be", "Comma", "settings"},
-                         {"ctrl+Cyrillic_ka", "KeyR", nullptr},
+                         {"ctrl+Cyrillic_ka", "KeyR", "reload"},
+                         {"ctrl+Cyrillic_ef", "KeyA", nullptr},
                      });
 }
 

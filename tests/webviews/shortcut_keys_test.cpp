@@ -19,6 +19,7 @@ enum : unsigned {
     KeyW = 25,
     KeyR = 27,
     KeyT = 28,
+    KeyP = 33,
     KeyA = 38,
     KeyD = 40,
     KeyF = 41,
@@ -33,6 +34,9 @@ enum : unsigned {
     NumpadAdd = 86,
     Numpad0 = 90,
     Escape = 9,
+    F5 = 71,
+    Left = 113,
+    Right = 114,
 };
 
 struct Case {
@@ -45,6 +49,19 @@ constexpr KeyChord ctrl(unsigned key) {
 }
 constexpr KeyChord ctrl_shift(unsigned key) {
     return {key, true, false, false, true};
+}
+
+template <size_t N> void expect_commands(const Case (&cases)[N]) {
+    for (const auto& c : cases) {
+        auto got = shortcut_command(c.chord);
+        SCOPED_TRACE(testing::Message()
+                     << "keycode " << c.chord.keycode << " ctrl " << c.chord.ctrl << " meta "
+                     << c.chord.meta << " alt " << c.chord.alt << " shift " << c.chord.shift);
+        if (c.command)
+            EXPECT_EQ(got, c.command);
+        else
+            EXPECT_FALSE(got) << *got;
+    }
 }
 
 TEST(ShortcutKeys, TheInterfacesTableByPhysicalKey) {
@@ -88,23 +105,37 @@ TEST(ShortcutKeys, TheInterfacesTableByPhysicalKey) {
         {{KeyK, false, false, true, false}, nullptr},
         // keys outside the table, the number pad's digits 1 to 9 among them
         {ctrl(KeyA), nullptr},
-        {ctrl(KeyR), nullptr},
         {ctrl(Escape), nullptr},
         {ctrl(Numpad1), nullptr},
         {ctrl(Numpad5), nullptr},
         {ctrl(0), nullptr},
         {ctrl(255), nullptr},
     };
-    for (const auto& c : cases) {
-        auto got = shortcut_command(c.chord);
-        SCOPED_TRACE(testing::Message()
-                     << "keycode " << c.chord.keycode << " ctrl " << c.chord.ctrl << " meta "
-                     << c.chord.meta << " alt " << c.chord.alt << " shift " << c.chord.shift);
-        if (c.command)
-            EXPECT_EQ(got, c.command);
-        else
-            EXPECT_FALSE(got) << *got;
-    }
+    expect_commands(cases);
+}
+
+TEST(ShortcutKeys, TheKeysEveryPageGets) {
+    const Case cases[] = {
+        {{F5, false, false, false, false}, "reload"},
+        {{F5, false, false, false, true}, "hard-reload"},
+        {ctrl(KeyR), "reload"},
+        {{KeyR, false, true, false, false}, "reload"},
+        {ctrl_shift(KeyR), "hard-reload"},
+        {{Left, false, false, true, false}, "back"},
+        {{Right, false, false, true, false}, "forward"},
+        {ctrl(KeyP), "print"},
+        // other modifiers leave them to the page
+        {{F5, true, false, false, false}, nullptr},
+        {{F5, false, false, true, false}, nullptr},
+        {{KeyR, true, false, true, false}, nullptr},
+        {{KeyR, false, false, false, false}, nullptr},
+        {ctrl_shift(KeyP), nullptr},
+        {{Left, false, false, false, false}, nullptr},
+        {ctrl(Left), nullptr},
+        {{Left, false, false, true, true}, nullptr},
+        {{Right, true, false, true, false}, nullptr},
+    };
+    expect_commands(cases);
 }
 
 } // namespace

@@ -30,18 +30,33 @@ TEST(TabPayloads, HaveExactlyTheirKeysInByteOrder) {
               R"({"label":"t2","opener":"t1","url":"https://b.test/"})");
     EXPECT_EQ(page_crash_payload("t1", "crashed").dump(), R"({"label":"t1","reason":"crashed"})");
 
-    auto start = download_start_payload("https://a.test/r.pdf", "/home/u/Downloads/r (1).pdf");
+    EXPECT_EQ(page_hang_payload("t1", false).dump(), R"({"label":"t1","responsive":false})");
+    EXPECT_EQ(permission_payload("p1", "t1", "https://a.test", {"camera", "microphone"}).dump(),
+              R"({"id":"p1","label":"t1","site":"https://a.test","what":["camera","microphone"]})");
+
+    auto start =
+        download_start_payload("d1", "https://a.test/r.pdf", "/home/u/Downloads/r (1).pdf");
     EXPECT_EQ(
         start.dump(),
-        R"({"name":"r (1).pdf","path":"/home/u/Downloads/r (1).pdf","phase":"start","url":"https://a.test/r.pdf"})");
+        R"({"id":"d1","name":"r (1).pdf","path":"/home/u/Downloads/r (1).pdf","phase":"start","url":"https://a.test/r.pdf"})");
+    EXPECT_EQ(
+        download_progress_payload("d1", "https://a.test/r.pdf", 512, 4096).dump(),
+        R"({"id":"d1","phase":"progress","received":512,"total":4096,"url":"https://a.test/r.pdf"})");
+    EXPECT_EQ(
+        download_progress_payload("d1", "https://a.test/r.pdf", 512, 0).dump(),
+        R"({"id":"d1","phase":"progress","received":512,"total":null,"url":"https://a.test/r.pdf"})");
 
-    auto done = download_finish_payload("https://a.test/r.pdf", std::string("/d/r.pdf"), true);
+    auto done =
+        download_finish_payload("d1", "https://a.test/r.pdf", std::string("/d/r.pdf"), true);
     EXPECT_EQ(
         done.dump(),
-        R"({"path":"/d/r.pdf","phase":"finish","success":true,"url":"https://a.test/r.pdf"})");
-    auto failed = download_finish_payload("https://a.test/r.pdf", std::nullopt, false);
-    EXPECT_EQ(failed.dump(),
-              R"({"path":null,"phase":"finish","success":false,"url":"https://a.test/r.pdf"})");
+        R"({"id":"d1","path":"/d/r.pdf","phase":"finish","success":true,"url":"https://a.test/r.pdf"})");
+    auto failed =
+        download_finish_payload("d1", "https://a.test/r.pdf", std::nullopt, false, "disk-full");
+    EXPECT_EQ(
+        failed.dump(),
+        R"({"id":"d1","path":null,"phase":"finish","reason":"disk-full","success":false,"url":"https://a.test/r.pdf"})");
+    EXPECT_EQ(download_finish_payload("d1", "u", std::nullopt, false)["reason"], "failed");
 }
 
 TEST(TabPayloads, DownloadNamesAndPathsAreText) {
@@ -51,11 +66,19 @@ TEST(TabPayloads, DownloadNamesAndPathsAreText) {
     EXPECT_EQ(download_name("/d/.."), "file");
     EXPECT_EQ(download_name("/d/caf\xC3\xA9.txt"), "caf\xC3\xA9.txt");
     EXPECT_EQ(download_name("/d/bad\xFF.txt"), "file");
-    auto start = download_start_payload("https://a.test/", "/d/bad\xFF.txt");
+    auto start = download_start_payload("d1", "https://a.test/", "/d/bad\xFF.txt");
     EXPECT_EQ(start["path"], "/d/bad\xEF\xBF\xBD.txt");
     EXPECT_EQ(start["name"], "file");
     // dump must never throw on what a payload carries
     EXPECT_NO_THROW(start.dump());
+}
+
+TEST(TabPayloads, DownloadsOfDataAddressesKeepNoData) {
+    EXPECT_EQ(download_address("DATA:text/csv;base64,YSxiCjEsMgo="), "data:text/csv;base64,");
+    EXPECT_EQ(download_address("data:,hello"), "data:,");
+    EXPECT_EQ(download_address("data:text/plain"), "data:text/plain");
+    EXPECT_EQ(download_address("HTTPS://Example.COM/f.zip"), "https://example.com/f.zip");
+    EXPECT_EQ(download_address("blob:http://a.test/4d2c"), "blob:http://a.test/4d2c");
 }
 
 TEST(TabPayloads, AddressesInTheParsersForm) {

@@ -25,10 +25,15 @@ export const native_bridge = {
     return enqueue(() => invoke("webview_navigate", { label, url }));
   },
   eval: evaluate,
-  back: (label: string) => evaluate(label, "history.back()"),
-  forward: (label: string) => evaluate(label, "history.forward()"),
-  reload: (label: string) => evaluate(label, "location.reload()"),
-  stop: (label: string) => evaluate(label, "window.stop()"),
+  // Taken by the engine, not asked of the page: a page that has stopped answering still gives way.
+  back: (label: string) => invoke("webview_go_back", { label }),
+  forward: (label: string) => invoke("webview_go_forward", { label }),
+  reload: (label: string, fromNetwork = false) => invoke("webview_reload", { label, fromNetwork }),
+  stop: (label: string) => invoke("webview_stop", { label }),
+  print: (label: string) => invoke("webview_print", { label }),
+  endProcess: (label: string) => invoke("webview_end_process", { label }),
+  answerPermission: (label: string, id: string, allow: boolean) => invoke("permission_answer", { label, id, allow }),
+  cancelDownload: (id: string) => invoke("download_cancel", { id }),
   setBounds(label: string, rect: Rect) {
     const { x, y, width, height } = rect;
     return invoke("webview_set_bounds", { label, x, y, width, height });

@@ -54,14 +54,19 @@ describe("native_bridge", () => {
     await expect(native_bridge.exists("x")).rejects.toBe("native bridge unavailable");
   });
 
-  test("history wrappers evaluate their fixed scripts", async () => {
+  test("history wrappers ask the engine, not the page", async () => {
     const fake = install_fake_ipc(() => null);
     await native_bridge.back("l");
     await native_bridge.forward("l");
     await native_bridge.reload("l");
+    await native_bridge.reload("l", true);
     await native_bridge.stop("l");
-    expect(fake.calls.map((c) => c.args?.js)).toEqual([
-      "history.back()", "history.forward()", "location.reload()", "window.stop()",
+    expect(fake.calls.map((c) => [c.cmd, c.args])).toEqual([
+      ["webview_go_back", { label: "l" }],
+      ["webview_go_forward", { label: "l" }],
+      ["webview_reload", { label: "l", fromNetwork: false }],
+      ["webview_reload", { label: "l", fromNetwork: true }],
+      ["webview_stop", { label: "l" }],
     ]);
     fake.uninstall();
   });

@@ -70,7 +70,7 @@ describe("chrome_menu", () => {
     expect(labels()).toEqual([]);
     fireEvent.contextMenu(screen.getByTestId("bg"));
     fireEvent.click(screen.getByText("Назад"));
-    expect(ipc.calls.map((c) => [c.cmd, c.args])).toEqual([["webview_eval", { label: tab.id, js: "history.back()" }]]);
+    expect(ipc.calls.map((c) => [c.cmd, c.args])).toEqual([["webview_go_back", { label: tab.id }]]);
     expect(labels()).toEqual([]);
   });
 

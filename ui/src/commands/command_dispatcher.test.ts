@@ -64,7 +64,18 @@ describe("shortcut_for", () => {
     ["Ctrl+Digit9", key("Digit9"), "tab-9"],
     ["Ctrl+Numpad5", key("Numpad5"), null],
     ["Ctrl+KeyC (copy)", key("KeyC"), null],
-    ["Ctrl+KeyR", key("KeyR"), null],
+    // The keys every page gets, by physical key too.
+    ["Ctrl+R", key("KeyR"), "reload"],
+    ["Ctrl+Shift+R", key("KeyR", { shiftKey: true }), "hard-reload"],
+    ["F5", key("F5", { ctrlKey: false }), "reload"],
+    ["Shift+F5", key("F5", { ctrlKey: false, shiftKey: true }), "hard-reload"],
+    ["Ctrl+F5", key("F5"), null],
+    ["Alt+Left", key("ArrowLeft", { ctrlKey: false, altKey: true }), "back"],
+    ["Alt+Right", key("ArrowRight", { ctrlKey: false, altKey: true }), "forward"],
+    ["Alt+Shift+Left", key("ArrowLeft", { ctrlKey: false, altKey: true, shiftKey: true }), null],
+    ["Ctrl+Left", key("ArrowLeft"), null],
+    ["Ctrl+P", key("KeyP"), "print"],
+    ["Ctrl+Alt+R", key("KeyR", { altKey: true }), null],
   ])("%s", (_name, k, want) => {
     expect(shortcut_for(k)).toBe(want);
   });
@@ -114,9 +125,24 @@ describe("command_dispatcher", () => {
     expect(st().tabs.filter((t) => t.url === "kiv://settings")).toHaveLength(1);
   });
 
+  test("the page's own keys act natively on the web tab in front", async () => {
+    tabs(["https://a.test/", "https://b.test/"], 1);
+    const label = st().activeId;
+    for (const cmd of ["back", "forward", "reload", "hard-reload", "print"]) dispatch(cmd);
+    await flush();
+    expect(ipc.calls.map((c) => [c.cmd, c.args])).toEqual([
+      ["webview_go_back", { label }],
+      ["webview_go_forward", { label }],
+      ["webview_reload", { label, fromNetwork: false }],
+      ["webview_reload", { label, fromNetwork: true }],
+      ["webview_print", { label }],
+    ]);
+  });
+
   test("page commands do nothing at all on internal pages", () => {
     tabs(["kiv://newtab", "kiv://settings"], 1);
-    for (const cmd of ["find", "bookmark", "zoom-in", "zoom-out", "zoom-reset"]) dispatch(cmd);
+    for (const cmd of ["find", "bookmark", "zoom-in", "zoom-out", "zoom-reset", "back", "forward", "reload", "hard-reload", "print"])
+      dispatch(cmd);
     expect(ipc.calls).toEqual([]);
     expect(ui_store.getState().findOpen).toBe(false);
     expect(bookmark_store.getState().bookmarks).toEqual([]);

@@ -1,6 +1,7 @@
 import { useEffect } from "react";
 import { invoke, listen_for_effect } from "../bridge/ipc";
 import { native_bridge } from "../bridge/native_bridge";
+import { reload_page } from "../content/page_crash";
 import { bookmark_store } from "../search/bookmark_store";
 import { is_page_url } from "../shared/ids";
 import { ui_store } from "../shared/ui_store";
@@ -121,6 +122,20 @@ export function create_command_dispatcher(flags: DispatcherFlags): CommandDispat
         if (!web) return;
         zoom_store.getState().reset(web.id);
         return set_zoom(web.id, 1);
+      // The page's own keys; a page that can't go back simply stays.
+      case "back":
+        if (web) native_bridge.back(web.id).catch(() => {});
+        return;
+      case "forward":
+        if (web) native_bridge.forward(web.id).catch(() => {});
+        return;
+      case "reload":
+      case "hard-reload":
+        if (web) reload_page(web.id, id === "hard-reload").catch(() => {});
+        return;
+      case "print":
+        if (web) native_bridge.print(web.id).catch(() => {});
+        return;
     }
     const digit = /^tab-([1-9])$/.exec(id);
     if (digit) {
@@ -168,9 +183,27 @@ export interface ShortcutKey {
   shiftKey: boolean;
 }
 
+// The keys every browser gives its pages, which act on the web tab in front: F5 and Ctrl+R reload,
+// with Shift from the network, Alt+Left and Alt+Right go through its history, Ctrl+P prints it.
+export function page_key_for(e: ShortcutKey): string | null {
+  const ctrl = e.ctrlKey || e.metaKey;
+  if (e.code === "F5" && !ctrl && !e.altKey) return e.shiftKey ? "hard-reload" : "reload";
+  if (e.altKey && !ctrl && !e.shiftKey) {
+    if (e.code === "ArrowLeft") return "back";
+    if (e.code === "ArrowRight") return "forward";
+    return null;
+  }
+  if (!ctrl || e.altKey) return null;
+  if (e.code === "KeyR") return e.shiftKey ? "hard-reload" : "reload";
+  if (e.code === "KeyP" && !e.shiftKey) return "print";
+  return null;
+}
+
 // Ctrl+Tab and Ctrl+Shift+Tab never come this way: the engine loses every other one on its way to the
 // document, so the interface's web view takes them natively and they arrive as kiv-cmd.
 export function shortcut_for(e: ShortcutKey): string | null {
+  const page = page_key_for(e);
+  if (page) return page;
   if (!(e.ctrlKey || e.metaKey) || e.altKey) return null;
   if (e.shiftKey) return e.code === "KeyT" ? "reopen-tab" : null;
   const digit = /^Digit([1-9])$/.exec(e.code);

@@ -18,12 +18,12 @@ export function usePageCrashEvents() {
   );
 }
 
-// A dead page can't run location.reload(): its web view is made anew at the tab's address instead.
-export function reload_page(label: string): Promise<unknown> {
+// A dead page has no view to reload: its web view is made anew at the tab's address instead.
+export function reload_page(label: string, fromNetwork = false): Promise<unknown> {
   const tab = tab_store.getState().tabs.find((t) => t.id === label);
   if (tab && is_crashed(crash_store.getState().crashed, tab)) {
     crash_store.getState().clearCrash(label);
     return Promise.resolve();
   }
-  return native_bridge.reload(label);
+  return native_bridge.reload(label, fromNetwork);
 }

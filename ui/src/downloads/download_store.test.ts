@@ -2,7 +2,14 @@ import { afterEach, beforeEach, describe, expect, test } from "vitest";
 import { install_fake_ipc } from "../test/fake_ipc";
 import { badge_text, create_download_store, download_store, type DownloadRecord } from "./download_store";
 import { on_download_event } from "./download_events";
-import { downloads_action, downloads_popup, downloads_popup_height } from "./downloads_popup";
+import {
+  downloads_action,
+  downloads_layout,
+  downloads_popup,
+  downloads_popup_height,
+  downloads_progress_script,
+  format_size,
+} from "./downloads_popup";
 
 const start = (url: string, path: string, name?: string) => on_download_event({ phase: "start", url, name, path });
 const finish = (url: string, path: string | null, success = true) => on_download_event({ phase: "finish", url, path, success });
@@ -53,6 +60,101 @@ describe("pairing finish events with their downloads", () => {
     start("https://a.test/go2", "", undefined);
     finish("https://a.test/go2", null, false);
     expect(rows()[0]).toEqual(["file", "failed", ""]);
+  });
+});
+
+describe("what the native side reports of a download by its id", () => {
+  const ID = "d7c1f0a2-5b3e-4c1d-9e8f-0a1b2c3d4e5f";
+  const ID2 = "a1b2c3d4-0000-4000-8000-000000000002";
+  const event = (p: Record<string, unknown>) => on_download_event({ url: "https://a.test/big.iso", ...p });
+
+  test("progress and a failure with its reason reach the row of that id, even among two of one address", () => {
+    event({ phase: "start", id: ID, name: "big.iso", path: "/d/big.iso" });
+    event({ phase: "start", id: ID2, name: "big (1).iso", path: "/d/big (1).iso" });
+    event({ phase: "progress", id: ID, received: 1536, total: 4096 });
+    event({ phase: "progress", id: ID2, received: 10, total: null });
+    event({ phase: "progress", id: "unknown", received: 99, total: 100 });
+    event({ phase: "progress", id: ID, received: "lots", total: 1 });
+    const [second, first] = download_store.getState().items;
+    expect([first.id, first.received, first.total]).toEqual([ID, 1536, 4096]);
+    expect([second.id, second.received, second.total]).toEqual([ID2, 10, null]);
+
+    // The older one fails: the newer one of the same address keeps running.
+    event({ phase: "finish", id: ID, path: null, success: false, reason: "connection-lost" });
+    expect(download_store.getState().items.map((r) => [r.id, r.status, r.reason, r.received])).toEqual([
+      [ID2, "active", undefined, 10],
+      [ID, "failed", "connection-lost", undefined],
+    ]);
+    event({ phase: "finish", id: ID2, path: "/d/big (1).iso", success: true });
+    expect(download_store.getState().items[0].status).toBe("done");
+    // A restart keeps the reason, not the progress.
+    expect(create_download_store().getState().items.map((r) => [r.status, r.reason])).toEqual([
+      ["done", undefined],
+      ["failed", "connection-lost"],
+    ]);
+  });
+
+  test("✕ on a running download asks to cancel it and keeps its row; on a finished one removes it", () => {
+    event({ phase: "start", id: ID, name: "big.iso", path: "/d/big.iso" });
+    downloads_action(`cancel:${ID}`, () => {});
+    expect(fake.calls.map((c) => [c.cmd, c.args])).toEqual([["download_cancel", { id: ID }]]);
+    expect(rows()).toEqual([["big.iso", "active", "/d/big.iso"]]);
+    event({ phase: "finish", id: ID, path: null, success: false, reason: "cancelled" });
+    // Once it has ended there is nothing to cancel.
+    downloads_action(`cancel:${ID}`, () => {});
+    expect(fake.calls).toHaveLength(1);
+    expect(downloads_popup(download_store.getState().items, false)).toContain(">Cancelled</div>");
+    expect(downloads_popup(download_store.getState().items, true)).toContain(">Отменено</div>");
+  });
+
+  test("the rows say how far a download is and why one failed, in both languages", () => {
+    event({ phase: "start", id: ID, name: "big.iso", path: "/d/big.iso" });
+    const running = downloads_popup(download_store.getState().items, false);
+    expect(running).toContain(">Downloading…</div>");
+    expect(running).toContain(`href="kiv-ui://cancel:${ID}"`);
+    expect(running).not.toContain(`kiv-ui://rm:${ID}`);
+    event({ phase: "progress", id: ID, received: 13 * 1024 * 1024, total: 60 * 1024 * 1024 });
+    const items = download_store.getState().items;
+    expect(downloads_popup(items, false)).toContain(">13.0 MB of 60.0 MB</div>");
+    expect(downloads_popup(items, false)).toContain('class="dlfill" style="width:21.7%"');
+    expect(downloads_popup(items, true)).toContain(">13,0 МБ из 60,0 МБ</div>");
+    for (const [reason, en, ru] of [
+      ["connection-lost", "Failed: connection lost", "Не удалось: связь прервалась"],
+      ["disk-full", "Failed: disk full", "Не удалось: диск заполнен"],
+      ["no-permission", "Failed: no permission to write", "Не удалось: нет прав на запись"],
+      ["failed", "Failed", "Не удалось"],
+      ["constructor", "Failed", "Не удалось"],
+    ]) {
+      const failed = [{ ...items[0], status: "failed" as const, reason }];
+      expect(downloads_popup(failed, false)).toContain(`>${en}</div>`);
+      expect(downloads_popup(failed, true)).toContain(`>${ru}</div>`);
+    }
+  });
+
+  test("progress is patched into the open pop-up; only a change of its rows composes it anew", () => {
+    event({ phase: "start", id: ID, name: "big.iso", path: "/d/big.iso" });
+    const before = downloads_layout(download_store.getState().items);
+    expect(downloads_progress_script(download_store.getState().items, false)).toBeNull();
+    event({ phase: "progress", id: ID, received: 2048, total: 4096 });
+    const items = download_store.getState().items;
+    expect(downloads_layout(items)).toBe(before);
+    const script = downloads_progress_script(items, false) ?? "";
+    document.body.innerHTML = downloads_popup([{ ...items[0], received: 0 }], false).replace(/^.*<body>|<script>.*$/gs, "");
+    new Function(script)();
+    expect(document.querySelector(".dlsub")?.textContent).toBe("2.0 KB of 4.0 KB");
+    expect((document.querySelector(".dlfill") as HTMLElement).style.width).toBe("50%");
+    event({ phase: "finish", id: ID, path: "/d/big.iso", success: true });
+    expect(downloads_layout(download_store.getState().items)).not.toBe(before);
+  });
+
+  test.each([
+    [0, "0 B", "0 Б"],
+    [1023, "1023 B", "1023 Б"],
+    [1024, "1.0 KB", "1,0 КБ"],
+    [200 * 1024 * 1024, "200.0 MB", "200,0 МБ"],
+    [3.5 * 1024 ** 3, "3.5 GB", "3,5 ГБ"],
+  ])("%i bytes read %s", (bytes, en, ru) => {
+    expect([format_size(bytes, false), format_size(bytes, true)]).toEqual([en, ru]);
   });
 });
 

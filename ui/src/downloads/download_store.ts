@@ -11,6 +11,12 @@ export interface DownloadRecord {
   path: string;
   status: DownloadStatus;
   startedAt: number;
+  // While it runs: the bytes received and the size the server gave (null when it gave none).
+  received?: number;
+  total?: number | null;
+  // Why a failed one failed ("cancelled", "connection-lost", "disk-full", "no-permission",
+  // "failed"); none for one that failed before reasons were reported.
+  reason?: string;
 }
 
 export const DOWNLOADS_IN_MEMORY = 100;
@@ -19,8 +25,10 @@ export const DOWNLOADS_KEPT = 40;
 export interface DownloadState {
   items: DownloadRecord[];
   unseen: number;
-  start(d: { url: string; name: string; path: string }): void;
-  finish(url: string, path: string | null, success: boolean): void;
+  // id: the native side's id of the download, which its later events carry.
+  start(d: { id?: string; url: string; name: string; path: string }): void;
+  progress(id: string, received: number, total: number | null): void;
+  finish(url: string, path: string | null, success: boolean, id?: string, reason?: string): void;
   remove(id: string): void;
   clearDone(): void;
   markSeen(): void;
@@ -30,8 +38,13 @@ export interface DownloadState {
 // address apart, so it decides first; then the address. Never just any active record: that row
 // would get the other file's path, and Open would launch a file other than the one named. (The
 // native side reports the address it saw at the start, so a download's finish always matches.)
-export function finished_record(items: DownloadRecord[], url: string, path: string | null): number {
+export function finished_record(items: DownloadRecord[], url: string, path: string | null, id?: string): number {
   const active = (r: DownloadRecord) => r.status === "active";
+  // The download's own id says which it is, even for a failed one, which has no path any more.
+  if (id) {
+    const i = items.findIndex((r) => active(r) && r.id === id);
+    if (i >= 0) return i;
+  }
   if (path) {
     const i = items.findIndex((r) => active(r) && r.path === path);
     if (i >= 0) return i;
@@ -49,28 +62,62 @@ function is_record(v: unknown): v is DownloadRecord {
     typeof r.url === "string" &&
     typeof r.path === "string" &&
     (r.status === "done" || r.status === "failed") &&
-    typeof r.startedAt === "number"
+    typeof r.startedAt === "number" &&
+    (r.reason === undefined || typeof r.reason === "string")
   );
 }
 
+// How far a download got means nothing once it has ended.
+function without_progress(r: DownloadRecord): DownloadRecord {
+  const out = { ...r };
+  delete out.received;
+  delete out.total;
+  return out;
+}
+
 // Only finished and failed downloads outlive the interface, the newest 40 of them.
-const kept = (items: DownloadRecord[]) => items.filter((r) => r.status !== "active").slice(0, DOWNLOADS_KEPT);
+const kept = (items: DownloadRecord[]) =>
+  items
+    .filter((r) => r.status !== "active")
+    .slice(0, DOWNLOADS_KEPT)
+    .map(without_progress);
+
+// An id of the native side's stands for the record when it can (one with a colon would not survive
+// the pop-up's actions).
+const fresh_id = (id?: string) => (id && !id.includes(":") ? id : random_uuid());
 
 export function create_download_store() {
   return persisted_store<DownloadState>(
     (set, get) => ({
       items: [],
       unseen: 0,
-      start({ url, name, path }) {
-        const record: DownloadRecord = { id: random_uuid(), name, url, path, status: "active", startedAt: Date.now() };
+      start({ id, url, name, path }) {
+        const taken = id !== undefined && get().items.some((r) => r.id === id);
+        const record: DownloadRecord = {
+          id: taken ? random_uuid() : fresh_id(id),
+          name,
+          url,
+          path,
+          status: "active",
+          startedAt: Date.now(),
+        };
         set({ items: [record, ...get().items].slice(0, DOWNLOADS_IN_MEMORY), unseen: get().unseen + 1 });
       },
-      finish(url, path, success) {
+      progress(id, received, total) {
         const items = get().items;
-        const i = finished_record(items, url, path);
+        const i = items.findIndex((r) => r.id === id && r.status === "active");
         if (i < 0) return;
         const next = items.slice();
-        next[i] = { ...items[i], status: success ? "done" : "failed", path: path ?? items[i].path };
+        next[i] = { ...items[i], received, total };
+        set({ items: next });
+      },
+      finish(url, path, success, id, reason) {
+        const items = get().items;
+        const i = finished_record(items, url, path, id);
+        if (i < 0) return;
+        const next = items.slice();
+        next[i] = { ...without_progress(items[i]), status: success ? "done" : "failed", path: path ?? items[i].path };
+        if (!success) next[i].reason = reason ?? "failed";
         set({ items: next });
       },
       remove: (id) => set({ items: get().items.filter((r) => r.id !== id) }),

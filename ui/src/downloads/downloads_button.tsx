@@ -7,7 +7,16 @@ import { locale_store } from "../texts/locale_store";
 import { useUiText } from "../texts/ui_text";
 import { IconButton } from "../shared/icon_button";
 import { badge_text, download_store } from "./download_store";
-import { DOWNLOADS_POPUP_WIDTH, downloads_action, downloads_popup, downloads_popup_height } from "./downloads_popup";
+import { native_bridge } from "../bridge/native_bridge";
+import { UI_POPUP_LABEL } from "../popups/native_popup";
+import {
+  DOWNLOADS_POPUP_WIDTH,
+  downloads_action,
+  downloads_layout,
+  downloads_popup,
+  downloads_popup_height,
+  downloads_progress_script,
+} from "./downloads_popup";
 
 const close_downloads = () => popup_control.getState().close("downloads");
 const on_action = (action: string) => downloads_action(action, close_downloads);
@@ -21,14 +30,25 @@ export function DownloadsButton() {
   const unseen = useStore(download_store, (s) => s.unseen);
   const ru = useStore(locale_store, (s) => s.locale === "ru");
 
+  const layout = downloads_layout(items);
+
   // Rebuilt whenever the list or the language changes while shown; what it shows counts as seen.
   useEffect(() => {
     if (!shown) return;
     const box = measured_box(ref.current);
     if (!box) return;
-    native_popup.open(box, DOWNLOADS_POPUP_WIDTH, downloads_popup_height(items.length), downloads_popup(items, ru), on_action);
+    const now = download_store.getState().items;
+    native_popup.open(box, DOWNLOADS_POPUP_WIDTH, downloads_popup_height(now.length), downloads_popup(now, ru), on_action);
     download_store.getState().markSeen();
-  }, [shown, items, ru, raised]);
+  }, [shown, layout, ru, raised]);
+
+  // How far the running downloads are changes a few times a second: patched into the page shown,
+  // which a rebuild would make flicker and lose its place.
+  useEffect(() => {
+    if (!shown) return;
+    const script = downloads_progress_script(items, ru);
+    if (script) native_bridge.eval(UI_POPUP_LABEL, script).catch(() => {});
+  }, [shown, items, ru]);
 
   const badge = badge_text(unseen);
   return (

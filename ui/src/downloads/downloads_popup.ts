@@ -9,7 +9,24 @@ export function downloads_popup_height(n: number): number {
 }
 
 const texts = {
-  en: { title: "Downloads", clear: "Clear", empty: "Nothing yet.", active: "Downloading…", failed: "Failed", open: "Open", reveal: "Folder" },
+  en: {
+    title: "Downloads",
+    clear: "Clear",
+    empty: "Nothing yet.",
+    active: "Downloading…",
+    failed: "Failed",
+    open: "Open",
+    reveal: "Folder",
+    cancel: "Cancel",
+    of: "of",
+    units: ["B", "KB", "MB", "GB", "TB"],
+    reasons: {
+      cancelled: "Cancelled",
+      "connection-lost": "Failed: connection lost",
+      "disk-full": "Failed: disk full",
+      "no-permission": "Failed: no permission to write",
+    } as Record<string, string>,
+  },
   ru: {
     title: "Загрузки",
     clear: "Очистить",
@@ -18,33 +35,86 @@ const texts = {
     failed: "Не удалось",
     open: "Открыть",
     reveal: "Папка",
+    cancel: "Отменить",
+    of: "из",
+    units: ["Б", "КБ", "МБ", "ГБ", "ТБ"],
+    reasons: {
+      cancelled: "Отменено",
+      "connection-lost": "Не удалось: связь прервалась",
+      "disk-full": "Не удалось: диск заполнен",
+      "no-permission": "Не удалось: нет прав на запись",
+    } as Record<string, string>,
   },
 };
 
-// The host a finished download came from, without one leading "www.".
+type Texts = typeof texts.en;
+
+// A size as people read it: whole bytes, else one decimal of the largest unit that fits.
+export function format_size(bytes: number, ru: boolean): string {
+  const tx = ru ? texts.ru : texts.en;
+  if (bytes < 1024) return `${Math.round(bytes)} ${tx.units[0]}`;
+  let value = bytes;
+  let unit = 0;
+  while (value >= 1024 && unit < tx.units.length - 1) {
+    value /= 1024;
+    unit++;
+  }
+  const number = value.toFixed(1);
+  return `${ru ? number.replace(".", ",") : number} ${tx.units[unit]}`;
+}
+
+// How far a running download is: "12.4 MB of 60.0 MB", or only what has come when the size is unknown.
+export function progress_text(r: DownloadRecord, ru: boolean): string {
+  const tx = ru ? texts.ru : texts.en;
+  if (r.received === undefined) return tx.active;
+  const got = format_size(r.received, ru);
+  return r.total ? `${got} ${tx.of} ${format_size(r.total, ru)}` : got;
+}
+
+// The share of the bar filled, as a CSS width; none when the size is unknown.
+export function progress_width(r: DownloadRecord): string | null {
+  if (!r.total || r.received === undefined) return null;
+  return `${Math.min(100, Math.max(0, (r.received / r.total) * 100)).toFixed(1)}%`;
+}
+
+function status_text(r: DownloadRecord, tx: Texts, ru: boolean): string {
+  if (r.status === "active") return progress_text(r, ru);
+  if (r.status === "failed") return (r.reason !== undefined && Object.hasOwn(tx.reasons, r.reason) ? tx.reasons[r.reason] : null) ?? tx.failed;
+  return source_of(r.url);
+}
+
+// The host a finished download came from, without one leading "www."; a file a page made (a blob:
+// address) came from that page's host.
 function source_of(url: string): string {
   try {
-    return new URL(url).hostname.replace(/^www\./, "");
+    const parsed = new URL(url);
+    const host = parsed.protocol === "blob:" ? new URL(parsed.pathname).hostname : parsed.hostname;
+    return host.replace(/^www\./, "");
   } catch {
     return url;
   }
 }
 
-function row(r: DownloadRecord, tx: typeof texts.en, t: PopupTheme): string {
+function row(r: DownloadRecord, tx: Texts, t: PopupTheme, ru: boolean): string {
   const icon =
     r.status === "active"
       ? `<div style="width:14px;height:14px;border-radius:50%;border:2px solid ${t.surfaceActive};border-top-color:${t.accent};animation:sp .7s linear infinite"></div>`
       : r.status === "done"
         ? `<svg width="15" height="15" viewBox="0 0 24 24" fill="none" stroke="${t.accent}" stroke-width="2"><path d="M20 6L9 17l-5-5"/></svg>`
         : `<svg width="15" height="15" viewBox="0 0 24 24" fill="none" stroke="#e07a7a" stroke-width="2"><path d="M18 6L6 18M6 6l12 12"/></svg>`;
-  const sub = r.status === "active" ? tx.active : r.status === "failed" ? tx.failed : source_of(r.url);
+  const sub = status_text(r, tx, ru);
   const button = (label: string, tip: string, action: string) =>
     `<a class="btn ico" title="${escape_html(tip)}" ${act(action)}>${label}</a>`;
+  // A running download's bar lies along the row's bottom edge; the pop-up patches it in place.
+  const width = progress_width(r);
+  const bar = r.status === "active" ? `<div class="dlbar"><div class="dlfill" style="width:${width ?? "0%"}"></div></div>` : "";
   return (
-    `<div class="dl"><div class="dlic">${icon}</div>` +
+    `<div class="dl" data-dl="${escape_html(r.id)}"><div class="dlic">${icon}</div>` +
     `<div class="dlmeta"><div class="dlname">${escape_html(r.name)}</div><div class="dlsub">${escape_html(sub)}</div></div>` +
     (r.status === "done" ? button("▸", tx.open, `open:${r.id}`) + button("▢", tx.reveal, `reveal:${r.id}`) : "") +
-    button("✕", "✕", `rm:${r.id}`) +
+    // ✕ on a running download stops it; on any other it takes the row away.
+    (r.status === "active" ? button("✕", tx.cancel, `cancel:${r.id}`) : button("✕", "✕", `rm:${r.id}`)) +
+    bar +
     `</div>`
   );
 }
@@ -62,10 +132,12 @@ export function downloads_popup(items: DownloadRecord[], ru: boolean, t: PopupTh
   const body =
     `<div style="height:44px;padding:0 16px;display:flex;align-items:center;justify-content:space-between;border-bottom:1px solid ${t.border}">` +
     `<span style="font-weight:bold;font-size:13px">${escape_html(tx.title)}</span>${clear}</div>` +
-    `<div style="max-height:380px;overflow-y:auto">${items.length === 0 ? empty : items.map((r) => row(r, tx, t)).join("")}</div>`;
+    `<div style="max-height:380px;overflow-y:auto">${items.length === 0 ? empty : items.map((r) => row(r, tx, t, ru)).join("")}</div>`;
   const extra =
     `@keyframes sp{to{transform:rotate(360deg)}}` +
-    `.dl{display:flex;flex-direction:row;align-items:center;gap:11px;padding:9px 14px;border-bottom:1px solid ${t.border}}` +
+    `.dl{position:relative;display:flex;flex-direction:row;align-items:center;gap:11px;padding:9px 14px;border-bottom:1px solid ${t.border}}` +
+    `.dlbar{position:absolute;left:14px;right:14px;bottom:-1px;height:2px;border-radius:1px;background:${t.surfaceActive};overflow:hidden}` +
+    `.dlfill{height:100%;background:${t.accent};transition:width .25s linear}` +
     `.dlic{width:30px;height:30px;border-radius:9px;background:${t.surface};display:flex;align-items:center;justify-content:center;flex-shrink:0}` +
     `.dlmeta{flex:1;min-width:0;display:flex;flex-direction:column}` +
     `.dlname{font-size:12.5px;white-space:nowrap;overflow:hidden;text-overflow:ellipsis}` +
@@ -73,6 +145,26 @@ export function downloads_popup(items: DownloadRecord[], ru: boolean, t: PopupTh
     `.ico{width:26px;height:26px;border-radius:7px;background:none;color:${t.dim};flex-shrink:0;display:flex;align-items:center;justify-content:center}` +
     `.ico:hover{background:${t.surfaceActive};color:${t.text}}`;
   return popup_shell(body, extra, t);
+}
+
+// The layout of the list: what changes it makes the pop-up be composed again, while how far the
+// running downloads are is patched into the page that stands.
+export function downloads_layout(items: DownloadRecord[]): string {
+  return JSON.stringify(items.map((r) => [r.id, r.name, r.status, r.reason ?? "", r.url, r.path]));
+}
+
+// The script that brings the open pop-up's running rows up to date. The values travel as JSON and are
+// matched against each row's id, so no text of theirs becomes markup or a selector.
+export function downloads_progress_script(items: DownloadRecord[], ru: boolean): string | null {
+  const running = items.filter((r) => r.status === "active" && r.received !== undefined);
+  if (running.length === 0) return null;
+  const update = Object.fromEntries(running.map((r) => [r.id, [progress_text(r, ru), progress_width(r) ?? "0%"]]));
+  return (
+    `(function(u){document.querySelectorAll('.dl').forEach(function(row){` +
+    `if(!Object.prototype.hasOwnProperty.call(u,row.dataset.dl))return;var v=u[row.dataset.dl];` +
+    `var s=row.querySelector('.dlsub');if(s)s.textContent=v[0];` +
+    `var f=row.querySelector('.dlfill');if(f)f.style.width=v[1];});})(${JSON.stringify(update).replace(/</g, "\\u003c")})`
+  );
 }
 
 // The pop-up's actions; the caller closes it on "close".
@@ -105,6 +197,10 @@ export function downloads_action(action: string, close: () => void) {
     }
     case "rm":
       s.remove(id);
+      break;
+    case "cancel":
+      // Its row stays, marked cancelled once the download has stopped.
+      if (s.items.some((r) => r.id === id && r.status === "active")) native_bridge.cancelDownload(id).catch(() => {});
       break;
   }
 }

@@ -8,6 +8,9 @@ export interface Anchor {
 
 export type PopupHandler = (action: string) => void;
 
+// The native pop-up's web-view label, by which a script reaches the page it shows.
+export const UI_POPUP_LABEL = "kiv-ui-popup";
+
 // Below its button, right edges aligned, kept 8 px inside the window.
 export function popup_position(anchor: Anchor, width: number, window_width: number) {
   return {

@@ -1,8 +1,9 @@
 import { createStore } from "zustand/vanilla";
 
 // The toolbar's pop-ups, of which at most one is open: each button closes the others and opens or
-// closes its own. The translate popover takes part under "translate".
-export type ToolbarPopup = "tunnel" | "downloads" | "translate";
+// closes its own. The translate popover takes part under "translate", a site's permission prompt
+// under "permission".
+export type ToolbarPopup = "tunnel" | "downloads" | "translate" | "permission";
 
 export interface PopupControl {
   shown: ToolbarPopup | null;
@@ -12,6 +13,8 @@ export interface PopupControl {
   raised: number;
   raise(): void;
   toggle(id: ToolbarPopup): void;
+  // Shows that pop-up unless another is shown (a prompt waits for the user's own pop-up to close).
+  offer(id: ToolbarPopup): void;
   // Closes that pop-up if it is the one shown; without an id, whichever is shown.
   close(id?: ToolbarPopup): void;
 }
@@ -23,6 +26,9 @@ export const popup_control = createStore<PopupControl>()((set, get) => ({
     if (get().shown !== null) set({ raised: get().raised + 1 });
   },
   toggle: (id) => set({ shown: get().shown === id ? null : id }),
+  offer(id) {
+    if (get().shown === null) set({ shown: id });
+  },
   close(id) {
     if (id === undefined || get().shown === id) set({ shown: null });
   },

@@ -44,9 +44,11 @@ export function popup_theme(): PopupTheme {
   return out;
 }
 
-// Losing the focus reports "close" a moment later, so a click in the interface closes the pop-up.
+// Losing the focus reports "close" a moment later, so a click in the interface closes the pop-up;
+// Escape closes it at once.
 const shell_script =
   "window.addEventListener('blur',function(){setTimeout(function(){location.href='kiv-ui://close'},60)});" +
+  "window.addEventListener('keydown',function(e){if(e.key==='Escape'){e.preventDefault();location.href='kiv-ui://close'}});" +
   "window.addEventListener('load',function(){try{window.focus()}catch(e){}});";
 
 // A control reports its action as a link: the engine follows a link to an address that doesn't

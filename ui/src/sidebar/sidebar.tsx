@@ -12,6 +12,12 @@ import { sidebar_groups } from "./sidebar_groups";
 import { TabFavicon } from "./tab_favicon";
 import { TabRow, type RenameProps } from "./tab_row";
 import { RenameField } from "./rename_field";
+import { focus_active_tab } from "../commands/command_dispatcher";
+
+function new_tab_command() {
+  tab_store.getState().addTab();
+  focus_active_tab();
+}
 
 type OpenMenu = { kind: "tab"; tabId: string; x: number; y: number } | { kind: "folder"; folderId: string; x: number; y: number };
 type Editing = { id: string; text: string } | null;
@@ -135,6 +141,7 @@ export function Sidebar({ hidden, onToggleAI }: SidebarProps) {
       // Out of the keyboard's reach too while it takes no room.
       inert={hidden}
       data-testid="sidebar"
+      data-kiv-drop="sidebar"
       className="chrome sec-sidebar flex h-full shrink-0 flex-col overflow-hidden border-0 border-r border-solid border-[var(--border)]"
       style={{
         width: hidden ? 0 : "var(--sidebar-width, 230px)",
@@ -244,7 +251,8 @@ export function Sidebar({ hidden, onToggleAI }: SidebarProps) {
         <motion.button
           type="button"
           whileHover={{ x: 2 }}
-          onClick={() => tab_store.getState().addTab()}
+          // As Ctrl+T: the new tab's address field takes the keyboard.
+          onClick={() => new_tab_command()}
           className="mt-[0.25rem] flex h-[2rem] shrink-0 items-center gap-[0.5rem] border-0 bg-transparent px-[0.75rem] text-[12px] text-[var(--text-dim)]"
         >
           <Plus size={13} />

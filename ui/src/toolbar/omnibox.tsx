@@ -160,6 +160,7 @@ export function Omnibox({ view }: { view: ToolbarView }) {
   const q = typed.trim();
   return (
     <div
+      data-kiv-drop="address"
       className="relative mx-[0.625rem] flex h-[2.25rem] min-w-0 max-w-[1400px] flex-1 items-center gap-[0.625rem] rounded-full border border-solid px-[0.875rem]"
       style={{ background: "var(--surface)", borderColor: focused ? "var(--accent)" : "var(--border)" }}
     >

@@ -10,7 +10,7 @@ import { TunnelButton } from "../popups/tunnel_button";
 export function PopupButtons() {
   const shown = useStore(popup_control, (s) => s.shown);
   const activeId = useStore(tab_store, (s) => s.activeId);
-  const native = shown === "tunnel" || shown === "downloads";
+  const native = shown === "tunnel" || shown === "downloads" || shown === "permission";
 
   // Panels opened for one page don't follow the user to another; none is open at start.
   useEffect(() => {

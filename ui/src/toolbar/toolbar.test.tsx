@@ -28,7 +28,6 @@ const field = () => document.getElementById("kiv-omnibox") as HTMLInputElement;
 const rows = () => screen.queryAllByRole("option").map((o) => o.textContent);
 const kinds = () => screen.queryAllByRole("option").map((o) => o.getAttribute("data-kind"));
 const active = () => tab_store.getState().tabs.find((t) => t.id === tab_store.getState().activeId)!;
-const evals = () => fake.calls.filter((c) => c.cmd === "webview_eval").map((c) => [c.args?.label, c.args?.js]);
 const settle = (ms = 0) => act(() => vi.advanceTimersByTimeAsync(ms));
 const focus = () => act(() => field().focus());
 const type = (text: string) => act(() => void fireEvent.change(field(), { target: { value: text } }));
@@ -190,17 +189,18 @@ describe("toolbar buttons", () => {
     open([NEWTAB, PAGE]);
     render(<Toolbar />);
     for (const name of ["Back", "Forward", "Reload"]) fireEvent.click(screen.getByRole("button", { name }));
-    expect(evals()).toEqual([]);
+    const navigation = () => fake.calls.filter((c) => c.cmd.startsWith("webview_")).map((c) => [c.cmd, c.args]);
+    expect(navigation()).toEqual([]);
     act(() => tab_store.getState().setActive("p"));
     for (const name of ["Back", "Forward", "Reload"]) fireEvent.click(screen.getByRole("button", { name }));
     act(() => loading_store.getState().setLoading("p", true));
     expect(document.querySelector("[data-kiv-loading-strip]")).not.toBeNull();
     fireEvent.click(screen.getByRole("button", { name: "Stop" }));
-    expect(evals()).toEqual([
-      ["p", "history.back()"],
-      ["p", "history.forward()"],
-      ["p", "location.reload()"],
-      ["p", "window.stop()"],
+    expect(navigation()).toEqual([
+      ["webview_go_back", { label: "p" }],
+      ["webview_go_forward", { label: "p" }],
+      ["webview_reload", { label: "p", fromNetwork: false }],
+      ["webview_stop", { label: "p" }],
     ]);
   });
 

@@ -11,6 +11,7 @@ import { IconButton } from "../shared/icon_button";
 import { LoadingStrip } from "./loading_strip";
 import { Omnibox } from "./omnibox";
 import { PopupButtons } from "./popup_buttons";
+import { PermissionPrompt } from "../permissions/permission_prompt";
 import { popup_control } from "../popups/popup_control";
 import { is_web_url } from "../shared/ids";
 import { TranslateButton } from "../translate/translate_button";
@@ -108,6 +109,7 @@ export function Toolbar({ onToggleAI }: ToolbarProps = {}) {
       )}
       {webTab && is_web_url(webTab.url) && <TranslateButton label={webTab.id} />}
       <PopupButtons />
+      <PermissionPrompt />
       <IconButton tooltip={`${t("kiv_ai")} (Ctrl+J)`} onClick={() => onToggleAI?.()}>
         <Sparkles size={13} {...icon} color="var(--accent)" />
       </IconButton>
