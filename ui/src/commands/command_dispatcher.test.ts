@@ -1,5 +1,5 @@
 import { renderHook } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
+import { afterAll, afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { flush, install_fake_ipc } from "../test/fake_ipc";
 import { bookmark_store } from "../search/bookmark_store";
 import { ui_store } from "../shared/ui_store";
@@ -36,6 +36,9 @@ beforeEach(() => {
   flags.togglePalette.mockClear();
 });
 afterEach(() => ipc.uninstall());
+// A new tab asks for the address field once more a moment later; that second ask must run while
+// the test document still exists, and timers of one delay run in the order they were set.
+afterAll(() => new Promise<void>((r) => setTimeout(r, OMNIBOX_FOCUS_DELAY_MS)));
 
 const key = (code: string, mods: Partial<ShortcutKey> = {}): ShortcutKey => ({
   code,
