@@ -23,5 +23,6 @@ export default defineConfig({
     // Only bounds a failure: while parallel builds load the machine a test that takes a tenth of a
     // second on its own can take more than the default five.
     testTimeout: 30000,
+    setupFiles: ["src/test/setup.ts"],
   },
 });
