@@ -41,6 +41,8 @@ export const en = {
   ai_no_key: "No API key. Open Settings to add one.",
   ai_thinking: "Thinking…",
   clear: "Clear",
+  omnibox_placeholder_before: "Search ",
+  omnibox_placeholder_after: " or type an address",
   cmd_palette_placeholder: "Type a command or search…",
   cmd_actions: "Actions",
   cmd_tabs: "Open tabs",

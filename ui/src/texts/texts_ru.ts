@@ -43,6 +43,8 @@ export const ru: Record<TextKey, string> = {
   ai_no_key: "Нет API-ключа. Открой Настройки и добавь его.",
   ai_thinking: "Думаю…",
   clear: "Очистить",
+  omnibox_placeholder_before: "Поиск в ",
+  omnibox_placeholder_after: " или адрес",
   cmd_palette_placeholder: "Введи команду или запрос…",
   cmd_actions: "Действия",
   cmd_tabs: "Открытые вкладки",

@@ -180,7 +180,7 @@ export function Omnibox({ view }: { view: ToolbarView }) {
         type="text"
         className="min-w-0 flex-1 border-0 bg-transparent p-0 text-[12.5px] text-[var(--text)] outline-none placeholder:text-[var(--text-dim)]"
         value={focused ? typed : view.host}
-        placeholder={`Поиск в ${engine.name} или адрес`}
+        placeholder={t("omnibox_placeholder_before") + engine.name + t("omnibox_placeholder_after")}
         spellCheck={false}
         autoComplete="off"
         autoCorrect="off"

@@ -56,7 +56,7 @@ describe("address field", () => {
     open([PAGE]);
     render(<Toolbar />);
     expect(field().value).toBe("kiv.test");
-    expect(field().placeholder).toBe("Поиск в DuckDuckGo или адрес");
+    expect(field().placeholder).toBe("Search DuckDuckGo or type an address");
     await focus();
     expect(field().value).toBe(PAGE.url);
     expect([field().selectionStart, field().selectionEnd]).toEqual([0, PAGE.url.length]);
