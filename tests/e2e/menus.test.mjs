@@ -41,10 +41,10 @@ test("the right-click menu over the toolbar runs Reload on the page, parking the
   assert.ok(menu.y + menu.height > area.y, "the menu reaches over the page area");
   await waitFor(async () => !(await pageShown(kiv, A.id)), { timeout: INPUT_WAIT, what: "the page to make way for the menu" });
 
-  const reload = await itemCentre(kiv, CHROME_MENU, "Обновить");
+  const reload = await itemCentre(kiv, CHROME_MENU, "Reload");
   assert.equal(
     await kiv.eval(`return document.elementFromPoint(${reload.x}, ${reload.y})?.closest('[role="menuitem"]')?.textContent ?? null`),
-    "ОбновитьCtrl+R",
+    "ReloadCtrl+R",
   );
   await clickAt(win, reload);
   await waitFor(() => site.hits("/reloaded") === 2, { what: "the page to reload", timeout: INPUT_WAIT });

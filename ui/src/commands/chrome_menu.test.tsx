@@ -35,21 +35,21 @@ describe("chrome_menu", () => {
     );
     fireEvent.contextMenu(screen.getByTestId("field"));
     expect(labels().map(([l]) => l)).toEqual([
-      "ВырезатьCtrl+X",
-      "КопироватьCtrl+C",
-      "ВставитьCtrl+V",
-      "Выделить всёCtrl+A",
+      "CutCtrl+X",
+      "CopyCtrl+C",
+      "PasteCtrl+V",
+      "Select allCtrl+A",
     ]);
     const ev = fireEvent.contextMenu(screen.getByTestId("bg"));
     expect(ev).toBe(false);
     expect(labels()).toEqual([
-      ["Новая вкладкаCtrl+T", false],
-      ["Назад", true],
-      ["Вперёд", true],
-      ["ОбновитьCtrl+R", true],
-      ["НастройкиCtrl+,", false],
+      ["New tabCtrl+T", false],
+      ["Back", true],
+      ["Forward", true],
+      ["ReloadCtrl+R", true],
+      ["SettingsCtrl+,", false],
     ]);
-    fireEvent.click(screen.getByText("Назад"));
+    fireEvent.click(screen.getByText("Back"));
     expect(ipc.calls).toEqual([]);
     act(() => {
       fireEvent.keyDown(window, { key: "Escape" });
@@ -69,7 +69,7 @@ describe("chrome_menu", () => {
     fireEvent.contextMenu(screen.getByTestId("own"));
     expect(labels()).toEqual([]);
     fireEvent.contextMenu(screen.getByTestId("bg"));
-    fireEvent.click(screen.getByText("Назад"));
+    fireEvent.click(screen.getByText("Back"));
     expect(ipc.calls.map((c) => [c.cmd, c.args])).toEqual([["webview_go_back", { label: tab.id }]]);
     expect(labels()).toEqual([]);
   });

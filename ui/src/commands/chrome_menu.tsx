@@ -5,6 +5,7 @@ import { is_page_url } from "../shared/ids";
 import { place_menu } from "../shared/menu_place";
 import { usePageCover } from "../shared/page_cover";
 import { SETTINGS_URL, tab_store } from "../tabs/tab_store";
+import { ui_text } from "../texts/ui_text";
 
 export interface MenuItem {
   label?: string;
@@ -43,10 +44,10 @@ function edit_items(target: HTMLElement): MenuItem[] {
     }
   };
   return [
-    { label: "Вырезать", sc: "Ctrl+X", on: run("cut") },
-    { label: "Копировать", sc: "Ctrl+C", on: run("copy") },
-    { label: "Вставить", sc: "Ctrl+V", on: run("paste") },
-    { label: "Выделить всё", sc: "Ctrl+A", on: run("selectAll") },
+    { label: ui_text("menu_cut"), sc: "Ctrl+X", on: run("cut") },
+    { label: ui_text("menu_copy"), sc: "Ctrl+C", on: run("copy") },
+    { label: ui_text("menu_paste"), sc: "Ctrl+V", on: run("paste") },
+    { label: ui_text("menu_select_all"), sc: "Ctrl+A", on: run("selectAll") },
   ];
 }
 
@@ -58,13 +59,13 @@ function navigation_items(): MenuItem[] {
     if (web) f(web.id).catch(() => {});
   };
   return [
-    { label: "Новая вкладка", sc: "Ctrl+T", on: () => tab_store.getState().addTab() },
+    { label: ui_text("menu_new_tab"), sc: "Ctrl+T", on: () => tab_store.getState().addTab() },
     { sep: true },
-    { label: "Назад", on: page(native_bridge.back), disabled: !web },
-    { label: "Вперёд", on: page(native_bridge.forward), disabled: !web },
-    { label: "Обновить", sc: "Ctrl+R", on: page(reload_page), disabled: !web },
+    { label: ui_text("menu_back"), on: page(native_bridge.back), disabled: !web },
+    { label: ui_text("menu_forward"), on: page(native_bridge.forward), disabled: !web },
+    { label: ui_text("menu_reload"), sc: "Ctrl+R", on: page(reload_page), disabled: !web },
     { sep: true },
-    { label: "Настройки", sc: "Ctrl+,", on: () => tab_store.getState().openOrFocus(SETTINGS_URL) },
+    { label: ui_text("menu_settings"), sc: "Ctrl+,", on: () => tab_store.getState().openOrFocus(SETTINGS_URL) },
   ];
 }
 
