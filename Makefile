@@ -86,3 +86,7 @@ format-check:
 
 clean:
 	rm -rf $(BUILD_DIR) dist
+
+# The checks that need no build: C++ layout, then the interface's ESLint and TypeScript.
+lint: format-check
+	cd ui && npm run lint && npm run typecheck
