@@ -82,8 +82,9 @@ TEST(SpawnChild, EndsWhenTheProgramIsTerminated) {
     kiv::test::EnvOverride env(L"KIV_ARGS_FILE", record.native());
     auto program = spawn_child(self_path(), {kiv::test::kParentOfSleeper});
     ASSERT_TRUE(program) << program.error();
-    ASSERT_TRUE(kiv::test::wait_until([&] { return std::filesystem::exists(record); }));
-    const DWORD child_id = static_cast<DWORD>(std::stoul(kiv::test::read_file(record)));
+    auto text = kiv::test::wait_for_record(record);
+    ASSERT_TRUE(text);
+    const DWORD child_id = static_cast<DWORD>(std::stoul(*text));
     HANDLE child = OpenProcess(SYNCHRONIZE, FALSE, child_id);
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(WaitForSingleObject(child, 0), static_cast<DWORD>(WAIT_TIMEOUT));
@@ -131,8 +132,9 @@ TEST(SpawnDetached, StartsWithTheGivenArgumentsAndIsNotWaitedFor) {
     auto started =
         kiv::platform::spawn_detached(kiv::platform::windows::narrow(self_path().native()), argv);
     ASSERT_TRUE(started) << started.error();
-    ASSERT_TRUE(kiv::test::wait_until([&] { return std::filesystem::exists(record); }));
-    EXPECT_EQ(kiv::test::split_nul_ended(kiv::test::read_file(record)), args);
+    auto text = kiv::test::wait_for_record(record);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(kiv::test::split_nul_ended(*text), args);
 }
 
 } // namespace

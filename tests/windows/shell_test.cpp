@@ -51,9 +51,9 @@ TEST_F(OpenPath, OpensThatVeryFileThroughItsAssociation) {
 
         auto opened = kiv::platform::open_path(narrow(file.native()));
         ASSERT_TRUE(opened) << opened.error();
-        ASSERT_TRUE(kiv::test::wait_until([&] { return std::filesystem::exists(record); }))
-            << narrow(name);
-        auto args = kiv::test::split_nul_ended(kiv::test::read_file(record));
+        auto text = kiv::test::wait_for_record(record);
+        ASSERT_TRUE(text) << narrow(name);
+        auto args = kiv::test::split_nul_ended(*text);
         ASSERT_EQ(args.size(), 1u);
         EXPECT_TRUE(std::filesystem::equivalent(
             std::filesystem::path(kiv::platform::windows::widen(args[0])), file))
@@ -107,10 +107,10 @@ TEST(DefaultAppsSettings, CmdStartHandsTheSettingsAddressToItsHandler) {
     kiv::test::EnvOverride env(L"KIV_ARGS_FILE", record.native());
     auto started = kiv::platform::open_default_apps_settings();
     ASSERT_TRUE(started) << started.error();
-    bool handled = kiv::test::wait_until([&] { return std::filesystem::exists(record); });
+    auto text = kiv::test::wait_for_record(record);
     RegDeleteTreeW(HKEY_CLASSES_ROOT, L"ms-settings");
-    ASSERT_TRUE(handled);
-    EXPECT_EQ(kiv::test::split_nul_ended(kiv::test::read_file(record)),
+    ASSERT_TRUE(text);
+    EXPECT_EQ(kiv::test::split_nul_ended(*text),
               std::vector<std::string>{"ms-settings:defaultapps"});
 }
 

@@ -150,6 +150,26 @@ bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds lim
     return true;
 }
 
+// Seen under Wine: the renaming process keeps the file open for deletion a moment after it
+// appears under its name, and an open for reading in that moment is refused (a sharing
+// violation), which a plain read would take for an empty file.
+std::optional<std::string> wait_for_record(const std::filesystem::path& path,
+                                           std::chrono::milliseconds limit) {
+    std::optional<std::string> text;
+    wait_until(
+        [&] {
+            std::ifstream f(path, std::ios::binary);
+            if (!f.is_open())
+                return false;
+            std::stringstream s;
+            s << f.rdbuf();
+            text = s.str();
+            return true;
+        },
+        limit);
+    return text;
+}
+
 EnvOverride::EnvOverride(const wchar_t* name, const std::optional<std::wstring>& value)
     : m_name(name) {
     std::wstring old(32767, L'\0');

@@ -34,6 +34,12 @@ std::vector<std::string> split_nul_ended(const std::string& text);
 bool wait_until(const std::function<bool()>& done,
                 std::chrono::milliseconds limit = std::chrono::seconds(30));
 
+// The text of a file that a helper writes beside and renames into place, once it can be read;
+// nothing if it never could within the limit.
+std::optional<std::string>
+wait_for_record(const std::filesystem::path& path,
+                std::chrono::milliseconds limit = std::chrono::seconds(30));
+
 // Sets (or with nothing, removes) an environment variable for the test's lifetime.
 class EnvOverride {
   public:

@@ -24,6 +24,7 @@ const PARKED = { x: -100000, y: -100000, width: 1000, height: 700 };
 let area: { left: number; top: number; width: number; height: number };
 let fake: ReturnType<typeof install_fake_ipc>;
 let fail: Record<string, string>;
+let held: Record<string, Promise<unknown>>;
 
 const web = (n: number | string, url = `https://site${n}.test/`): Tab => ({
   id: `t${n}`,
@@ -68,9 +69,10 @@ beforeEach(() => {
     () => ({ ...area, x: area.left, y: area.top, right: 0, bottom: 0, toJSON() {} }) as DOMRect,
   );
   fail = {};
+  held = {};
   fake = install_fake_ipc((cmd) => {
     if (fail[cmd]) throw fail[cmd];
-    return null;
+    return held[cmd] ?? null;
   });
   ui_store.setState({ suppressors: [], suppressed: false, rightInset: 0 });
   loading_store.setState({ loading: {} });
@@ -487,6 +489,21 @@ describe("page loads", () => {
     expect(tab_store.getState().tabs[0].url).toBe("https://site1.test/pushed#part");
     expect(loading_store.getState().loading).toEqual({});
     expect(sent("webview_navigate", "webview_eval")).toEqual([]);
+  });
+
+  test("a navigate still waiting for its answer is not sent again by a run that starts meanwhile", async () => {
+    open([web(1), web(2)]);
+    render(<Harness />);
+    await settle();
+    let answer = () => {};
+    held.webview_navigate = new Promise((r) => (answer = () => r(null)));
+    act(() => tab_store.getState().updateTab("t1", { url: "https://typed.test/" }));
+    await settle();
+    act(() => tab_store.getState().updateTab("t2", { title: "x" }));
+    await settle();
+    answer();
+    await settle();
+    expect(sent("webview_navigate")).toEqual([["webview_navigate", "t1", { url: "https://typed.test/" }]]);
   });
 
   test("a failed navigate is logged and tried again by a later run", async () => {

@@ -198,10 +198,14 @@ export class WebviewHostCore {
         this.touch(label);
         if (record.url !== page.url) {
           const url = page.url;
+          const before = record.url;
+          // Taken as the view's address before the answer: a run that starts meanwhile (any store
+          // change starts one) would otherwise send the page there a second time.
+          record.url = url;
           try {
             await native_bridge.navigate(label, url);
-            record.url = url;
           } catch (e) {
+            if (record.url === url) record.url = before;
             console.error("[Kiv] webview_navigate failed", e);
           }
         }
