@@ -2,6 +2,7 @@
 
 #include <libsecret/secret.h>
 
+#include "base/try.hpp"
 #include "shell/args.hpp"
 #include "shell/gref.hpp"
 
@@ -205,31 +206,23 @@ std::expected<std::string, std::string> key_arg(const Call& call) {
 // The commands run on the main thread and never block it: libsecret's asynchronous calls
 // answer through the main loop.
 void secret_get(Call call) {
-    auto key = key_arg(call);
-    if (!key)
-        return call.reply.reject(key.error());
-    auto p = Pending::start(std::move(call), *key);
+    auto key = TRY_OR(call.reply.reject, key_arg(call));
+    auto p = Pending::start(std::move(call), key);
     secret_service_get(SECRET_SERVICE_OPEN_SESSION, nullptr, on_service_for_get, Pending::hold(p));
 }
 
 void secret_set(Call call) {
-    auto key = key_arg(call);
-    if (!key)
-        return call.reply.reject(key.error());
-    auto value = arg<std::string>(call, "value");
-    if (!value)
-        return call.reply.reject(value.error());
-    auto p = Pending::start(std::move(call), *key);
+    auto key = TRY_OR(call.reply.reject, key_arg(call));
+    auto value = TRY_OR(call.reply.reject, arg<std::string>(call, "value"));
+    auto p = Pending::start(std::move(call), key);
     secret_password_store(kiv_schema(), SECRET_COLLECTION_DEFAULT, label_for(p->key()).c_str(),
-                          value->c_str(), nullptr, on_stored, Pending::hold(p), "key",
+                          value.c_str(), nullptr, on_stored, Pending::hold(p), "key",
                           p->key().c_str(), nullptr);
 }
 
 void secret_delete(Call call) {
-    auto key = key_arg(call);
-    if (!key)
-        return call.reply.reject(key.error());
-    auto p = Pending::start(std::move(call), *key);
+    auto key = TRY_OR(call.reply.reject, key_arg(call));
+    auto p = Pending::start(std::move(call), key);
     secret_password_clear(kiv_schema(), nullptr, on_cleared, Pending::hold(p), "key",
                           p->key().c_str(), nullptr);
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/log.hpp"
 #include "shell/crash_report.hpp"
 #include "shell/main_window.hpp"
 
@@ -230,7 +231,7 @@ void install_test_control(Shell& shell) {
     GError* error = nullptr;
     if (!g_socket_listener_add_address(G_SOCKET_LISTENER(service), address, G_SOCKET_TYPE_STREAM,
                                        G_SOCKET_PROTOCOL_DEFAULT, nullptr, nullptr, &error)) {
-        g_printerr("[kiv] test control: %s\n", error->message);
+        base::write_log_line(std::string("[kiv] test control: ") + error->message);
         g_error_free(error);
     }
     g_object_unref(address);

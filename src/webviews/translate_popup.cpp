@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/try.hpp"
 #include "shell/args.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/main_window.hpp"
@@ -232,17 +233,13 @@ bool translate_popup_on_navigation(shell::AppHandle& app, std::string_view site_
 }
 
 void translate_popup_open(shell::Call call) {
-    auto args = read_translate_popup_args(call);
-    if (!args)
-        return call.reply.reject(args.error());
-    auto url = url::parse(translate_popup_html(args->page));
-    if (!url)
-        return call.reply.reject(url.error());
+    auto args = TRY_OR(call.reply.reject, read_translate_popup_args(call));
+    auto url = TRY_OR(call.reply.reject, url::parse(translate_popup_html(args.page)));
     auto& shell = shell::Shell::from(*call.app);
     std::expected<void, std::string> result;
     shell::run_on_main_thread_and_wait([&] {
-        result = open_popup_window(shell, call.window_label, std::move(args->site_label),
-                                   url->href(), args->rect);
+        result = open_popup_window(shell, call.window_label, std::move(args.site_label), url.href(),
+                                   args.rect);
     });
     if (!result)
         return call.reply.reject(result.error());

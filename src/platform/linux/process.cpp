@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "base/try.hpp"
 #include "platform/error.hpp"
 
 extern char** environ;
@@ -303,10 +304,8 @@ class Spawner {
 
 std::expected<std::unique_ptr<ChildProcess>, std::string>
 spawn_child(const std::filesystem::path& program, const std::vector<std::string>& args) {
-    auto pid = Spawner::get().run(program.string(), args);
-    if (!pid)
-        return std::unexpected(pid.error());
-    return std::make_unique<PosixChild>(*pid);
+    auto pid = TRY(Spawner::get().run(program.string(), args));
+    return std::make_unique<PosixChild>(pid);
 }
 
 std::expected<void, std::string> spawn_detached(const std::string& program,
@@ -314,11 +313,9 @@ std::expected<void, std::string> spawn_detached(const std::string& program,
     g_autofree char* found = g_find_program_in_path(program.c_str());
     if (!found)
         return std::unexpected(display_text(ENOENT));
-    auto pid = spawn(found, args);
-    if (!pid)
-        return std::unexpected(pid.error());
+    auto pid = TRY(spawn(found, args));
     // Not waited for by anyone else, so a thread of its own reaps it when it ends.
-    std::thread([p = *pid] {
+    std::thread([p = pid] {
         int status;
         while (waitpid(p, &status, 0) < 0 && errno == EINTR) {
         }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <unistd.h>
 
+#include "base/try.hpp"
 #include "platform/error.hpp"
 #include "platform/folders.hpp"
 #include "shell/plugins/call_util.hpp"
@@ -104,15 +105,13 @@ void ProcessControl::restart(Call call) {
 
 void ProcessControl::exit(Call call) {
     on_main_loop(std::move(call), [this](Call& c) {
-        auto code = integer_arg(c, "code");
-        if (!code)
-            return c.reply.reject(code.error());
+        auto code = TRY_OR(c.reply.reject, integer_arg(c, "code"));
         if (m_options.stop_tunnel)
             m_options.stop_tunnel();
         std::fflush(nullptr);
         // No static destructors run behind the main loop's back: everything that must
         // outlive the process (cookies, the tunnel) has been written or stopped.
-        _exit(static_cast<int>(code->value_or(0) & 0xFF));
+        _exit(static_cast<int>(code.value_or(0) & 0xFF));
     });
 }
 

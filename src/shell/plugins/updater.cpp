@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "base/try.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/folders.hpp"
 #include "shell/main_thread.hpp"
@@ -183,8 +184,7 @@ void Updater::install(Call call) {
     on_main_loop(std::move(call), [this](Call& c) {
         if (m_busy)
             return c.reply.reject("an update is being downloaded or installed");
-        if (auto ok = same_version(c, m_found); !ok)
-            return c.reply.reject(ok.error());
+        TRY_OR(c.reply.reject, same_version(c, m_found));
         install_update([reply = c.reply](auto r) mutable {
             if (!r)
                 return reply.reject(r.error());
@@ -202,8 +202,7 @@ void Updater::download_and_install(Call call) {
 void Updater::start_download(Call& c, std::function<void(Updater&, Done)> then) {
     if (m_busy)
         return c.reply.reject("an update is already being downloaded or installed");
-    if (auto ok = same_version(c, m_found); !ok)
-        return c.reply.reject(ok.error());
+    TRY_OR(c.reply.reject, same_version(c, m_found));
     m_busy = true;
     download_update([this, alive = std::weak_ptr<int>(m_alive), reply = c.reply,
                      then = std::move(then)](auto r) mutable {
