@@ -136,14 +136,12 @@ void on_searched(GObject* source, GAsyncResult* result, gpointer data) {
             locked = true;
             continue;
         }
-        SecretValue* secret = secret_item_get_secret(item);
+        g_autoptr(SecretValue) secret = secret_item_get_secret(item);
         const gchar* text = secret ? secret_value_get_text(secret) : nullptr;
         if (text)
             value = text;
         else
             unreadable = true;
-        if (secret)
-            secret_value_unref(secret);
     }
     g_list_free_full(items, g_object_unref);
     if (value)
@@ -159,11 +157,11 @@ void on_searched(GObject* source, GAsyncResult* result, gpointer data) {
 void on_service_for_get(GObject*, GAsyncResult* result, gpointer data) {
     auto p = Pending::take(data);
     GError* raw = nullptr;
-    SecretService* service = secret_service_get_finish(result, &raw);
+    g_autoptr(SecretService) service = secret_service_get_finish(result, &raw);
     GErrorPtr error(raw);
     if (!service)
         return p->reject(unavailable_error(error.get()));
-    GHashTable* attributes =
+    g_autoptr(GHashTable) attributes =
         secret_attributes_build(kiv_schema(), "key", p->key().c_str(), nullptr);
     // Unlocking may put up the keyring's prompt; a prompt that is dismissed leaves the item
     // locked, which the answer then says.
@@ -171,8 +169,6 @@ void on_service_for_get(GObject*, GAsyncResult* result, gpointer data) {
                                                       SECRET_SEARCH_LOAD_SECRETS);
     secret_service_search(service, kiv_schema(), attributes, flags, nullptr, on_searched,
                           Pending::hold(p));
-    g_hash_table_unref(attributes);
-    g_object_unref(service);
 }
 
 void on_stored(GObject*, GAsyncResult* result, gpointer data) {

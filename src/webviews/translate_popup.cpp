@@ -6,6 +6,7 @@
 
 #include "base/try.hpp"
 #include "shell/args.hpp"
+#include "shell/gref.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/main_window.hpp"
 #include "shell/shell.hpp"
@@ -81,21 +82,17 @@ void on_popover_closed(GtkPopover* popover, gpointer data) {
     auto* shell = static_cast<shell::Shell*>(data);
     struct Pending {
         shell::Shell* shell;
-        GtkPopover* popover;
+        shell::GRef<GtkPopover> popover;
     };
     g_idle_add_full(
         G_PRIORITY_DEFAULT,
         +[](gpointer p) -> gboolean {
             auto* pending = static_cast<Pending*>(p);
-            close_popover(*pending->shell, pending->popover);
+            close_popover(*pending->shell, pending->popover.get());
             return G_SOURCE_REMOVE;
         },
-        new Pending{shell, GTK_POPOVER(g_object_ref(popover))},
-        +[](gpointer p) {
-            auto* pending = static_cast<Pending*>(p);
-            g_object_unref(pending->popover);
-            delete pending;
-        });
+        new Pending{shell, shell::GRef<GtkPopover>::ref(popover)},
+        +[](gpointer p) { delete static_cast<Pending*>(p); });
 }
 
 // Closes the pop-up from the main loop, outside the signal or event that asked for it.

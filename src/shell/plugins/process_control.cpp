@@ -36,11 +36,9 @@ void call_bus(GDBusConnection* bus, const char* method, GVariant* args,
         +[](GObject* source, GAsyncResult* result, gpointer data) {
             std::unique_ptr<std::function<void(bool)>> done(
                 static_cast<std::function<void(bool)>*>(data));
-            GError* error = nullptr;
-            GVariant* r = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-            if (r)
-                g_variant_unref(r);
-            g_clear_error(&error);
+            g_autoptr(GError) error = nullptr;
+            g_autoptr(GVariant) r =
+                g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
             (*done)(r != nullptr);
         },
         held);
