@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <deque>
 #include <future>
 #include <mutex>
@@ -321,6 +322,26 @@ std::expected<void, std::string> spawn_detached(const std::string& program,
         }
     }).detach();
     return {};
+}
+
+std::expected<void, std::string> check_runnable(const std::filesystem::path& program) {
+    if (access(program.c_str(), X_OK) != 0)
+        return std::unexpected(last_error_text());
+    return {};
+}
+
+std::string replace_process(const std::filesystem::path& program,
+                            const std::vector<std::string>& args) {
+    const std::string path = program.string();
+    auto argv = argv_of(path, args);
+    std::fflush(nullptr);
+    execv(path.c_str(), argv.data());
+    return display_text(errno);
+}
+
+void exit_now(int code) {
+    std::fflush(nullptr);
+    _exit(code);
 }
 
 } // namespace kiv::platform

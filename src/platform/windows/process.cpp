@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "base/try.hpp"
@@ -211,6 +213,29 @@ std::expected<void, std::string> spawn_detached(const std::string& program,
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     return {};
+}
+
+std::expected<void, std::string> check_runnable(const std::filesystem::path& program) {
+    if (GetFileAttributesW(program.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return std::unexpected(last_error_text());
+    return {};
+}
+
+// Windows can't put another program in a running process's place: the program starts on its
+// own and this process ends.
+std::string replace_process(const std::filesystem::path& program,
+                            const std::vector<std::string>& args) {
+    auto pi = start_process(program.native(), args, 0);
+    if (!pi)
+        return pi.error();
+    CloseHandle(pi->hThread);
+    CloseHandle(pi->hProcess);
+    exit_now(0);
+}
+
+void exit_now(int code) {
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
 
 } // namespace kiv::platform

@@ -2,9 +2,7 @@
 
 #include <charconv>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/files.hpp"
 
 namespace kiv::shell::plugins {
 
@@ -60,12 +58,7 @@ HttpClient::HttpClient(HttpClientOptions options) : m_options(std::move(options)
         g_mkdir_with_parents(dir.c_str(), 0700);
         // Cookies hold sessions; the jar keeps the file's mode when it rewrites it, so the
         // file is made the user's own before the jar first writes.
-        int fd =
-            open(m_options.cookie_file->c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            fchmod(fd, 0600);
-            close(fd);
-        }
+        platform::make_private_file(*m_options.cookie_file);
         g_autoptr(SoupCookieJar) jar =
             soup_cookie_jar_text_new(m_options.cookie_file->c_str(), FALSE);
         // Every request is the interface's own, so none is a third party's.

@@ -1,9 +1,8 @@
 #include "shell/plugins/updater.hpp"
 
-#include <sys/stat.h>
-
 #include "base/try.hpp"
 #include "platform/atomic_file.hpp"
+#include "platform/files.hpp"
 #include "platform/folders.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/plugins/call_util.hpp"
@@ -143,10 +142,9 @@ void Updater::install_update(Done done) {
         return done(
             std::unexpected("the update can't be installed: the program's own path is unknown"));
     // The new executable keeps the old one's permissions.
-    mode_t mode = 0755;
-    struct stat st {};
-    if (stat(target.c_str(), &st) == 0)
-        mode = st.st_mode & 07777;
+    unsigned mode = 0755;
+    if (auto ownership = platform::file_ownership(target))
+        mode = ownership->mode;
     m_busy = true;
     spawn_task([this, alive = std::weak_ptr<int>(m_alive), package = m_verified, target, mode,
                 done] {
