@@ -28,12 +28,11 @@ std::expected<void, std::string> setup_app(shell::Shell& shell) {
     GtkWindow* window = shell.main_gtk_window();
     if (!window)
         return std::unexpected("the window main does not exist");
-    GtkCssProvider* css = gtk_css_provider_new();
+    g_autoptr(GtkCssProvider) css = gtk_css_provider_new();
     gtk_css_provider_load_from_data(css, kBackdropCss, -1);
     gtk_style_context_add_provider_for_display(gtk_widget_get_display(GTK_WIDGET(window)),
                                                GTK_STYLE_PROVIDER(css),
                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(css);
     shell.on_window_event(on_main_window_event);
     if (auto* main = shell.main_window()) {
         webviews::install_interface_tab_keys(shell, main->interface_view(),

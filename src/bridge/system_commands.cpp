@@ -1,7 +1,7 @@
 #include "bridge/system_commands.hpp"
 
-#include <cstdio>
-
+#include "base/log.hpp"
+#include "base/try.hpp"
 #include "bridge/startup.hpp"
 #include "bridge/tunnel.hpp"
 #include "platform/browser_registration.hpp"
@@ -26,27 +26,21 @@ void answer(shell::Call& call, const std::expected<void, std::string>& r) {
 }
 
 template <class Op> void with_path(shell::Call& call, Op op) {
-    auto path = shell::arg<std::string>(call, "path");
-    if (!path)
-        return call.reply.reject(path.error());
-    op(*path);
+    auto path = TRY_OR(call.reply.reject, shell::arg<std::string>(call, "path"));
+    op(path);
 }
 
 } // namespace
 
 void set_adblock(webviews::TabSettings& settings, shell::Call call) {
-    auto enabled = shell::arg<bool>(call, "enabled");
-    if (!enabled)
-        return call.reply.reject(enabled.error());
-    settings.adblock.store(*enabled);
+    auto enabled = TRY_OR(call.reply.reject, shell::arg<bool>(call, "enabled"));
+    settings.adblock.store(enabled);
     call.reply.resolve();
 }
 
 void webview_exists(shell::Call call) {
-    auto label = shell::arg<std::string>(call, "label");
-    if (!label)
-        return call.reply.reject(label.error());
-    call.reply.resolve(call.app && call.app->webview_exists(*label));
+    auto label = TRY_OR(call.reply.reject, shell::arg<std::string>(call, "label"));
+    call.reply.resolve(call.app && call.app->webview_exists(label));
 }
 
 void register_browser(shell::Call call) {
@@ -76,7 +70,7 @@ void take_startup_url(shell::Call call) {
 
 void vpn_stop(shell::Call call) {
     stop_vpn();
-    std::fputs("[kiv] vpn stopped\n", stderr);
+    base::write_log_line("[kiv] vpn stopped");
     call.reply.resolve();
 }
 

@@ -1,10 +1,11 @@
 #include "bridge/tunnel.hpp"
 
 #include <chrono>
-#include <cstdio>
 #include <mutex>
 #include <thread>
 
+#include "base/log.hpp"
+#include "base/try.hpp"
 #include "bridge/tunnel_config.hpp"
 #include "bridge/tunnel_record.hpp"
 #include "bridge/tunnel_start.hpp"
@@ -52,12 +53,6 @@ std::string failed_start(const std::shared_ptr<platform::ChildProcess>& child, s
     return why;
 }
 
-void log_line(const std::string& line) {
-    std::string text = line + "\n";
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fflush(stderr);
-}
-
 // Why the program at path may not be started, or nothing. Its folder as written, the file
 // itself (through a link, where it leads) and the folder that a link leads into are each
 // checked; an entry that can't be looked at is left to fail at the start.
@@ -92,7 +87,7 @@ std::expected<std::filesystem::path, std::string> find_xray(const ExecutablePath
             continue;
         if (auto why = trust_problem(candidate)) {
             std::string error = "xray binary refused: " + *why;
-            log_line("[kiv] " + error);
+            base::write_log_line("[kiv] " + error);
             return std::unexpected(error);
         }
         return candidate;
@@ -122,7 +117,7 @@ void tunnel_child_exited(const std::weak_ptr<platform::ChildProcess>& watched) {
         forget_tunnel_child();
     }
     const auto reason = xray_stopped_reason(status);
-    log_line("[kiv] the tunnel ended by itself: " + reason);
+    base::write_log_line("[kiv] the tunnel ended by itself: " + reason);
     std::function<void(const std::string&)> fn;
     {
         std::lock_guard guard(ended_listener.lock);
@@ -159,9 +154,7 @@ std::optional<long> vpn_process_id() {
 
 std::expected<std::shared_ptr<platform::ChildProcess>, std::string>
 start_xray(std::string_view uuid, const TunnelPlace& place) {
-    auto program = find_xray(place.exe);
-    if (!program)
-        return std::unexpected(program.error());
+    auto program = TRY(find_xray(place.exe));
     // Our child would fail to listen and tunnelled tabs would talk to whoever does.
     if (!platform::loopback_port_free(tunnel_socks_port))
         return std::unexpected(port_in_use_error(tunnel_socks_port));
@@ -170,10 +163,9 @@ start_xray(std::string_view uuid, const TunnelPlace& place) {
     // folder, and replaced rather than written through whatever sits at its name.
     const auto config_path = platform::user_temp_dir() / "kiv-vpn.json";
     const auto text = tunnel_config(uuid, place.server_host, tunnel_socks_port).dump(2) + "\n";
-    if (auto written = platform::replace_file(config_path, text, kOwnerOnly); !written)
-        return std::unexpected(written.error());
+    TRY(platform::replace_file(config_path, text, kOwnerOnly));
 
-    auto spawned = platform::spawn_child(*program, {"run", "-c", config_path.string()});
+    auto spawned = platform::spawn_child(program, {"run", "-c", config_path.string()});
     if (!spawned)
         return std::unexpected("xray spawn failed: " + spawned.error());
     std::shared_ptr<platform::ChildProcess> child = std::move(*spawned);
@@ -194,10 +186,7 @@ std::expected<void, std::string> run_vpn_start(std::string_view uuid, const Tunn
     {
         std::lock_guard guard(vpn_process.lock);
         stop_locked();
-        auto started = start_xray(uuid, place);
-        if (!started)
-            return std::unexpected(started.error());
-        child = std::move(*started);
+        child = TRY(start_xray(uuid, place));
     }
 
     // Outside the lock, so a stop meanwhile doesn't wait for the whole readiness wait.
@@ -218,7 +207,7 @@ std::expected<void, std::string> run_vpn_start(std::string_view uuid, const Tunn
     }
     watch_tunnel_child(child);
 
-    log_line(vpn_started_line(tunnel_socks_port));
+    base::write_log_line(vpn_started_line(tunnel_socks_port));
     return {};
 }
 

@@ -2,9 +2,9 @@
 
 #include <charconv>
 #include <chrono>
-#include <cstdio>
 #include <system_error>
 
+#include "base/log.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/files.hpp"
 #include "platform/folders.hpp"
@@ -23,12 +23,6 @@ template <class T> std::string text_of(T n) {
     return std::string(buf, end);
 }
 
-void log_line(const std::string& line) {
-    std::string text = "[kiv] " + line + "\n";
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fflush(stderr);
-}
-
 // The recorded child, if that very process still runs, belongs to this user and no longer
 // has its browser for a parent.
 bool left_behind(const TunnelChildRecord& r) {
@@ -44,8 +38,8 @@ bool left_behind(const TunnelChildRecord& r) {
 void end_process(const TunnelChildRecord& r) {
     if (platform::kill_process_if(
             r.pid, [&] { return left_behind(r); }, kEndWait))
-        log_line("ended the tunnel child left behind by an earlier run (pid " + text_of(r.pid) +
-                 ")");
+        base::write_log_line("[kiv] ended the tunnel child left behind by an earlier run (pid " +
+                             text_of(r.pid) + ")");
 }
 
 } // namespace
@@ -85,7 +79,7 @@ void record_tunnel_child(long pid) {
                                               std::filesystem::perms::owner_read |
                                                   std::filesystem::perms::owner_write);
         !written)
-        log_line("could not record the tunnel child: " + written.error());
+        base::write_log_line("[kiv] could not record the tunnel child: " + written.error());
 }
 
 void forget_tunnel_child() {

@@ -1,9 +1,9 @@
 #include "lib/run.hpp"
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "base/log.hpp"
 #include "bridge/program.hpp"
 #include "bridge/startup.hpp"
 #include "lib/plugins.hpp"
@@ -38,7 +38,7 @@ int run(int argc, char** argv, const std::function<void(manifest::AppConfig&)>& 
 
     auto status = shell.run(argc, argv);
     if (!status) {
-        std::fprintf(stderr, "[kiv] the shell could not start: %s\n", status.error().c_str());
+        base::write_log_line("[kiv] the shell could not start: " + status.error());
         return 101;
     }
     return *status;

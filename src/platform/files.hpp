@@ -37,4 +37,8 @@ bool entry_exists(const std::filesystem::path& path);
 // already; the display text of the system error when it can't be created otherwise.
 std::expected<bool, std::string> create_new_file(const std::filesystem::path& path);
 
+// Leaves the file at path (created empty when missing, never through a link) readable and
+// writable by its owner only. False when it can't be opened.
+bool make_private_file(const std::filesystem::path& path);
+
 } // namespace kiv::platform

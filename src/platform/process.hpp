@@ -39,4 +39,17 @@ spawn_child(const std::filesystem::path& program, const std::vector<std::string>
 std::expected<void, std::string> spawn_detached(const std::string& program,
                                                 const std::vector<std::string>& args);
 
+// Whether this process may start the program at path; the display text of the system error
+// when not.
+std::expected<void, std::string> check_runnable(const std::filesystem::path& program);
+
+// Puts program with args (argv[1..]) in this process's place, the standard streams flushed
+// first. It returns only when that fails, with the display text of the system error.
+std::string replace_process(const std::filesystem::path& program,
+                            const std::vector<std::string>& args);
+
+// Ends this process at once with code, the standard streams flushed first; no exit handlers
+// or static destructors run.
+[[noreturn]] void exit_now(int code);
+
 } // namespace kiv::platform

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/try.hpp"
+
 namespace kiv::shell {
 
 // A top-level window as commands see it. Every operation answers the shell's error text
@@ -28,10 +30,8 @@ class WindowHandle {
     // Restores a maximized window, maximizes any other; when the window can't be asked
     // whether it is maximized, nothing changes.
     std::expected<void, std::string> toggle_maximize() {
-        auto maximized = is_maximized();
-        if (!maximized)
-            return std::unexpected(maximized.error());
-        return *maximized ? unmaximize() : maximize();
+        auto maximized = TRY(is_maximized());
+        return maximized ? unmaximize() : maximize();
     }
 };
 

@@ -3,6 +3,7 @@
 #include <expected>
 #include <utility>
 
+#include "base/try.hpp"
 #include "shell/args.hpp"
 #include "shell/main_thread.hpp"
 
@@ -14,13 +15,9 @@ namespace {
 
 // An event name and the interface's id for one of its listeners.
 std::expected<std::pair<std::string, long long>, std::string> read_listener(const Call& call) {
-    auto event = arg<std::string>(call, "event");
-    if (!event)
-        return std::unexpected(event.error());
-    auto handler = arg<double>(call, "handler");
-    if (!handler)
-        return std::unexpected(handler.error());
-    return std::pair{*event, static_cast<long long>(*handler)};
+    auto event = TRY(arg<std::string>(call, "event"));
+    auto handler = TRY(arg<double>(call, "handler"));
+    return std::pair{event, static_cast<long long>(handler)};
 }
 
 } // namespace
@@ -54,30 +51,24 @@ void Events::emit_when_heard(std::string_view event, const json& payload) {
 
 void Events::add_commands(CommandTable& table) {
     table.add("event.listen", [this](Call call) {
-        auto listener = read_listener(call);
-        if (!listener)
-            return call.reply.reject(listener.error());
-        m_listeners[listener->first].insert(listener->second);
+        auto listener = TRY_OR(call.reply.reject, read_listener(call));
+        m_listeners[listener.first].insert(listener.second);
         // The interface registers its handler before it subscribes, so it is there for these.
-        if (auto held = m_held.extract(listener->first); !held.empty())
+        if (auto held = m_held.extract(listener.first); !held.empty())
             for (const auto& data : held.mapped())
-                deliver(listener->first, json::array({listener->second}), data);
-        call.reply.resolve(listener->second);
+                deliver(listener.first, json::array({listener.second}), data);
+        call.reply.resolve(listener.second);
     });
     table.add("event.unlisten", [this](Call call) {
-        auto listener = read_listener(call);
-        if (!listener)
-            return call.reply.reject(listener.error());
-        if (auto it = m_listeners.find(listener->first); it != m_listeners.end())
-            it->second.erase(listener->second);
+        auto listener = TRY_OR(call.reply.reject, read_listener(call));
+        if (auto it = m_listeners.find(listener.first); it != m_listeners.end())
+            it->second.erase(listener.second);
         call.reply.resolve();
     });
     auto emit_command = [this](Call call) {
-        auto event = arg<std::string>(call, "event");
-        if (!event)
-            return call.reply.reject(event.error());
+        auto event = TRY_OR(call.reply.reject, arg<std::string>(call, "event"));
         json payload = call.args.contains("payload") ? call.args["payload"] : json(nullptr);
-        emit(*event, payload);
+        emit(event, payload);
         call.reply.resolve();
     };
     table.add("event.emit", emit_command);

@@ -2,13 +2,13 @@
 
 #include <glib.h>
 
-#include <cstdio>
 #include <ctime>
 #include <set>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "base/log.hpp"
 #include "platform/folder_room.hpp"
 #include "shell/stored_database.hpp"
 
@@ -21,7 +21,7 @@ namespace {
 constexpr const char* kDatabaseName = "localstorage.sqlite3";
 
 void log(const std::string& line) {
-    std::fprintf(stderr, "[kiv] interface storage: %s\n", line.c_str());
+    base::write_log_line("[kiv] interface storage: " + line);
 }
 
 const char* state_name(DatabaseState s) {

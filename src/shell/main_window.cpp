@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/try.hpp"
 #include "shell/resize_edges.hpp"
 
 namespace kiv::shell {
@@ -153,8 +154,7 @@ std::expected<void, std::string> MainWindow::unminimize() {
 }
 
 std::expected<bool, std::string> MainWindow::is_maximized() {
-    if (auto r = reachable(); !r)
-        return std::unexpected(r.error());
+    TRY(reachable());
     return gtk_window_is_maximized(m_window) != FALSE;
 }
 

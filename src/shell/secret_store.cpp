@@ -2,6 +2,7 @@
 
 #include <libsecret/secret.h>
 
+#include "base/try.hpp"
 #include "shell/args.hpp"
 #include "shell/gref.hpp"
 
@@ -135,14 +136,12 @@ void on_searched(GObject* source, GAsyncResult* result, gpointer data) {
             locked = true;
             continue;
         }
-        SecretValue* secret = secret_item_get_secret(item);
+        g_autoptr(SecretValue) secret = secret_item_get_secret(item);
         const gchar* text = secret ? secret_value_get_text(secret) : nullptr;
         if (text)
             value = text;
         else
             unreadable = true;
-        if (secret)
-            secret_value_unref(secret);
     }
     g_list_free_full(items, g_object_unref);
     if (value)
@@ -158,11 +157,11 @@ void on_searched(GObject* source, GAsyncResult* result, gpointer data) {
 void on_service_for_get(GObject*, GAsyncResult* result, gpointer data) {
     auto p = Pending::take(data);
     GError* raw = nullptr;
-    SecretService* service = secret_service_get_finish(result, &raw);
+    g_autoptr(SecretService) service = secret_service_get_finish(result, &raw);
     GErrorPtr error(raw);
     if (!service)
         return p->reject(unavailable_error(error.get()));
-    GHashTable* attributes =
+    g_autoptr(GHashTable) attributes =
         secret_attributes_build(kiv_schema(), "key", p->key().c_str(), nullptr);
     // Unlocking may put up the keyring's prompt; a prompt that is dismissed leaves the item
     // locked, which the answer then says.
@@ -170,8 +169,6 @@ void on_service_for_get(GObject*, GAsyncResult* result, gpointer data) {
                                                       SECRET_SEARCH_LOAD_SECRETS);
     secret_service_search(service, kiv_schema(), attributes, flags, nullptr, on_searched,
                           Pending::hold(p));
-    g_hash_table_unref(attributes);
-    g_object_unref(service);
 }
 
 void on_stored(GObject*, GAsyncResult* result, gpointer data) {
@@ -205,31 +202,23 @@ std::expected<std::string, std::string> key_arg(const Call& call) {
 // The commands run on the main thread and never block it: libsecret's asynchronous calls
 // answer through the main loop.
 void secret_get(Call call) {
-    auto key = key_arg(call);
-    if (!key)
-        return call.reply.reject(key.error());
-    auto p = Pending::start(std::move(call), *key);
+    auto key = TRY_OR(call.reply.reject, key_arg(call));
+    auto p = Pending::start(std::move(call), key);
     secret_service_get(SECRET_SERVICE_OPEN_SESSION, nullptr, on_service_for_get, Pending::hold(p));
 }
 
 void secret_set(Call call) {
-    auto key = key_arg(call);
-    if (!key)
-        return call.reply.reject(key.error());
-    auto value = arg<std::string>(call, "value");
-    if (!value)
-        return call.reply.reject(value.error());
-    auto p = Pending::start(std::move(call), *key);
+    auto key = TRY_OR(call.reply.reject, key_arg(call));
+    auto value = TRY_OR(call.reply.reject, arg<std::string>(call, "value"));
+    auto p = Pending::start(std::move(call), key);
     secret_password_store(kiv_schema(), SECRET_COLLECTION_DEFAULT, label_for(p->key()).c_str(),
-                          value->c_str(), nullptr, on_stored, Pending::hold(p), "key",
+                          value.c_str(), nullptr, on_stored, Pending::hold(p), "key",
                           p->key().c_str(), nullptr);
 }
 
 void secret_delete(Call call) {
-    auto key = key_arg(call);
-    if (!key)
-        return call.reply.reject(key.error());
-    auto p = Pending::start(std::move(call), *key);
+    auto key = TRY_OR(call.reply.reject, key_arg(call));
+    auto p = Pending::start(std::move(call), key);
     secret_password_clear(kiv_schema(), nullptr, on_cleared, Pending::hold(p), "key",
                           p->key().c_str(), nullptr);
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/log.hpp"
 #include "shell/crash_report.hpp"
 #include "shell/main_window.hpp"
 
@@ -117,26 +118,20 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
 void on_js_done(GObject* source, GAsyncResult* result, gpointer data) {
     auto* pending = static_cast<PendingEval*>(data);
     std::erase(pending_evals(), pending);
-    GError* error = nullptr;
-    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source),
-                                                                            result, &error);
+    g_autoptr(GError) error = nullptr;
+    g_autoptr(JSCValue) value = webkit_web_view_call_async_javascript_function_finish(
+        WEBKIT_WEB_VIEW(source), result, &error);
     json answer{{"id", pending->id}};
     if (error) {
         answer["error"] = error->message;
-        g_error_free(error);
     } else {
         json v = nullptr;
         if (value && !jsc_value_is_undefined(value)) {
-            char* text = jsc_value_to_json(value, 0);
-            if (text) {
+            if (g_autofree char* text = jsc_value_to_json(value, 0))
                 v = json::parse(text, nullptr, false);
-                g_free(text);
-            }
         }
         answer["ok"] = v.is_discarded() ? json(nullptr) : v;
     }
-    if (value)
-        g_object_unref(value);
     if (!pending->answered)
         send(pending->connection, answer);
     delete pending;
@@ -159,14 +154,13 @@ void read_next(ConnectionPtr c);
 void on_line(GObject* source, GAsyncResult* result, gpointer data) {
     ConnectionPtr c = std::move(*std::unique_ptr<ConnectionPtr>(static_cast<ConnectionPtr*>(data)));
     gsize len = 0;
-    char* line = g_data_input_stream_read_line_finish_utf8(G_DATA_INPUT_STREAM(source), result,
-                                                           &len, nullptr);
+    g_autofree char* line = g_data_input_stream_read_line_finish_utf8(G_DATA_INPUT_STREAM(source),
+                                                                      result, &len, nullptr);
     if (!line) {
         c->closed = true;
         return;
     }
     json req = json::parse(line, nullptr, false);
-    g_free(line);
     json id = req.is_object() && req.contains("id") ? req["id"] : json(nullptr);
     std::string op = req.is_object() ? req.value("op", "") : "";
     Shell& shell = *c->shell;
@@ -226,14 +220,11 @@ void install_test_control(Shell& shell) {
     });
     g_unlink(path);
     GSocketService* service = g_socket_service_new();
-    GSocketAddress* address = g_unix_socket_address_new(path);
-    GError* error = nullptr;
+    g_autoptr(GSocketAddress) address = g_unix_socket_address_new(path);
+    g_autoptr(GError) error = nullptr;
     if (!g_socket_listener_add_address(G_SOCKET_LISTENER(service), address, G_SOCKET_TYPE_STREAM,
-                                       G_SOCKET_PROTOCOL_DEFAULT, nullptr, nullptr, &error)) {
-        g_printerr("[kiv] test control: %s\n", error->message);
-        g_error_free(error);
-    }
-    g_object_unref(address);
+                                       G_SOCKET_PROTOCOL_DEFAULT, nullptr, nullptr, &error))
+        base::write_log_line(std::string("[kiv] test control: ") + error->message);
     g_signal_connect(service, "incoming", G_CALLBACK(on_incoming), &shell);
     g_socket_service_start(service);
 }

@@ -2,6 +2,7 @@
 
 #include <expected>
 
+#include "base/try.hpp"
 #include "shell/app_handle.hpp"
 #include "shell/args.hpp"
 
@@ -72,10 +73,8 @@ void add_window_commands(CommandTable& table, std::string main_label) {
     table.add("window.start_dragging",
               named(main_label, [](WindowHandle& w) { return w.start_dragging(); }));
     table.add("window.is_maximized", on_named_window(main_label, [](Call& call, WindowHandle& w) {
-                  auto maximized = w.is_maximized();
-                  if (!maximized)
-                      return call.reply.reject(maximized.error());
-                  call.reply.resolve(*maximized);
+                  auto maximized = TRY_OR(call.reply.reject, w.is_maximized());
+                  call.reply.resolve(maximized);
               }));
 }
 

@@ -1,5 +1,7 @@
 #include "url/host.hpp"
 
+#include "base/split.hpp"
+#include "base/try.hpp"
 #include "url/encoding.hpp"
 #include "url/idna.hpp"
 
@@ -60,20 +62,6 @@ bool forbidden_host_code_point(unsigned char c) {
 
 bool forbidden_domain_code_point(unsigned char c) {
     return forbidden_host_code_point(c) || c <= 0x1F || c == '%' || c == 0x7F;
-}
-
-std::vector<std::string_view> split_dots(std::string_view text) {
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t dot = text.find('.', start);
-        if (dot == std::string_view::npos) {
-            parts.push_back(text.substr(start));
-            return parts;
-        }
-        parts.push_back(text.substr(start, dot - start));
-        start = dot + 1;
-    }
 }
 
 // The IPv4 number parser. Values beyond 32 bits saturate: every caller rejects them.
@@ -179,7 +167,7 @@ std::expected<std::string, std::string> parse_opaque_host(std::string_view input
 } // namespace
 
 std::expected<std::uint32_t, std::string> parse_ipv4(std::string_view input) {
-    std::vector<std::string_view> parts = split_dots(input);
+    std::vector<std::string_view> parts = base::split(input, '.');
     if (parts.back().empty() && parts.size() > 1) {
         parts.pop_back();
     }
@@ -355,11 +343,7 @@ std::expected<std::string, std::string> parse_host(std::string_view input, bool 
         }
     }
     if (ends_in_a_number(*ascii)) {
-        auto address = parse_ipv4(*ascii);
-        if (!address) {
-            return std::unexpected(address.error());
-        }
-        return serialize_ipv4(*address);
+        return serialize_ipv4(TRY(parse_ipv4(*ascii)));
     }
     return ascii;
 }

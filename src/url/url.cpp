@@ -1,5 +1,7 @@
 #include "url/url.hpp"
 
+#include "base/split.hpp"
+#include "base/try.hpp"
 #include "url/encoding.hpp"
 #include "url/host.hpp"
 
@@ -104,16 +106,10 @@ std::vector<std::string> split_path(std::string_view path) {
     if (path.empty()) {
         return segments;
     }
-    std::size_t start = 1;
-    while (true) {
-        const std::size_t slash = path.find('/', start);
-        if (slash == std::string_view::npos) {
-            segments.emplace_back(path.substr(start));
-            return segments;
-        }
-        segments.emplace_back(path.substr(start, slash - start));
-        start = slash + 1;
+    for (std::string_view segment : base::split(path.substr(1), '/')) {
+        segments.emplace_back(segment);
     }
+    return segments;
 }
 
 // The URL record while it is being parsed: the path as a list of segments.
@@ -446,11 +442,7 @@ std::expected<Url, std::string> parse(std::string_view raw_input, const Url* bas
                 if (buffer.empty()) {
                     return failure("missing host");
                 }
-                auto host = parse_host(buffer, !url.special());
-                if (!host) {
-                    return std::unexpected(std::move(host.error()));
-                }
-                url.host = std::move(*host);
+                url.host = TRY(parse_host(buffer, !url.special()));
                 buffer.clear();
                 state = State::port;
             } else if (c == kEof || c == '/' || c == '?' || c == '#' ||
@@ -459,11 +451,7 @@ std::expected<Url, std::string> parse(std::string_view raw_input, const Url* bas
                 if (url.special() && buffer.empty()) {
                     return failure("missing host");
                 }
-                auto host = parse_host(buffer, !url.special());
-                if (!host) {
-                    return std::unexpected(std::move(host.error()));
-                }
-                url.host = std::move(*host);
+                url.host = TRY(parse_host(buffer, !url.special()));
                 buffer.clear();
                 state = State::path_start;
             } else {
@@ -561,14 +549,11 @@ std::expected<Url, std::string> parse(std::string_view raw_input, const Url* bas
                     url.host = "";
                     state = State::path_start;
                 } else {
-                    auto host = parse_host(buffer, !url.special());
-                    if (!host) {
-                        return std::unexpected(std::move(host.error()));
+                    auto host = TRY(parse_host(buffer, !url.special()));
+                    if (host == "localhost") {
+                        host.clear();
                     }
-                    if (*host == "localhost") {
-                        host->clear();
-                    }
-                    url.host = std::move(*host);
+                    url.host = std::move(host);
                     buffer.clear();
                     state = State::path_start;
                 }

@@ -1,5 +1,6 @@
 #include "webviews/dropped_address.hpp"
 
+#include "base/split.hpp"
 #include "url/url.hpp"
 
 namespace kiv::webviews {
@@ -18,10 +19,8 @@ std::string_view trimmed(std::string_view s) {
 } // namespace
 
 std::optional<std::string> dropped_web_address(std::string_view data) {
-    while (!data.empty()) {
-        auto nl = data.find('\n');
-        std::string_view line = trimmed(data.substr(0, nl));
-        data = nl == std::string_view::npos ? std::string_view{} : data.substr(nl + 1);
+    for (std::string_view piece : base::split(data, '\n')) {
+        std::string_view line = trimmed(piece);
         if (line.empty() || line.front() == '#' ||
             line.find_first_of(kSpace) != std::string_view::npos)
             continue;

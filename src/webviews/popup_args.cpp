@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/try.hpp"
 #include "shell/args.hpp"
 
 namespace kiv::webviews {
@@ -13,10 +14,7 @@ std::expected<shell::Rect, std::string> read_rect(const shell::Call& call) {
     std::pair<const char*, double*> fields[] = {
         {"x", &rect.x}, {"y", &rect.y}, {"width", &rect.width}, {"height", &rect.height}};
     for (auto [key, out] : fields) {
-        auto v = arg<double>(call, key);
-        if (!v)
-            return std::unexpected(v.error());
-        *out = *v;
+        *out = TRY(arg<double>(call, key));
     }
     return rect;
 }
@@ -29,27 +27,16 @@ std::expected<TranslatePopupArgs, std::string> read_translate_popup_args(const s
         {"title", &p.title},          {"to", &p.to},           {"doLabel", &p.do_label},
         {"noLabel", &p.no_label}};
     for (auto [key, out] : texts) {
-        auto v = arg<std::string>(call, key);
-        if (!v)
-            return std::unexpected(v.error());
-        *out = std::move(*v);
+        *out = TRY(arg<std::string>(call, key));
     }
-    auto tint = arg<double>(call, "tint");
-    if (!tint)
-        return std::unexpected(tint.error());
-    p.tint = *tint;
-    auto options = arg<nlohmann::json>(call, "options");
-    if (!options)
-        return std::unexpected(options.error());
-    auto langs = read_lang_opts(*options);
+    p.tint = TRY(arg<double>(call, "tint"));
+    auto options = TRY(arg<nlohmann::json>(call, "options"));
+    auto langs = read_lang_opts(options);
     if (!langs)
         return std::unexpected(shell::wrong_arg_error(call.name, "options", "an array of LangOpt") +
                                " (" + langs.error() + ")");
     p.options = std::move(*langs);
-    auto rect = read_rect(call);
-    if (!rect)
-        return std::unexpected(rect.error());
-    a.rect = *rect;
+    a.rect = TRY(read_rect(call));
     if (!is_css_hex_colour(p.accent))
         return std::unexpected(shell::wrong_arg_error(
             call.name, "accent", "a CSS hexadecimal colour (#rgb, #rrggbb or #rrggbbaa)"));

@@ -4,6 +4,7 @@
 #include <memory>
 #include <set>
 
+#include "base/try.hpp"
 #include "shell/args.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/main_window.hpp"
@@ -109,10 +110,8 @@ template <class Fn> void on_view(shell::Call& call, const std::string& label, Fn
 }
 
 template <class Fn> void on_labelled_view(shell::Call call, Fn fn) {
-    auto args = read_label_args(call);
-    if (!args)
-        return call.reply.reject(args.error());
-    on_view(call, args->label, fn);
+    auto args = TRY_OR(call.reply.reject, read_label_args(call));
+    on_view(call, args.label, fn);
 }
 
 } // namespace
@@ -164,38 +163,30 @@ std::expected<Created, std::string> create_on_main(TabViews& tabs, Shell& shell,
 } // namespace
 
 void webview_create(TabViews& tabs, shell::Call call) {
-    auto args = read_create_args(call);
-    if (!args)
-        return call.reply.reject(args.error());
-    write_log_line(create_entry_line(*args));
-    auto url = url::parse(args->url);
-    if (!url)
-        return call.reply.reject(url.error());
-    if (url->scheme != "http" && url->scheme != "https")
-        return call.reply.reject("blocked scheme: " + url->scheme);
+    auto args = TRY_OR(call.reply.reject, read_create_args(call));
+    write_log_line(create_entry_line(args));
+    auto url = TRY_OR(call.reply.reject, url::parse(args.url));
+    if (url.scheme != "http" && url.scheme != "https")
+        return call.reply.reject("blocked scheme: " + url.scheme);
     Shell& shell = Shell::from(*call.app);
     auto created =
-        on_main([&] { return create_on_main(tabs, shell, call.window_label, *args, *url); });
+        on_main([&] { return create_on_main(tabs, shell, call.window_label, args, url); });
     if (!created) {
-        write_log_line(create_error_line(args->label, created.error()));
+        write_log_line(create_error_line(args.label, created.error()));
         return call.reply.reject(created.error());
     }
     if (*created == Created::New)
-        write_log_line(create_ok_line(args->label));
+        write_log_line(create_ok_line(args.label));
     call.reply.resolve();
 }
 
 void webview_navigate(TabViews& tabs, shell::Call call) {
-    auto args = read_navigate_args(call);
-    if (!args)
-        return call.reply.reject(args.error());
-    answer(call, with_view(Shell::from(*call.app), args->label,
+    auto args = TRY_OR(call.reply.reject, read_navigate_args(call));
+    answer(call, with_view(Shell::from(*call.app), args.label,
                            [&](shell::WebviewRegistry&, WebKitWebView* view) -> Result {
-                               auto url = url::parse(args->url);
-                               if (!url)
-                                   return std::unexpected(url.error());
+                               auto url = TRY(url::parse(args.url));
                                bool adblock = tabs.settings().adblock.load();
-                               go(view, [url = *url, adblock](WebKitWebView* v) {
+                               go(view, [url, adblock](WebKitWebView* v) {
                                    load_filtered(v, url, adblock);
                                });
                                return {};
@@ -203,23 +194,19 @@ void webview_navigate(TabViews& tabs, shell::Call call) {
 }
 
 void webview_set_bounds(shell::Call call) {
-    auto args = read_bounds_args(call);
-    if (!args)
-        return call.reply.reject(args.error());
-    answer(call, with_view(Shell::from(*call.app), args->label,
+    auto args = TRY_OR(call.reply.reject, read_bounds_args(call));
+    answer(call, with_view(Shell::from(*call.app), args.label,
                            [&](shell::WebviewRegistry& registry, WebKitWebView*) -> Result {
-                               if (!registry.set_bounds(args->label, args->rect()))
-                                   return std::unexpected(not_a_child(args->label));
+                               if (!registry.set_bounds(args.label, args.rect()))
+                                   return std::unexpected(not_a_child(args.label));
                                return {};
                            }));
 }
 
 void webview_set_zoom(shell::Call call) {
-    auto args = read_zoom_args(call);
-    if (!args)
-        return call.reply.reject(args.error());
-    double factor = clamp_zoom(args->factor);
-    answer(call, with_view(Shell::from(*call.app), args->label,
+    auto args = TRY_OR(call.reply.reject, read_zoom_args(call));
+    double factor = clamp_zoom(args.factor);
+    answer(call, with_view(Shell::from(*call.app), args.label,
                            [&](shell::WebviewRegistry&, WebKitWebView* view) -> Result {
                                webkit_web_view_set_zoom_level(view, factor);
                                return {};
@@ -227,14 +214,12 @@ void webview_set_zoom(shell::Call call) {
 }
 
 void webview_eval(shell::Call call) {
-    auto args = read_eval_args(call);
-    if (!args)
-        return call.reply.reject(args.error());
+    auto args = TRY_OR(call.reply.reject, read_eval_args(call));
     // Answered once the script has run: with the text it returned or its promise settled with
     // (the interface tells the few it knows from anything a page may make up), else null.
-    auto found = with_view(Shell::from(*call.app), args->label,
+    auto found = with_view(Shell::from(*call.app), args.label,
                            [&](shell::WebviewRegistry&, WebKitWebView* view) -> Result {
-                               run_page_script(view, args->js, call.reply);
+                               run_page_script(view, args.js, call.reply);
                                return {};
                            });
     if (!found)
@@ -256,11 +241,9 @@ void webview_go_forward(shell::Call call) {
 }
 
 void webview_reload(shell::Call call) {
-    auto args = read_reload_args(call);
-    if (!args)
-        return call.reply.reject(args.error());
-    bool from_network = args->from_network;
-    on_view(call, args->label, [&](WebKitWebView* view) -> Result {
+    auto args = TRY_OR(call.reply.reject, read_reload_args(call));
+    bool from_network = args.from_network;
+    on_view(call, args.label, [&](WebKitWebView* view) -> Result {
         go(view, from_network ? webkit_web_view_reload_bypass_cache : webkit_web_view_reload);
         return {};
     });
@@ -293,57 +276,49 @@ void webview_end_process(shell::Call call) {
 }
 
 void permission_answer(shell::Call call) {
-    auto args = read_permission_answer_args(call);
-    if (!args)
-        return call.reply.reject(args.error());
-    on_view(call, args->label, [&](WebKitWebView* view) -> Result {
+    auto args = TRY_OR(call.reply.reject, read_permission_answer_args(call));
+    on_view(call, args.label, [&](WebKitWebView* view) -> Result {
         TabView* tab = TabView::of(view);
-        if (!tab || !tab->answer_permission(args->id, args->allow))
-            return std::unexpected("no permission request " + args->id);
+        if (!tab || !tab->answer_permission(args.id, args.allow))
+            return std::unexpected("no permission request " + args.id);
         return {};
     });
 }
 
 void download_cancel(shell::Call call) {
-    auto id = shell::arg<std::string>(call, "id");
-    if (!id)
-        return call.reply.reject(id.error());
-    bool cancelled = on_main([&] { return cancel_download(*id); });
+    auto id = TRY_OR(call.reply.reject, shell::arg<std::string>(call, "id"));
+    bool cancelled = on_main([&] { return cancel_download(id); });
     if (!cancelled)
-        return call.reply.reject("no download " + *id + " is running");
+        return call.reply.reject("no download " + id + " is running");
     call.reply.resolve();
 }
 
 void webview_destroy(shell::Call call) {
-    auto args = read_label_args(call);
-    if (!args)
-        return call.reply.reject(args.error());
-    write_log_line(destroy_line(args->label));
-    answer(call, with_view(Shell::from(*call.app), args->label,
+    auto args = TRY_OR(call.reply.reject, read_label_args(call));
+    write_log_line(destroy_line(args.label));
+    answer(call, with_view(Shell::from(*call.app), args.label,
                            [&](shell::WebviewRegistry& registry, WebKitWebView* view) -> Result {
                                // The interface's own web view and the pop-up windows' are
                                // not closed from here: without them the window is useless.
                                shell::Rect placed;
-                               if (!registry.child_rect(args->label, placed))
-                                   return std::unexpected(not_a_child(args->label));
+                               if (!registry.child_rect(args.label, placed))
+                                   return std::unexpected(not_a_child(args.label));
                                webkit_web_view_stop_loading(view);
                                auto closing = shell::GRef<WebKitWebView>::ref(view);
-                               registry.remove(args->label);
+                               registry.remove(args.label);
                                close_tab_view(std::move(closing));
                                return {};
                            }));
 }
 
 void webview_focus(shell::Call call) {
-    auto args = read_label_args(call);
-    if (!args)
-        return call.reply.reject(args.error());
+    auto args = TRY_OR(call.reply.reject, read_label_args(call));
     Shell& shell = Shell::from(*call.app);
     // A tab that is still to be created is not refused: its page takes the focus when it comes.
     answer(call, on_main([&]() -> Result {
                auto* registry = shell.webviews();
-               if (!registry || !registry->focus(args->label))
-                   return std::unexpected(not_a_child(args->label));
+               if (!registry || !registry->focus(args.label))
+                   return std::unexpected(not_a_child(args.label));
                return {};
            }));
 }
@@ -407,13 +382,11 @@ void clear_browsing_data(TabViews& tabs, shell::Call call) {
 // the setting when it changes, so live pages restyle too. It is one setting for the whole
 // display: the interface's own view hears it as well, and its style sheet doesn't ask.
 void set_color_scheme(shell::Call call) {
-    auto dark = shell::arg<bool>(call, "dark");
-    if (!dark)
-        return call.reply.reject(dark.error());
+    auto dark = TRY_OR(call.reply.reject, shell::arg<bool>(call, "dark"));
     GtkSettings* settings = gtk_settings_get_default();
     if (!settings)
         return call.reply.reject("no display to set the colour scheme on");
-    g_object_set(settings, "gtk-application-prefer-dark-theme", *dark ? TRUE : FALSE, nullptr);
+    g_object_set(settings, "gtk-application-prefer-dark-theme", dark ? TRUE : FALSE, nullptr);
     call.reply.resolve();
 }
 

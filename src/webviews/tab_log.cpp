@@ -1,7 +1,6 @@
 #include "webviews/tab_log.hpp"
 
 #include <charconv>
-#include <cstdio>
 
 #include "webviews/tab_args.hpp"
 
@@ -58,13 +57,6 @@ std::string cmd_bridge_line(std::string_view cmd, std::string_view label) {
 
 std::string download_failed_line(std::string_view url, std::string_view reason) {
     return "[kiv] download failed: " + std::string(url) + ": " + std::string(reason);
-}
-
-void write_log_line(std::string_view line) {
-    std::string text(line);
-    text.push_back('\n');
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fflush(stderr);
 }
 
 } // namespace kiv::webviews

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/log.hpp"
+
 namespace kiv::webviews {
 
 // The shortest decimal text that reads back to the same double, never in exponent form
@@ -23,8 +25,7 @@ std::string cmd_bridge_line(std::string_view cmd, std::string_view label);
 // A download that could not be given a place: "[kiv] download failed: " url ": " reason.
 std::string download_failed_line(std::string_view url, std::string_view reason);
 
-// Writes one diagnostic line to standard error in one piece, so that lines written from
-// several threads never interleave.
-void write_log_line(std::string_view line);
+// The tab commands write their lines through the program's one diagnostic writer.
+using base::write_log_line;
 
 } // namespace kiv::webviews

@@ -5,7 +5,8 @@
 #include <charconv>
 #include <cmath>
 
-#include "webviews/base64.hpp"
+#include "base/base64.hpp"
+#include "base/try.hpp"
 #include "webviews/html_escape.hpp"
 
 namespace kiv::webviews {
@@ -52,10 +53,7 @@ std::expected<LangOpt, std::string> read_lang_opt(const json& value) {
             auto it = value.find(key);
             if (it == value.end())
                 return std::unexpected(std::string("missing field `") + key + "`");
-            auto text = string_field(*it);
-            if (!text)
-                return std::unexpected(text.error());
-            (key[0] == 'c' ? opt.code : opt.label) = std::move(*text);
+            (key[0] == 'c' ? opt.code : opt.label) = TRY(string_field(*it));
         }
         return opt;
     }
@@ -66,13 +64,9 @@ std::expected<LangOpt, std::string> read_lang_opt(const json& value) {
         if (value.size() > 2)
             return std::unexpected("invalid length " + std::to_string(value.size()) +
                                    ", expected fewer elements in array");
-        auto code = string_field(value[0]);
-        if (!code)
-            return std::unexpected(code.error());
-        auto label = string_field(value[1]);
-        if (!label)
-            return std::unexpected(label.error());
-        return LangOpt{std::move(*code), std::move(*label)};
+        auto code = TRY(string_field(value[0]));
+        auto label = TRY(string_field(value[1]));
+        return LangOpt{std::move(code), std::move(label)};
     }
     return std::unexpected("invalid type: " + describe(value) + ", expected struct LangOpt");
 }
@@ -165,7 +159,7 @@ std::string translate_popup_document(const TranslatePage& page) {
 }
 
 std::string translate_popup_html(const TranslatePage& page) {
-    return "data:text/html;base64," + base64_encode(translate_popup_document(page));
+    return "data:text/html;base64," + base::base64_encode(translate_popup_document(page));
 }
 
 } // namespace kiv::webviews

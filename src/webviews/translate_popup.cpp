@@ -4,7 +4,9 @@
 #include <cmath>
 #include <limits>
 
+#include "base/try.hpp"
 #include "shell/args.hpp"
+#include "shell/gref.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/main_window.hpp"
 #include "shell/shell.hpp"
@@ -80,21 +82,17 @@ void on_popover_closed(GtkPopover* popover, gpointer data) {
     auto* shell = static_cast<shell::Shell*>(data);
     struct Pending {
         shell::Shell* shell;
-        GtkPopover* popover;
+        shell::GRef<GtkPopover> popover;
     };
     g_idle_add_full(
         G_PRIORITY_DEFAULT,
         +[](gpointer p) -> gboolean {
             auto* pending = static_cast<Pending*>(p);
-            close_popover(*pending->shell, pending->popover);
+            close_popover(*pending->shell, pending->popover.get());
             return G_SOURCE_REMOVE;
         },
-        new Pending{shell, GTK_POPOVER(g_object_ref(popover))},
-        +[](gpointer p) {
-            auto* pending = static_cast<Pending*>(p);
-            g_object_unref(pending->popover);
-            delete pending;
-        });
+        new Pending{shell, shell::GRef<GtkPopover>::ref(popover)},
+        +[](gpointer p) { delete static_cast<Pending*>(p); });
 }
 
 // Closes the pop-up from the main loop, outside the signal or event that asked for it.
@@ -232,17 +230,13 @@ bool translate_popup_on_navigation(shell::AppHandle& app, std::string_view site_
 }
 
 void translate_popup_open(shell::Call call) {
-    auto args = read_translate_popup_args(call);
-    if (!args)
-        return call.reply.reject(args.error());
-    auto url = url::parse(translate_popup_html(args->page));
-    if (!url)
-        return call.reply.reject(url.error());
+    auto args = TRY_OR(call.reply.reject, read_translate_popup_args(call));
+    auto url = TRY_OR(call.reply.reject, url::parse(translate_popup_html(args.page)));
     auto& shell = shell::Shell::from(*call.app);
     std::expected<void, std::string> result;
     shell::run_on_main_thread_and_wait([&] {
-        result = open_popup_window(shell, call.window_label, std::move(args->site_label),
-                                   url->href(), args->rect);
+        result = open_popup_window(shell, call.window_label, std::move(args.site_label), url.href(),
+                                   args.rect);
     });
     if (!result)
         return call.reply.reject(result.error());

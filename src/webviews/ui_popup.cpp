@@ -3,12 +3,13 @@
 #include <expected>
 #include <string>
 
+#include "base/base64.hpp"
+#include "base/try.hpp"
 #include "shell/args.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/main_window.hpp"
 #include "shell/shell.hpp"
 #include "url/url.hpp"
-#include "webviews/base64.hpp"
 #include "webviews/popup_args.hpp"
 #include "webviews/popup_navigation.hpp"
 #include "webviews/popup_view.hpp"
@@ -34,15 +35,13 @@ std::expected<void, std::string> show_ui_popup(shell::Shell& shell, const std::s
     if (registry->exists(kLabel))
         close_ui_popup(*registry);
 
-    auto url = url::parse("data:text/html;charset=utf-8;base64," + base64_encode(html));
-    if (!url)
-        return std::unexpected(url.error());
+    auto url = TRY(url::parse("data:text/html;charset=utf-8;base64," + base::base64_encode(html)));
 
     shell::AppHandle* app = &shell;
     WebKitWebView* view =
         new_popup_view([app](std::string_view uri) { return ui_popup_on_navigation(*app, uri); });
     registry->add_child(kLabel, view, rect, /*top_layer=*/true);
-    load_popup_page(view, url->href());
+    load_popup_page(view, url.href());
     gtk_widget_grab_focus(GTK_WIDGET(view));
     return {};
 }
@@ -50,16 +49,12 @@ std::expected<void, std::string> show_ui_popup(shell::Shell& shell, const std::s
 } // namespace
 
 void ui_popup_open(shell::Call call) {
-    auto html = arg<std::string>(call, "html");
-    if (!html)
-        return call.reply.reject(html.error());
-    auto rect = read_rect(call);
-    if (!rect)
-        return call.reply.reject(rect.error());
+    auto html = TRY_OR(call.reply.reject, arg<std::string>(call, "html"));
+    auto rect = TRY_OR(call.reply.reject, read_rect(call));
     auto& shell = shell::Shell::from(*call.app);
     std::expected<void, std::string> result;
     shell::run_on_main_thread_and_wait(
-        [&] { result = show_ui_popup(shell, call.window_label, *html, *rect); });
+        [&] { result = show_ui_popup(shell, call.window_label, html, rect); });
     if (!result)
         return call.reply.reject(result.error());
     call.reply.resolve();

@@ -29,7 +29,7 @@ fi
 "$cxx" -std=c++2b -O1 -g -fno-omit-frame-pointer \
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -isystem "$src/tests/url/fuzz_compat" -I "$src/src" $(pkg-config --cflags icu-uc) \
-  "$src"/src/url/*.cpp "$src/tests/url/fuzz_url.cpp" \
+  "$src"/src/url/*.cpp "$src/src/base/split.cpp" "$src/tests/url/fuzz_url.cpp" \
   -o "$work/fuzz_url" $(pkg-config --libs icu-uc)
 
 # Seeds: the differential corpus's inputs, JSON quoting and all.

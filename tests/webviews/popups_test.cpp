@@ -1,4 +1,4 @@
-// The pop-ups' pure side: Base64 and HTML escaping, the translation page, the argument
+// The pop-ups' pure side: HTML escaping, the translation page, the argument
 // reading with its error texts, and what each pop-up does with a navigation.
 
 #include <gtest/gtest.h>
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/base64.hpp"
 #include "shell/call.hpp"
-#include "webviews/base64.hpp"
 #include "webviews/html_escape.hpp"
 #include "webviews/popup_args.hpp"
 #include "webviews/popup_navigation.hpp"
@@ -18,28 +18,6 @@ namespace {
 
 using namespace kiv::webviews;
 using nlohmann::json;
-
-TEST(Base64, EncodesEveryTailLength) {
-    struct Case {
-        std::string in, out;
-    } cases[] = {
-        {"", ""},
-        {"f", "Zg=="},
-        {"fo", "Zm8="},
-        {"foo", "Zm9v"},
-        {"foobar", "Zm9vYmFy"},
-        {std::string("\0\xff", 2), "AP8="},
-        {"\xfb\xff\xbf", "+/+/"},
-        {"Привет", "0J/RgNC40LLQtdGC"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(base64_encode(c.in), c.out) << c.in;
-    std::string long_input(1001, 'x');
-    std::string encoded = base64_encode(long_input);
-    EXPECT_EQ(encoded.size(), 1336u);
-    EXPECT_EQ(encoded.find('\n'), std::string::npos);
-    EXPECT_EQ(encoded.substr(encoded.size() - 4), "eHg=");
-}
 
 TEST(HtmlEscape, EscapesTheFourCharactersOnly) {
     struct Case {
@@ -126,7 +104,8 @@ TEST(TranslatePage, EscapesEveryTextAndKeepsTheLayout) {
               std::string::npos);
 
     EXPECT_EQ(translate_popup_html(sample_page()),
-              "data:text/html;base64," + base64_encode(translate_popup_document(sample_page())));
+              "data:text/html;base64," +
+                  kiv::base::base64_encode(translate_popup_document(sample_page())));
 }
 
 TEST(TranslatePage, SelectedMarksEveryExactMatchAndNothingElse) {

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "base/try.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/error.hpp"
 #include "platform/folders.hpp"
@@ -51,14 +52,11 @@ std::expected<std::string, std::string> browser_entry_text(const std::filesystem
 std::expected<std::filesystem::path, std::string>
 write_browser_entry(const std::filesystem::path& exe,
                     const std::filesystem::path& applications_dir) {
-    auto text = browser_entry_text(exe);
-    if (!text)
-        return std::unexpected(text.error());
+    auto text = TRY(browser_entry_text(exe));
     if (g_mkdir_with_parents(applications_dir.c_str(), 0700) != 0)
         return std::unexpected(last_error_text());
     auto entry = applications_dir / std::string(kBrowserEntryName);
-    if (auto written = replace_file(entry, *text, std::filesystem::perms(0644)); !written)
-        return std::unexpected(written.error());
+    TRY(replace_file(entry, text, std::filesystem::perms(0644)));
 
     // The cache of which entry handles which type; desktops without the tool read the
     // entries themselves, and a failed refresh leaves the entry valid.
@@ -87,14 +85,10 @@ std::expected<void, std::string> open_default_apps_settings_for(std::string_view
 } // namespace linux_desktop
 
 std::expected<void, std::string> register_browser() {
-    auto exe = executable_path();
-    if (!exe)
-        return std::unexpected(exe.error());
-    auto written = linux_desktop::write_browser_entry(linux_desktop::entry_program(*exe),
-                                                      std::filesystem::path(g_get_user_data_dir()) /
-                                                          "applications");
-    if (!written)
-        return std::unexpected(written.error());
+    auto exe = TRY(executable_path());
+    TRY(linux_desktop::write_browser_entry(linux_desktop::entry_program(exe),
+                                           std::filesystem::path(g_get_user_data_dir()) /
+                                               "applications"));
     return {};
 }
 

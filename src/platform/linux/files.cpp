@@ -63,4 +63,13 @@ std::expected<bool, std::string> create_new_file(const std::filesystem::path& pa
     return std::unexpected(display_text(errno));
 }
 
+bool make_private_file(const std::filesystem::path& path) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::fchmod(fd, 0600);
+    ::close(fd);
+    return true;
+}
+
 } // namespace kiv::platform

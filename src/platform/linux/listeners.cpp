@@ -14,6 +14,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "base/split.hpp"
+
 namespace kiv::platform {
 
 namespace {
@@ -69,23 +71,12 @@ bool loopback_port_answers(std::uint16_t port) {
 
 std::vector<unsigned long> loopback_listener_inodes(std::string_view table, std::uint16_t port) {
     std::vector<unsigned long> out;
-    std::size_t line_start = table.find('\n'); // past the heading
-    while (line_start != std::string_view::npos && line_start < table.size()) {
-        std::size_t line_end = table.find('\n', line_start + 1);
-        std::string_view line = table.substr(line_start + 1, line_end == std::string_view::npos
-                                                                 ? std::string_view::npos
-                                                                 : line_end - line_start - 1);
-        line_start = line_end;
+    const auto lines = base::split(table, '\n');
+    for (auto line = std::next(lines.begin()); line != lines.end(); ++line) { // past the heading
         std::vector<std::string_view> fields;
-        for (std::size_t at = 0; at < line.size();) {
-            while (at < line.size() && line[at] == ' ')
-                ++at;
-            std::size_t start = at;
-            while (at < line.size() && line[at] != ' ')
-                ++at;
-            if (at > start)
-                fields.push_back(line.substr(start, at - start));
-        }
+        for (std::string_view field : base::split(*line, ' '))
+            if (!field.empty()) // the columns are padded with runs of spaces
+                fields.push_back(field);
         if (fields.size() < 10 || fields[3] != kListen)
             continue;
         std::string_view local = fields[1];

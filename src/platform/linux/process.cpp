@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <deque>
 #include <future>
 #include <mutex>
@@ -19,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "base/try.hpp"
 #include "platform/error.hpp"
 
 extern char** environ;
@@ -303,10 +305,8 @@ class Spawner {
 
 std::expected<std::unique_ptr<ChildProcess>, std::string>
 spawn_child(const std::filesystem::path& program, const std::vector<std::string>& args) {
-    auto pid = Spawner::get().run(program.string(), args);
-    if (!pid)
-        return std::unexpected(pid.error());
-    return std::make_unique<PosixChild>(*pid);
+    auto pid = TRY(Spawner::get().run(program.string(), args));
+    return std::make_unique<PosixChild>(pid);
 }
 
 std::expected<void, std::string> spawn_detached(const std::string& program,
@@ -314,16 +314,34 @@ std::expected<void, std::string> spawn_detached(const std::string& program,
     g_autofree char* found = g_find_program_in_path(program.c_str());
     if (!found)
         return std::unexpected(display_text(ENOENT));
-    auto pid = spawn(found, args);
-    if (!pid)
-        return std::unexpected(pid.error());
+    auto pid = TRY(spawn(found, args));
     // Not waited for by anyone else, so a thread of its own reaps it when it ends.
-    std::thread([p = *pid] {
+    std::thread([p = pid] {
         int status;
         while (waitpid(p, &status, 0) < 0 && errno == EINTR) {
         }
     }).detach();
     return {};
+}
+
+std::expected<void, std::string> check_runnable(const std::filesystem::path& program) {
+    if (access(program.c_str(), X_OK) != 0)
+        return std::unexpected(last_error_text());
+    return {};
+}
+
+std::string replace_process(const std::filesystem::path& program,
+                            const std::vector<std::string>& args) {
+    const std::string path = program.string();
+    auto argv = argv_of(path, args);
+    std::fflush(nullptr);
+    execv(path.c_str(), argv.data());
+    return display_text(errno);
+}
+
+void exit_now(int code) {
+    std::fflush(nullptr);
+    _exit(code);
 }
 
 } // namespace kiv::platform

@@ -5,6 +5,7 @@
 #include <array>
 #include <vector>
 
+#include "base/try.hpp"
 #include "platform/error.hpp"
 #include "platform/folders.hpp"
 #include "platform/process.hpp"
@@ -57,10 +58,8 @@ std::vector<Step> registration_steps(const std::wstring& exe) {
 } // namespace
 
 std::expected<void, std::string> register_browser() {
-    auto exe = executable_path();
-    if (!exe)
-        return std::unexpected(exe.error());
-    const std::wstring exe_text = windows::lossy_utf16(exe->native());
+    auto exe = TRY(executable_path());
+    const std::wstring exe_text = windows::lossy_utf16(exe.native());
 
     const auto steps = registration_steps(exe_text);
     // Every key stays open until the end (or the first failure), then all close together.

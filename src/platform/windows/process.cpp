@@ -2,8 +2,11 @@
 
 #include <windows.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
+#include "base/try.hpp"
 #include "platform/error.hpp"
 #include "platform/windows/command_line.hpp"
 #include "platform/windows/handle.hpp"
@@ -185,22 +188,18 @@ std::expected<HANDLE, std::string> bound_children_job() {
 
 std::expected<std::unique_ptr<ChildProcess>, std::string>
 spawn_child(const std::filesystem::path& program, const std::vector<std::string>& args) {
-    auto job = bound_children_job();
-    if (!job)
-        return std::unexpected(job.error());
+    auto job = TRY(bound_children_job());
     // Suspended until it is in the job, so it can't run (or start children of its own)
     // outside it.
-    auto pi = start_process(program.native(), args, CREATE_NO_WINDOW | CREATE_SUSPENDED);
-    if (!pi)
-        return std::unexpected(pi.error());
-    auto child = std::make_unique<WindowsChild>(pi->hProcess, pi->hThread, pi->dwProcessId);
-    if (!AssignProcessToJobObject(*job, pi->hProcess)) {
+    auto pi = TRY(start_process(program.native(), args, CREATE_NO_WINDOW | CREATE_SUSPENDED));
+    auto child = std::make_unique<WindowsChild>(pi.hProcess, pi.hThread, pi.dwProcessId);
+    if (!AssignProcessToJobObject(job, pi.hProcess)) {
         auto error = last_error_text();
         child->terminate();
         child->wait();
         return std::unexpected(error);
     }
-    ResumeThread(pi->hThread);
+    ResumeThread(pi.hThread);
     return child;
 }
 
@@ -209,13 +208,34 @@ std::expected<void, std::string> spawn_detached(const std::string& program,
     auto resolved = resolve_program(windows::widen(program));
     if (!resolved)
         return std::unexpected(display_text(ERROR_FILE_NOT_FOUND));
-    auto pi = start_process(*resolved, args, 0);
-    if (!pi)
-        return std::unexpected(pi.error());
+    auto pi = TRY(start_process(*resolved, args, 0));
     // Nobody waits for it: the handles go at once and the process lives on its own.
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return {};
+}
+
+std::expected<void, std::string> check_runnable(const std::filesystem::path& program) {
+    if (GetFileAttributesW(program.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return std::unexpected(last_error_text());
+    return {};
+}
+
+// Windows can't put another program in a running process's place: the program starts on its
+// own and this process ends.
+std::string replace_process(const std::filesystem::path& program,
+                            const std::vector<std::string>& args) {
+    auto pi = start_process(program.native(), args, 0);
+    if (!pi)
+        return pi.error();
     CloseHandle(pi->hThread);
     CloseHandle(pi->hProcess);
-    return {};
+    exit_now(0);
+}
+
+void exit_now(int code) {
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
 
 } // namespace kiv::platform

@@ -19,7 +19,4 @@ void on_main_loop(Call call, std::function<void(Call&)> body);
 std::expected<std::optional<std::int64_t>, std::string> integer_arg(const Call& call,
                                                                     std::string_view key);
 
-std::string base64_encode(std::string_view bytes);
-std::optional<std::string> base64_decode(std::string_view text);
-
 } // namespace kiv::shell::plugins

@@ -2,9 +2,7 @@
 
 #include <charconv>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/files.hpp"
 
 namespace kiv::shell::plugins {
 
@@ -60,17 +58,12 @@ HttpClient::HttpClient(HttpClientOptions options) : m_options(std::move(options)
         g_mkdir_with_parents(dir.c_str(), 0700);
         // Cookies hold sessions; the jar keeps the file's mode when it rewrites it, so the
         // file is made the user's own before the jar first writes.
-        int fd =
-            open(m_options.cookie_file->c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            fchmod(fd, 0600);
-            close(fd);
-        }
-        SoupCookieJar* jar = soup_cookie_jar_text_new(m_options.cookie_file->c_str(), FALSE);
+        platform::make_private_file(*m_options.cookie_file);
+        g_autoptr(SoupCookieJar) jar =
+            soup_cookie_jar_text_new(m_options.cookie_file->c_str(), FALSE);
         // Every request is the interface's own, so none is a third party's.
         soup_cookie_jar_set_accept_policy(jar, SOUP_COOKIE_JAR_ACCEPT_ALWAYS);
         soup_session_add_feature(session, SOUP_SESSION_FEATURE(jar));
-        g_object_unref(jar);
     }
 }
 
@@ -176,9 +169,8 @@ void HttpTransfer::send_current() {
     soup_message_set_first_party(msg, soup_message_get_uri(msg));
     soup_message_set_site_for_cookies(msg, soup_message_get_uri(msg));
     if (m_body) {
-        GBytes* bytes = g_bytes_new(m_body->data(), m_body->size());
+        g_autoptr(GBytes) bytes = g_bytes_new(m_body->data(), m_body->size());
         soup_message_set_request_body_from_bytes(msg, nullptr, bytes);
-        g_bytes_unref(bytes);
     }
     SoupMessageHeaders* headers = soup_message_get_request_headers(msg);
     for (const auto& [name, value] : m_headers)
@@ -274,7 +266,7 @@ void HttpTransfer::read_next() {
 void HttpTransfer::on_read(GAsyncResult* res) {
     m_pending = false;
     GError* error = nullptr;
-    GBytes* bytes = g_input_stream_read_bytes_finish(m_stream.get(), res, &error);
+    g_autoptr(GBytes) bytes = g_input_stream_read_bytes_finish(m_stream.get(), res, &error);
     if (!bytes) {
         std::string text = error_text(error);
         g_clear_error(&error);
@@ -283,7 +275,6 @@ void HttpTransfer::on_read(GAsyncResult* res) {
     gsize size = 0;
     const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
     m_buffer.append(data, size);
-    g_bytes_unref(bytes);
     if (m_timed_out || m_cancelled || m_finished)
         return fail(error_text(nullptr));
     if (m_buffer.size() > m_max_body)

@@ -1,5 +1,7 @@
 #include "shell/plugins/http_fetch.hpp"
 
+#include "base/base64.hpp"
+#include "base/try.hpp"
 #include "platform/folders.hpp"
 #include "shell/args.hpp"
 #include "shell/plugins/call_util.hpp"
@@ -13,26 +15,24 @@ using nlohmann::json;
 constexpr std::int64_t kMaxTimeoutMs = 10 * 60 * 1000;
 
 std::expected<HeaderList, std::string> read_headers(const Call& call) {
-    auto v = arg_or<json>(call, "headers", nullptr);
-    if (!v)
-        return std::unexpected(v.error());
+    auto v = TRY(arg_or<json>(call, "headers", nullptr));
     HeaderList out;
     const std::string bad = wrong_arg_error(
         call.name, "headers", "a list of [name, value] string pairs or an object of strings");
-    if (v->is_object()) {
-        for (const auto& [name, value] : v->items()) {
+    if (v.is_object()) {
+        for (const auto& [name, value] : v.items()) {
             if (!value.is_string())
                 return std::unexpected(bad);
             out.emplace_back(name, value.get<std::string>());
         }
-    } else if (v->is_array()) {
-        for (const auto& pair : *v) {
+    } else if (v.is_array()) {
+        for (const auto& pair : v) {
             if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() ||
                 !pair[1].is_string())
                 return std::unexpected(bad);
             out.emplace_back(pair[0].get<std::string>(), pair[1].get<std::string>());
         }
-    } else if (!v->is_null()) {
+    } else if (!v.is_null()) {
         return std::unexpected(bad);
     }
     return out;
@@ -40,59 +40,42 @@ std::expected<HeaderList, std::string> read_headers(const Call& call) {
 
 std::expected<HttpRequest, std::string> read_request(const Call& call) {
     HttpRequest req;
-    auto url = arg<std::string>(call, "url");
-    if (!url)
-        return std::unexpected(url.error());
-    req.url = std::move(*url);
-    auto method = arg_or<std::string>(call, "method", "GET");
-    if (!method)
-        return std::unexpected(method.error());
-    req.method = std::move(*method);
-    auto headers = read_headers(call);
-    if (!headers)
-        return std::unexpected(headers.error());
-    req.headers = std::move(*headers);
+    req.url = TRY(arg<std::string>(call, "url"));
+    req.method = TRY(arg_or<std::string>(call, "method", "GET"));
+    req.headers = TRY(read_headers(call));
 
-    auto body = arg_or<json>(call, "body", nullptr);
-    if (!body)
-        return std::unexpected(body.error());
-    auto encoding = arg_or<std::string>(call, "bodyEncoding", "utf8");
-    if (!encoding)
-        return std::unexpected(encoding.error());
-    if (*encoding != "utf8" && *encoding != "base64")
+    auto body = TRY(arg_or<json>(call, "body", nullptr));
+    auto encoding = TRY(arg_or<std::string>(call, "bodyEncoding", "utf8"));
+    if (encoding != "utf8" && encoding != "base64")
         return std::unexpected(
             wrong_arg_error(call.name, "bodyEncoding", "\"utf8\" or \"base64\""));
-    if (body->is_string()) {
-        if (*encoding == "base64") {
-            auto bytes = base64_decode(body->get<std::string>());
+    if (body.is_string()) {
+        if (encoding == "base64") {
+            auto bytes = base::base64_decode(body.get<std::string>());
             if (!bytes)
                 return std::unexpected(wrong_arg_error(call.name, "body", "valid base64"));
             req.body = std::move(*bytes);
         } else {
-            req.body = body->get<std::string>();
+            req.body = body.get<std::string>();
         }
-    } else if (!body->is_null()) {
+    } else if (!body.is_null()) {
         return std::unexpected(wrong_arg_error(call.name, "body", "a string"));
     }
 
-    auto timeout = integer_arg(call, "timeoutMs");
-    if (!timeout)
-        return std::unexpected(timeout.error());
-    if (*timeout) {
-        if (**timeout == 0 || **timeout > kMaxTimeoutMs)
+    auto timeout = TRY(integer_arg(call, "timeoutMs"));
+    if (timeout) {
+        if (*timeout == 0 || *timeout > kMaxTimeoutMs)
             return std::unexpected(wrong_arg_error(call.name, "timeoutMs", "between 1 and 600000"));
-        req.timeout = std::chrono::milliseconds(**timeout);
+        req.timeout = std::chrono::milliseconds(*timeout);
     }
     return req;
 }
 
 std::expected<std::int64_t, std::string> required_rid(const Call& call) {
-    auto rid = integer_arg(call, "rid");
+    auto rid = TRY(integer_arg(call, "rid"));
     if (!rid)
-        return std::unexpected(rid.error());
-    if (!*rid)
         return std::unexpected(missing_arg_error(call.name, "rid"));
-    return **rid;
+    return *rid;
 }
 
 json headers_json(const HeaderList& headers) {
@@ -132,15 +115,11 @@ void HttpFetch::fetch_send(Call call) {
 }
 
 void HttpFetch::start(Call call, bool whole) {
-    auto rid = integer_arg(call, "rid");
-    if (!rid)
-        return call.reply.reject(rid.error());
-    if (!whole && !*rid)
+    auto rid = TRY_OR(call.reply.reject, integer_arg(call, "rid"));
+    if (!whole && !rid)
         return call.reply.reject(missing_arg_error(call.name, "rid"));
-    auto req = read_request(call);
-    if (!req)
-        return call.reply.reject(req.error());
-    const std::int64_t id = rid->value_or(m_next_private_rid--);
+    auto req = TRY_OR(call.reply.reject, read_request(call));
+    const std::int64_t id = rid.value_or(m_next_private_rid--);
     if (m_transfers.contains(id))
         return call.reply.reject("request id " + std::to_string(id) + " is already in use");
 
@@ -156,10 +135,10 @@ void HttpFetch::start(Call call, bool whole) {
             if (!r)
                 return reply.reject(r.error());
             json out = head_json(r->head);
-            out["body"] = base64_encode(r->body);
+            out["body"] = base::base64_encode(r->body);
             reply.resolve(std::move(out));
         };
-        transfer = m_client.fetch(std::move(*req), policy, std::move(done));
+        transfer = m_client.fetch(std::move(req), policy, std::move(done));
     } else {
         auto done = [this, alive = std::weak_ptr<int>(m_alive), id,
                      reply](std::expected<HttpHead, std::string> head) mutable {
@@ -172,7 +151,7 @@ void HttpFetch::start(Call call, bool whole) {
             out["rid"] = id;
             reply.resolve(std::move(out));
         };
-        transfer = m_client.send(std::move(*req), policy, std::move(done));
+        transfer = m_client.send(std::move(req), policy, std::move(done));
     }
     // Requests whose caller never came back for the body end at their deadline; they
     // are dropped here rather than kept for ever.
@@ -182,35 +161,31 @@ void HttpFetch::start(Call call, bool whole) {
 
 void HttpFetch::fetch_read_body(Call call) {
     on_main_loop(std::move(call), [this](Call& c) {
-        auto rid = required_rid(c);
-        if (!rid)
-            return c.reply.reject(rid.error());
-        auto it = m_transfers.find(*rid);
+        auto rid = TRY_OR(c.reply.reject, required_rid(c));
+        auto it = m_transfers.find(rid);
         if (it == m_transfers.end())
-            return c.reply.reject("no answer is waiting under request id " + std::to_string(*rid));
+            return c.reply.reject("no answer is waiting under request id " + std::to_string(rid));
         auto transfer = it->second;
         Reply reply = c.reply;
-        transfer->read_body([this, alive = std::weak_ptr<int>(m_alive), id = *rid, transfer,
+        transfer->read_body([this, alive = std::weak_ptr<int>(m_alive), id = rid, transfer,
                              reply](std::expected<std::string, std::string> body) mutable {
             if (!alive.expired())
                 remove(id, transfer.get());
             if (!body)
                 return reply.reject(body.error());
-            reply.resolve(json{{"body", base64_encode(*body)}});
+            reply.resolve(json{{"body", base::base64_encode(*body)}});
         });
     });
 }
 
 void HttpFetch::fetch_cancel(Call call) {
     on_main_loop(std::move(call), [this](Call& c) {
-        auto rid = required_rid(c);
-        if (!rid)
-            return c.reply.reject(rid.error());
+        auto rid = TRY_OR(c.reply.reject, required_rid(c));
         // Cancelling what has already ended is not an error: the two cross in flight.
-        if (auto it = m_transfers.find(*rid); it != m_transfers.end()) {
+        if (auto it = m_transfers.find(rid); it != m_transfers.end()) {
             auto transfer = it->second;
             transfer->cancel();
-            remove(*rid, transfer.get());
+            remove(rid, transfer.get());
         }
         c.reply.resolve(nullptr);
     });
@@ -222,16 +197,11 @@ void HttpFetch::fetch_cancel_body(Call call) {
 
 void HttpFetch::set_shared_endpoint(Call call) {
     on_main_loop(std::move(call), [this](Call& c) {
-        auto endpoint = arg_or<std::string>(c, "url", "");
-        if (!endpoint)
-            return c.reply.reject(endpoint.error());
+        auto endpoint = TRY_OR(c.reply.reject, arg_or<std::string>(c, "url", ""));
         m_shared_origin.reset();
-        if (endpoint->empty())
+        if (endpoint.empty())
             return c.reply.resolve(nullptr);
-        auto origin = shared_endpoint_origin(*endpoint);
-        if (!origin)
-            return c.reply.reject(origin.error());
-        m_shared_origin = std::move(*origin);
+        m_shared_origin = TRY_OR(c.reply.reject, shared_endpoint_origin(endpoint));
         c.reply.resolve(nullptr);
     });
 }

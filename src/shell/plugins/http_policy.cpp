@@ -4,6 +4,8 @@
 #include <array>
 #include <strings.h>
 
+#include "base/try.hpp"
+
 namespace kiv::shell::plugins {
 
 namespace {
@@ -101,8 +103,7 @@ std::expected<url::Url, std::string> check_request_url(std::string_view input,
     if (!u)
         return std::unexpected("request refused: \"" + std::string(input) +
                                "\" is not a valid URL (" + u.error() + ")");
-    if (auto ok = policy(*u); !ok)
-        return std::unexpected(ok.error());
+    TRY(policy(*u));
     return u;
 }
 

@@ -6,6 +6,9 @@
 #include <optional>
 #include <vector>
 
+#include "base/base64.hpp"
+#include "base/split.hpp"
+
 namespace kiv::shell::plugins::minisign {
 
 namespace {
@@ -18,38 +21,20 @@ bool sodium_ready() {
     return ready;
 }
 
-std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text,
-                                                       const char* ignore = nullptr) {
-    std::vector<std::uint8_t> out(text.size() / 4 * 3 + 3);
-    std::size_t len = 0;
-    const char* end = nullptr;
-    if (sodium_base642bin(out.data(), out.size(), text.data(), text.size(), ignore, &len, &end,
-                          sodium_base64_VARIANT_ORIGINAL) != 0 ||
-        end != text.data() + text.size())
-        return std::nullopt;
-    out.resize(len);
-    return out;
-}
-
 // Splits text into lines, dropping a carriage return before each line feed so files that
 // went through a Windows editor still read.
 std::vector<std::string_view> lines_of(std::string_view text) {
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        auto nl = text.find('\n');
-        auto line = text.substr(0, nl);
-        if (!line.empty() && line.back() == '\r')
+    auto lines = base::split(text, '\n');
+    if (lines.back().empty()) // the text's closing line feed, or no text at all
+        lines.pop_back();
+    for (auto& line : lines)
+        if (line.ends_with('\r'))
             line.remove_suffix(1);
-        lines.push_back(line);
-        if (nl == std::string_view::npos)
-            break;
-        text.remove_prefix(nl + 1);
-    }
     return lines;
 }
 
 std::expected<PublicKey, std::string> parse_key_line(std::string_view line) {
-    auto bytes = base64_decode(line);
+    auto bytes = base::base64_decode(line);
     if (!bytes || bytes->size() != 42)
         return std::unexpected("the public key is not a minisign key line");
     if ((*bytes)[0] != 'E' || (*bytes)[1] != 'd')
@@ -87,18 +72,17 @@ std::expected<PublicKey, std::string> parse_public_key_base64(std::string_view b
         return std::unexpected("no update-verification public key is configured");
     if (auto key = parse_key_line(b64))
         return key;
-    auto text = base64_decode(b64);
+    auto text = base::base64_decode(b64);
     if (!text)
         return std::unexpected("the public key is not valid base64");
-    return parse_public_key_text(
-        std::string_view(reinterpret_cast<const char*>(text->data()), text->size()));
+    return parse_public_key_text(*text);
 }
 
 std::expected<Signature, std::string> parse_signature_text(std::string_view text) {
     auto lines = lines_of(text);
     if (lines.size() < 4 || !lines[0].starts_with(kUntrusted) || !lines[2].starts_with(kTrusted))
         return std::unexpected("the signature is not a minisign signature file");
-    auto sig = base64_decode(lines[1]);
+    auto sig = base::base64_decode(lines[1]);
     if (!sig || sig->size() != 74)
         return std::unexpected("the signature line is malformed");
     Signature out;
@@ -111,7 +95,7 @@ std::expected<Signature, std::string> parse_signature_text(std::string_view text
     std::memcpy(out.key_id.data(), sig->data() + 2, out.key_id.size());
     std::memcpy(out.signature.data(), sig->data() + 10, out.signature.size());
     out.trusted_comment = lines[2].substr(kTrusted.size());
-    auto global = base64_decode(lines[3]);
+    auto global = base::base64_decode(lines[3]);
     if (!global || global->size() != 64)
         return std::unexpected("the trusted comment's signature line is malformed");
     std::memcpy(out.global_signature.data(), global->data(), out.global_signature.size());
@@ -121,11 +105,10 @@ std::expected<Signature, std::string> parse_signature_text(std::string_view text
 std::expected<Signature, std::string> parse_signature_field(std::string_view field) {
     if (field.starts_with(kUntrusted))
         return parse_signature_text(field);
-    auto text = base64_decode(field, "\r\n ");
+    auto text = base::base64_decode(field, "\r\n ");
     if (!text)
         return std::unexpected("the signature is neither a minisign signature nor its base64");
-    return parse_signature_text(
-        std::string_view(reinterpret_cast<const char*>(text->data()), text->size()));
+    return parse_signature_text(*text);
 }
 
 std::expected<void, std::string> verify(const PublicKey& key, const Signature& sig,

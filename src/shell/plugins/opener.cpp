@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include "base/try.hpp"
 #include "platform/open_path.hpp"
 #include "shell/args.hpp"
 #include "shell/plugins/call_util.hpp"
@@ -31,13 +32,9 @@ Opener::Opener(Launcher launcher) : m_launch(std::move(launcher)) {}
 
 void Opener::open_url(Call call) {
     on_main_loop(std::move(call), [this](Call& c) {
-        auto url = arg<std::string>(c, "url");
-        if (!url)
-            return c.reply.reject(url.error());
-        auto target = opener_url(*url);
-        if (!target)
-            return c.reply.reject(target.error());
-        m_launch(*target, [reply = c.reply](std::expected<void, std::string> r) mutable {
+        auto url = TRY_OR(c.reply.reject, arg<std::string>(c, "url"));
+        auto target = TRY_OR(c.reply.reject, opener_url(url));
+        m_launch(target, [reply = c.reply](std::expected<void, std::string> r) mutable {
             if (!r)
                 return reply.reject(r.error());
             reply.resolve(nullptr);
@@ -47,12 +44,10 @@ void Opener::open_url(Call call) {
 
 void Opener::reveal_item_in_dir(Call call) {
     on_main_loop(std::move(call), [](Call& c) {
-        auto path = arg<std::string>(c, "path");
-        if (!path)
-            return c.reply.reject(path.error());
-        if (!g_path_is_absolute(path->c_str()))
-            return c.reply.reject("not revealed: \"" + *path + "\" is not an absolute path");
-        platform::reveal_path(*path, [reply = c.reply](std::expected<void, std::string> r) mutable {
+        auto path = TRY_OR(c.reply.reject, arg<std::string>(c, "path"));
+        if (!g_path_is_absolute(path.c_str()))
+            return c.reply.reject("not revealed: \"" + path + "\" is not an absolute path");
+        platform::reveal_path(path, [reply = c.reply](std::expected<void, std::string> r) mutable {
             if (!r)
                 return reply.reject(r.error());
             reply.resolve(nullptr);

@@ -1,13 +1,11 @@
 #include "shell/plugins/process_control.hpp"
 
-#include <cerrno>
-#include <cstdio>
 #include <functional>
 #include <memory>
-#include <unistd.h>
 
-#include "platform/error.hpp"
+#include "base/try.hpp"
 #include "platform/folders.hpp"
+#include "platform/process.hpp"
 #include "shell/plugins/call_util.hpp"
 
 namespace kiv::shell::plugins {
@@ -35,11 +33,9 @@ void call_bus(GDBusConnection* bus, const char* method, GVariant* args,
         +[](GObject* source, GAsyncResult* result, gpointer data) {
             std::unique_ptr<std::function<void(bool)>> done(
                 static_cast<std::function<void(bool)>*>(data));
-            GError* error = nullptr;
-            GVariant* r = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-            if (r)
-                g_variant_unref(r);
-            g_clear_error(&error);
+            g_autoptr(GError) error = nullptr;
+            g_autoptr(GVariant) r =
+                g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
             (*done)(r != nullptr);
         },
         held);
@@ -79,40 +75,29 @@ void ProcessControl::restart(Call call) {
         if (exe.empty())
             return c.reply.reject("can't restart: the program's own path is unknown");
         // Checked before anything is given up, so a refusal leaves the program as it was.
-        if (access(exe.c_str(), X_OK) != 0)
-            return c.reply.reject("can't restart " + exe + ": " + platform::last_error_text());
+        if (auto runnable = platform::check_runnable(exe); !runnable)
+            return c.reply.reject("can't restart " + exe + ": " + runnable.error());
         if (m_options.stop_tunnel)
             m_options.stop_tunnel();
 
         GApplication* app =
             m_options.application ? m_options.application : g_application_get_default();
         release_application_name(app, [this, app, exe, reply = c.reply](bool) mutable {
-            std::vector<char*> argv;
-            argv.push_back(const_cast<char*>(exe.c_str()));
-            for (auto& a : m_options.args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            std::fflush(nullptr);
-            execv(exe.c_str(), argv.data());
-
-            const int code = errno;
+            const std::string error = platform::replace_process(exe, m_options.args);
             request_name_again(app);
-            reply.reject("can't restart " + exe + ": " + platform::display_text(code));
+            reply.reject("can't restart " + exe + ": " + error);
         });
     });
 }
 
 void ProcessControl::exit(Call call) {
     on_main_loop(std::move(call), [this](Call& c) {
-        auto code = integer_arg(c, "code");
-        if (!code)
-            return c.reply.reject(code.error());
+        auto code = TRY_OR(c.reply.reject, integer_arg(c, "code"));
         if (m_options.stop_tunnel)
             m_options.stop_tunnel();
-        std::fflush(nullptr);
         // No static destructors run behind the main loop's back: everything that must
         // outlive the process (cookies, the tunnel) has been written or stopped.
-        _exit(static_cast<int>(code->value_or(0) & 0xFF));
+        platform::exit_now(static_cast<int>(code.value_or(0) & 0xFF));
     });
 }
 

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <tuple>
 
+#include "base/split.hpp"
+
 namespace kiv::shell::plugins {
 
 namespace {
@@ -24,19 +26,8 @@ bool numeric(std::string_view s, std::uint64_t& out) {
     return ec == std::errc() && end == s.data() + s.size();
 }
 
-std::vector<std::string_view> split_dots(std::string_view s) {
-    std::vector<std::string_view> parts;
-    for (;;) {
-        auto dot = s.find('.');
-        parts.push_back(s.substr(0, dot));
-        if (dot == std::string_view::npos)
-            return parts;
-        s.remove_prefix(dot + 1);
-    }
-}
-
 bool valid_identifiers(std::string_view s, bool no_leading_zero) {
-    for (auto id : split_dots(s)) {
+    for (auto id : base::split(s, '.')) {
         if (id.empty() || !std::all_of(id.begin(), id.end(), identifier_char))
             return false;
         if (no_leading_zero && all_digits(id) && id.size() > 1 && id[0] == '0')
@@ -64,11 +55,11 @@ std::expected<SemVer, std::string> parse_semver(std::string_view text) {
         auto pre = s.substr(dash + 1);
         if (!valid_identifiers(pre, true))
             return std::unexpected(bad);
-        for (auto id : split_dots(pre))
+        for (auto id : base::split(pre, '.'))
             v.prerelease.emplace_back(id);
         s = s.substr(0, dash);
     }
-    auto core = split_dots(s);
+    auto core = base::split(s, '.');
     if (core.size() != 3 || !numeric(core[0], v.major) || !numeric(core[1], v.minor) ||
         !numeric(core[2], v.patch))
         return std::unexpected(bad);

@@ -1,5 +1,7 @@
 #include "shell/plugins/update_manifest.hpp"
 
+#include "base/try.hpp"
+
 namespace kiv::shell::plugins {
 
 namespace {
@@ -35,22 +37,14 @@ std::expected<UpdateManifest, std::string> parse_update_manifest(std::string_vie
     if (doc.is_discarded() || !doc.is_object())
         return std::unexpected("the update manifest is not a JSON object");
     UpdateManifest m;
-    auto version = string_field(doc, "version", "the update manifest", true);
-    if (!version)
-        return std::unexpected(version.error());
-    auto semver = parse_semver(*version);
+    auto version = TRY(string_field(doc, "version", "the update manifest", true));
+    auto semver = parse_semver(version);
     if (!semver)
         return std::unexpected("the update manifest's version is " + semver.error());
-    m.version = *version;
+    m.version = version;
     m.semver = *semver;
-    auto notes = string_field(doc, "notes", "the update manifest", false);
-    if (!notes)
-        return std::unexpected(notes.error());
-    m.notes = *notes;
-    auto date = string_field(doc, "pub_date", "the update manifest", false);
-    if (!date)
-        return std::unexpected(date.error());
-    m.pub_date = *date;
+    m.notes = TRY(string_field(doc, "notes", "the update manifest", false));
+    m.pub_date = TRY(string_field(doc, "pub_date", "the update manifest", false));
 
     auto platforms = doc.find("platforms");
     if (platforms == doc.end() || !platforms->is_object())
@@ -59,13 +53,9 @@ std::expected<UpdateManifest, std::string> parse_update_manifest(std::string_vie
         const std::string where = "the update manifest's platform \"" + key + "\"";
         if (!entry.is_object())
             return std::unexpected(where + " is not an object");
-        auto url = string_field(entry, "url", where, true);
-        if (!url)
-            return std::unexpected(url.error());
-        auto signature = string_field(entry, "signature", where, true);
-        if (!signature)
-            return std::unexpected(signature.error());
-        m.platforms.emplace(key, UpdatePackage{*url, *signature});
+        auto url = TRY(string_field(entry, "url", where, true));
+        auto signature = TRY(string_field(entry, "signature", where, true));
+        m.platforms.emplace(key, UpdatePackage{url, signature});
     }
     return m;
 }

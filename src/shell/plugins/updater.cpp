@@ -1,8 +1,8 @@
 #include "shell/plugins/updater.hpp"
 
-#include <sys/stat.h>
-
+#include "base/try.hpp"
 #include "platform/atomic_file.hpp"
+#include "platform/files.hpp"
 #include "platform/folders.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/plugins/call_util.hpp"
@@ -142,10 +142,9 @@ void Updater::install_update(Done done) {
         return done(
             std::unexpected("the update can't be installed: the program's own path is unknown"));
     // The new executable keeps the old one's permissions.
-    mode_t mode = 0755;
-    struct stat st {};
-    if (stat(target.c_str(), &st) == 0)
-        mode = st.st_mode & 07777;
+    unsigned mode = 0755;
+    if (auto ownership = platform::file_ownership(target))
+        mode = ownership->mode;
     m_busy = true;
     spawn_task([this, alive = std::weak_ptr<int>(m_alive), package = m_verified, target, mode,
                 done] {
@@ -183,8 +182,7 @@ void Updater::install(Call call) {
     on_main_loop(std::move(call), [this](Call& c) {
         if (m_busy)
             return c.reply.reject("an update is being downloaded or installed");
-        if (auto ok = same_version(c, m_found); !ok)
-            return c.reply.reject(ok.error());
+        TRY_OR(c.reply.reject, same_version(c, m_found));
         install_update([reply = c.reply](auto r) mutable {
             if (!r)
                 return reply.reject(r.error());
@@ -202,8 +200,7 @@ void Updater::download_and_install(Call call) {
 void Updater::start_download(Call& c, std::function<void(Updater&, Done)> then) {
     if (m_busy)
         return c.reply.reject("an update is already being downloaded or installed");
-    if (auto ok = same_version(c, m_found); !ok)
-        return c.reply.reject(ok.error());
+    TRY_OR(c.reply.reject, same_version(c, m_found));
     m_busy = true;
     download_update([this, alive = std::weak_ptr<int>(m_alive), reply = c.reply,
                      then = std::move(then)](auto r) mutable {

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "base/base64.hpp"
 #include "shell/plugins/call_util.hpp"
 #include "shell/plugins/http_fetch.hpp"
 #include "tests/shell/plugins/https_server.hpp"
@@ -86,7 +87,7 @@ class HttpFetchTest : public ::testing::Test {
         EXPECT_TRUE(a && a->ok) << (a ? a->error : "no answer");
         if (!a || !a->ok)
             return json::object();
-        return json::parse(*base64_decode(a->value["body"].get<std::string>()));
+        return json::parse(*kiv::base::base64_decode(a->value["body"].get<std::string>()));
     }
 
     kiv::test::TempDir dir;
@@ -100,7 +101,8 @@ TEST_F(HttpFetchTest, AnswersStatusHeadersAndBody) {
     EXPECT_EQ(a->value["status"], 200);
     EXPECT_EQ(a->value["statusText"], "OK");
     EXPECT_EQ(a->value["url"], "https://allowed.test/ok?q=1");
-    EXPECT_EQ(*base64_decode(a->value["body"].get<std::string>()), R"({"hello":"world"})");
+    EXPECT_EQ(*kiv::base::base64_decode(a->value["body"].get<std::string>()),
+              R"({"hello":"world"})");
     bool found = false;
     for (const auto& h : a->value["headers"])
         found |= h[0] == "X-Answer" && h[1] == "42";
@@ -122,7 +124,7 @@ TEST_F(HttpFetchTest, SendsMethodHeadersAndBody) {
     e = echoed(run("http.fetch", {{"url", "https://allowed.test/echo"},
                                   {"method", "PUT"},
                                   {"headers", {{"X-Object-Form", "yes"}}},
-                                  {"body", base64_encode(std::string("\0\1\2", 3))},
+                                  {"body", kiv::base::base64_encode(std::string("\0\1\2", 3))},
                                   {"bodyEncoding", "base64"}}));
     EXPECT_EQ(e["headers"]["x-object-form"], "yes");
     EXPECT_EQ(e["body"], std::string("\0\1\2", 3));
@@ -229,7 +231,8 @@ TEST_F(HttpFetchTest, SendThenReadBody) {
     EXPECT_FALSE(head->value.contains("body"));
     auto body = run("http.fetch_read_body", {{"rid", 5}});
     ASSERT_TRUE(body && body->ok) << (body ? body->error : "no answer");
-    EXPECT_EQ(*base64_decode(body->value["body"].get<std::string>()), R"({"hello":"world"})");
+    EXPECT_EQ(*kiv::base::base64_decode(body->value["body"].get<std::string>()),
+              R"({"hello":"world"})");
     // The body was handed over once; the id is free again.
     auto again = run("http.fetch_read_body", {{"rid", 5}});
     ASSERT_TRUE(again);

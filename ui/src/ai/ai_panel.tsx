@@ -21,7 +21,7 @@ import { locale_store } from "../texts/locale_store";
 import { useUiText } from "../texts/ui_text";
 import { AiChatError, ai_chat, type RequestMessage } from "./ai_chat";
 import { ai_store, shared_endpoint, type AiState } from "./ai_store";
-import { NOT_ANSWERED, ai_failure_text, provider_setup_hint, type AiFailure } from "./ai_texts";
+import { ai_failure_text, provider_setup_hint, type AiFailure } from "./ai_texts";
 import type { TextKey } from "../texts/interface_texts";
 
 export interface ChatMessage {
@@ -256,7 +256,7 @@ export function AiPanel({ open, onClose }: AiPanelProps) {
                   {m.failed && (
                     <div data-kiv-not-answered="" className="-mt-[0.5rem] flex items-center gap-1 self-end text-[10.5px] text-[var(--text-dim)]">
                       <TriangleAlert size={10} color="#dc2626" />
-                      {ru ? NOT_ANSWERED.ru : NOT_ANSWERED.en}
+                      {t("ai_not_answered")}
                     </div>
                   )}
                 </Fragment>

@@ -1,3 +1,4 @@
+import { fill, text_in } from "../texts/ui_text";
 import { provider_by_id } from "./ai_providers";
 
 // Why a request to a chat service failed, in terms the panel can tell in either language. What the
@@ -11,33 +12,28 @@ export type AiFailure =
 export function ai_failure_text(f: AiFailure, ru: boolean): string {
   switch (f.kind) {
     case "no_key":
-      return ru ? `Нет API-ключа для ${f.provider}` : `No API key configured for ${f.provider}`;
+      return fill(text_in(ru, "ai_fail_no_key"), { provider: f.provider });
     case "status": {
-      const lead = ru ? `${f.service} ответил ${f.status}` : `${f.service} answered ${f.status}`;
+      const lead = fill(text_in(ru, "ai_fail_status"), { service: f.service, status: f.status });
       return f.detail === null ? lead : `${lead}: ${f.detail}`;
     }
     case "not_json":
-      return ru ? `${f.service} прислал ответ не в формате JSON` : `${f.service} sent a reply that isn't JSON`;
+      return fill(text_in(ru, "ai_fail_not_json"), { service: f.service });
     case "unreachable":
-      return ru ? `Не удалось связаться с ${f.service}: ${f.reason}` : `Couldn't reach ${f.service}: ${f.reason}`;
+      return fill(text_in(ru, "ai_fail_unreachable"), { service: f.service, reason: f.reason });
   }
 }
-
-// Under a message that got no answer.
-export const NOT_ANSWERED = { en: "Not answered", ru: "Без ответа" } as const;
 
 // The provider's own texts where the dictionaries speak of Groq alone: the setup card's hint in
 // the panel and the note under the key field in settings. Groq keeps the dictionaries' texts.
 export function provider_setup_hint(provider: string, ru: boolean): string | null {
   const p = provider_by_id(provider);
   if (!p || p.id === "groq") return null;
-  return ru ? `Вставь ключ ${p.service} в Настройках.` : `Paste your ${p.service} API key in Settings.`;
+  return fill(text_in(ru, "ai_provider_setup_hint"), { service: p.service });
 }
 
 export function provider_key_note(provider: string, ru: boolean): string | null {
   const p = provider_by_id(provider);
   if (!p || p.id === "groq") return null;
-  return ru
-    ? `Ключ ${p.service} — ${p.keyHost}. Ключи хранятся локально.`
-    : `Get an ${p.service} key at ${p.keyHost}. Keys are stored locally.`;
+  return fill(text_in(ru, "ai_provider_key_note"), { service: p.service, host: p.keyHost });
 }

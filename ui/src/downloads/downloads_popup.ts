@@ -1,5 +1,7 @@
 import { native_bridge } from "../bridge/native_bridge";
 import { act, escape_html, popup_shell, popup_theme, type PopupTheme } from "../popups/popup_shell";
+import type { TextKey } from "../texts/interface_texts";
+import { text_in } from "../texts/ui_text";
 import { download_store, type DownloadRecord } from "./download_store";
 
 export const DOWNLOADS_POPUP_WIDTH = 340;
@@ -8,50 +10,35 @@ export function downloads_popup_height(n: number): number {
   return n === 0 ? 190 : Math.min(430, 56 + 52 * n);
 }
 
-const texts = {
-  en: {
-    title: "Downloads",
-    clear: "Clear",
-    empty: "Nothing yet.",
-    active: "Downloading…",
-    failed: "Failed",
-    open: "Open",
-    reveal: "Folder",
-    cancel: "Cancel",
-    of: "of",
-    units: ["B", "KB", "MB", "GB", "TB"],
-    reasons: {
-      cancelled: "Cancelled",
-      "connection-lost": "Failed: connection lost",
-      "disk-full": "Failed: disk full",
-      "no-permission": "Failed: no permission to write",
-    } as Record<string, string>,
-  },
-  ru: {
-    title: "Загрузки",
-    clear: "Очистить",
-    empty: "Пока пусто. Скачанные файлы появятся здесь.",
-    active: "Загружается…",
-    failed: "Не удалось",
-    open: "Открыть",
-    reveal: "Папка",
-    cancel: "Отменить",
-    of: "из",
-    units: ["Б", "КБ", "МБ", "ГБ", "ТБ"],
-    reasons: {
-      cancelled: "Отменено",
-      "connection-lost": "Не удалось: связь прервалась",
-      "disk-full": "Не удалось: диск заполнен",
-      "no-permission": "Не удалось: нет прав на запись",
-    } as Record<string, string>,
-  },
+const reason_keys: Readonly<Record<string, TextKey>> = {
+  cancelled: "download_cancelled",
+  "connection-lost": "download_connection_lost",
+  "disk-full": "download_disk_full",
+  "no-permission": "download_no_permission",
 };
 
-type Texts = typeof texts.en;
+function texts_in(ru: boolean) {
+  const t = (key: TextKey) => text_in(ru, key);
+  return {
+    title: t("downloads"),
+    clear: t("clear"),
+    empty: t("downloads_empty"),
+    active: t("downloads_active"),
+    failed: t("downloads_failed"),
+    open: t("downloads_open"),
+    reveal: t("downloads_reveal"),
+    cancel: t("downloads_cancel"),
+    of: t("downloads_of"),
+    units: (["unit_b", "unit_kb", "unit_mb", "unit_gb", "unit_tb"] as const).map(t),
+    reason: (reason: string | undefined) => (reason !== undefined && Object.hasOwn(reason_keys, reason) ? t(reason_keys[reason]) : null),
+  };
+}
+
+type Texts = ReturnType<typeof texts_in>;
 
 // A size as people read it: whole bytes, else one decimal of the largest unit that fits.
 export function format_size(bytes: number, ru: boolean): string {
-  const tx = ru ? texts.ru : texts.en;
+  const tx = texts_in(ru);
   if (bytes < 1024) return `${Math.round(bytes)} ${tx.units[0]}`;
   let value = bytes;
   let unit = 0;
@@ -65,7 +52,7 @@ export function format_size(bytes: number, ru: boolean): string {
 
 // How far a running download is: "12.4 MB of 60.0 MB", or only what has come when the size is unknown.
 export function progress_text(r: DownloadRecord, ru: boolean): string {
-  const tx = ru ? texts.ru : texts.en;
+  const tx = texts_in(ru);
   if (r.received === undefined) return tx.active;
   const got = format_size(r.received, ru);
   return r.total ? `${got} ${tx.of} ${format_size(r.total, ru)}` : got;
@@ -79,7 +66,7 @@ export function progress_width(r: DownloadRecord): string | null {
 
 function status_text(r: DownloadRecord, tx: Texts, ru: boolean): string {
   if (r.status === "active") return progress_text(r, ru);
-  if (r.status === "failed") return (r.reason !== undefined && Object.hasOwn(tx.reasons, r.reason) ? tx.reasons[r.reason] : null) ?? tx.failed;
+  if (r.status === "failed") return tx.reason(r.reason) ?? tx.failed;
   return source_of(r.url);
 }
 
@@ -120,7 +107,7 @@ function row(r: DownloadRecord, tx: Texts, t: PopupTheme, ru: boolean): string {
 }
 
 export function downloads_popup(items: DownloadRecord[], ru: boolean, t: PopupTheme = popup_theme()): string {
-  const tx = ru ? texts.ru : texts.en;
+  const tx = texts_in(ru);
   const clear = items.some((r) => r.status !== "active")
     ? `<a class="btn" ${act("clear")} style="font-size:11px;color:${t.dim};background:none;padding:4px 8px;border-radius:999px">${escape_html(tx.clear)}</a>`
     : "";

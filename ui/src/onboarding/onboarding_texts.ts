@@ -1,54 +1,44 @@
 import { Globe, Moon, Search, Shield, Sun, Wind, type LucideIcon } from "lucide-react";
+import type { TextKey } from "../texts/interface_texts";
+import { text_in } from "../texts/ui_text";
 
-// The overlay's texts stand in place as pairs: Russian when the interface language is "ru",
-// English otherwise.
-export interface TextPair {
-  ru: string;
-  en: string;
-}
-
-export const pick = (ru: boolean, pair: TextPair) => (ru ? pair.ru : pair.en);
+// The overlay's texts: Russian when the interface language is "ru", English otherwise.
+export const pick = (ru: boolean, key: TextKey) => text_in(ru, key);
 
 export const LAST_STEP = 4;
 
 export interface StepHeader {
   icon: LucideIcon | null;
-  title: TextPair;
-  subtitle: TextPair;
+  title: TextKey;
+  subtitle: TextKey;
 }
 
 // Step 0 shows the logo in place of an icon.
 export const onboarding_steps: readonly StepHeader[] = [
   {
     icon: null,
-    title: { ru: "Добро пожаловать в Kiv.", en: "Welcome to Kiv." },
-    subtitle: {
-      ru: "Тихий браузер, построенный вокруг фокуса. Пара шагов — и он твой.",
-      en: "A quiet browser built around focus. A few steps and it's yours.",
-    },
+    title: "onboarding_welcome",
+    subtitle: "onboarding_welcome_sub",
   },
   {
     icon: Moon,
-    title: { ru: "Тема", en: "Theme" },
-    subtitle: { ru: "Всегда можно сменить в настройках", en: "You can change it anytime in settings" },
+    title: "onboarding_theme",
+    subtitle: "onboarding_theme_sub",
   },
   {
     icon: Search,
-    title: { ru: "Поисковик", en: "Search engine" },
-    subtitle: { ru: "Кто отвечает на запросы из адресной строки", en: "Who answers your address-bar queries" },
+    title: "onboarding_search",
+    subtitle: "onboarding_search_sub",
   },
   {
     icon: Shield,
-    title: { ru: "Приватность", en: "Privacy" },
-    subtitle: { ru: "Работает сразу, без расширений", en: "Works out of the box, no extensions" },
+    title: "onboarding_privacy",
+    subtitle: "onboarding_privacy_sub",
   },
   {
     icon: Globe,
-    title: { ru: "Браузер по умолчанию", en: "Default browser" },
-    subtitle: {
-      ru: "Kiv зарегистрируется в Windows, останется выбрать его в настройках",
-      en: "Kiv registers with Windows; pick it in the settings page that opens",
-    },
+    title: "onboarding_default",
+    subtitle: "onboarding_default_sub",
   },
 ];
 
@@ -58,32 +48,29 @@ export const onboarding_languages = [
 ] as const;
 
 // No custom theme here: its colours are picked in the settings.
-export const onboarding_themes: readonly { id: string; name: TextPair; icon: LucideIcon; preview: string }[] = [
-  { id: "dark", name: { ru: "Тёмная", en: "Dark" }, icon: Moon, preview: "linear-gradient(135deg,#1a1916,#2a2520)" },
-  { id: "light", name: { ru: "Светлая", en: "Light" }, icon: Sun, preview: "linear-gradient(135deg,#f6f1e8,#e8e1d2)" },
+export const onboarding_themes: readonly { id: string; name: TextKey; icon: LucideIcon; preview: string }[] = [
+  { id: "dark", name: "onboarding_theme_dark", icon: Moon, preview: "linear-gradient(135deg,#1a1916,#2a2520)" },
+  { id: "light", name: "onboarding_theme_light", icon: Sun, preview: "linear-gradient(135deg,#f6f1e8,#e8e1d2)" },
   {
     id: "glass",
-    name: { ru: "Стекло", en: "Glass" },
+    name: "onboarding_theme_glass",
     icon: Wind,
     preview: "linear-gradient(135deg,rgba(255,255,255,.3),rgba(255,255,255,.05))",
   },
 ];
 
 export const onboarding_texts = {
-  start: { ru: "Начать", en: "Start browsing" },
-  set_up: { ru: "Настроить", en: "Set up" },
-  next: { ru: "Далее", en: "Next" },
-  skip: { ru: "Пропустить", en: "Skip" },
-  adblock_title: { ru: "Блокировка рекламы и трекеров", en: "Block ads & trackers" },
-  adblock_desc: {
-    ru: "Скрывает рекламные блоки и не пускает на известные рекламные домены.",
-    en: "Hides ad blocks and refuses navigation to known ad domains.",
-  },
-  make_default: { ru: "Сделать браузером по умолчанию", en: "Make default browser" },
-  settings_opened: { ru: "Открыл настройки — выбери Kiv", en: "Settings opened — pick Kiv" },
-} satisfies Record<string, TextPair>;
+  start: "onboarding_start",
+  set_up: "onboarding_set_up",
+  next: "onboarding_next",
+  skip: "onboarding_skip",
+  adblock_title: "onboarding_adblock_title",
+  adblock_desc: "onboarding_adblock_desc",
+  make_default: "onboarding_make_default",
+  settings_opened: "onboarding_settings_opened",
+} as const satisfies Record<string, TextKey>;
 
-export function main_button_text(step: number): TextPair {
+export function main_button_text(step: number): TextKey {
   if (step >= LAST_STEP) return onboarding_texts.start;
   return step === 0 ? onboarding_texts.set_up : onboarding_texts.next;
 }

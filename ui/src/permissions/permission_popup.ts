@@ -1,4 +1,6 @@
 import { escape_html, popup_shell, popup_theme, type PopupTheme } from "../popups/popup_shell";
+import type { TextKey } from "../texts/interface_texts";
+import { text_in } from "../texts/ui_text";
 import type { Access, PermissionRequest } from "./permission_store";
 
 export const PERMISSION_POPUP_WIDTH = 340;
@@ -9,30 +11,22 @@ export const permission_popup_height = (request: PermissionRequest) => 122 + 22 
 // page (which may ask at the moment it expects one) can't land on them.
 export const ANSWER_GUARD_MS = 600;
 
-const texts = {
-  en: {
-    asks: "wants to",
-    allow: "Allow",
-    block: "Block",
-    what: {
-      location: "Know your location",
-      notifications: "Show notifications",
-      camera: "Use your camera",
-      microphone: "Use your microphone",
-    } as Record<Access, string>,
-  },
-  ru: {
-    asks: "запрашивает доступ:",
-    allow: "Разрешить",
-    block: "Запретить",
-    what: {
-      location: "Ваше местоположение",
-      notifications: "Показ уведомлений",
-      camera: "Камера",
-      microphone: "Микрофон",
-    } as Record<Access, string>,
-  },
+const what_keys: Record<Access, TextKey> = {
+  location: "permission_location",
+  notifications: "permission_notifications",
+  camera: "permission_camera",
+  microphone: "permission_microphone",
 };
+
+function texts_in(ru: boolean) {
+  const t = (key: TextKey) => text_in(ru, key);
+  return {
+    asks: t("permission_asks"),
+    allow: t("permission_allow"),
+    block: t("permission_block"),
+    what: (access: Access) => t(what_keys[access]),
+  };
+}
 
 // The site as the prompt names it: its host (and port), which is what the user recognises.
 export function site_name(site: string): string {
@@ -44,9 +38,9 @@ export function site_name(site: string): string {
 }
 
 export function permission_popup(request: PermissionRequest, ru: boolean, t: PopupTheme = popup_theme()): string {
-  const tx = ru ? texts.ru : texts.en;
+  const tx = texts_in(ru);
   const items = request.what
-    .map((w) => `<div class="ask"><span class="dot"></span>${escape_html(tx.what[w])}</div>`)
+    .map((w) => `<div class="ask"><span class="dot"></span>${escape_html(tx.what(w))}</div>`)
     .join("");
   const body =
     `<div class="pad">` +

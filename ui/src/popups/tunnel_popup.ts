@@ -1,5 +1,5 @@
-import { KEYRING_LOCKED_HINT } from "../privacy/privacy_store";
 import { tunnel_fault_text, type TunnelFault } from "../privacy/tunnel_fault";
+import { text_in } from "../texts/ui_text";
 import { escape_html, popup_shell, popup_theme, act, type PopupTheme } from "./popup_shell";
 
 export const TUNNEL_POPUP_WIDTH = 272;
@@ -35,18 +35,18 @@ export function tunnel_popup_height(vpn: boolean, ru: boolean, locked = false, f
 }
 
 export function tunnel_status(vpn: boolean, vpnBusy: boolean, ru: boolean): string {
-  if (vpnBusy) return ru ? "Подключаю…" : "Connecting…";
-  if (vpn) return ru ? "Защита включена" : "Protected";
-  return ru ? "Включить защиту" : "Turn on";
+  if (vpnBusy) return text_in(ru, "tunnel_connecting");
+  if (vpn) return text_in(ru, "tunnel_protected");
+  return text_in(ru, "tunnel_turn_on");
 }
 
 // locked: the last switch-on found the keyring keeping the tunnel id out of reach; fault: why the
 // switch went off by itself.
 function tunnel_note(vpn: boolean, ru: boolean, locked: boolean, fault: TunnelFault | null): string {
-  if (vpn) return ru ? "Трафик идёт через зашифрованный туннель" : "Encrypted tunnel active";
+  if (vpn) return text_in(ru, "tunnel_active_note");
   if (fault) return tunnel_fault_text(fault, ru);
-  if (locked) return ru ? KEYRING_LOCKED_HINT.ru : KEYRING_LOCKED_HINT.en;
-  return ru ? "Маскирует трафик под обычный HTTPS" : "Masks traffic as ordinary HTTPS";
+  if (locked) return text_in(ru, "keyring_locked_hint");
+  return text_in(ru, "tunnel_idle_note");
 }
 
 export function tunnel_popup(

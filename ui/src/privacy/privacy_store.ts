@@ -31,13 +31,6 @@ export interface PrivacyState {
   setVpnEnded(reason: string): void;
 }
 
-// What the tunnel switches say after such a start: the settings row's badge, the pop-up's note.
-export const KEYRING_LOCKED_TEXT = { en: "keyring locked", ru: "связка ключей заблокирована" } as const;
-export const KEYRING_LOCKED_HINT = {
-  en: "Keyring locked: unlock it, then turn on again",
-  ru: "Связка ключей заблокирована — разблокируйте и включите снова",
-} as const;
-
 // vpn_start takes exactly this shape.
 export function is_tunnel_id(v: unknown): v is string {
   return typeof v === "string" && /^[0-9a-f-]{36}$/i.test(v);

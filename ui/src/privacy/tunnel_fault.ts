@@ -1,3 +1,5 @@
+import { fill, text_in } from "../texts/ui_text";
+
 // Why the tunnel switch is off although the user turned it on: a start that failed, or a tunnel
 // whose child ended while it ran. The native side's words stay as the technical reason after a
 // sentence in the interface's language.
@@ -22,17 +24,13 @@ export function start_fault(error: unknown): TunnelFault {
 export function tunnel_fault_text(fault: TunnelFault, ru: boolean): string {
   switch (fault.kind) {
     case "missing":
-      if (fault.folder === null) return ru ? "Xray не установлен" : "Xray is not installed";
-      return ru
-        ? `Xray не установлен: положи программу xray в ${fault.folder}`
-        : `Xray is not installed: put the xray program in ${fault.folder}`;
+      if (fault.folder === null) return text_in(ru, "tunnel_missing");
+      return fill(text_in(ru, "tunnel_missing_in"), { folder: fault.folder });
     case "refused":
-      return ru ? `Программа xray отклонена: ${fault.reason}` : `The xray program was refused: ${fault.reason}`;
+      return fill(text_in(ru, "tunnel_refused"), { reason: fault.reason });
     case "failed":
-      return ru ? `Туннель не запустился: ${fault.error}` : `The tunnel didn't start: ${fault.error}`;
+      return fill(text_in(ru, "tunnel_failed"), { error: fault.error });
     case "ended":
-      return ru
-        ? `Туннель остановился: ${fault.reason}. Сайты не откроются, пока ты снова не переключишь его`
-        : `The tunnel stopped: ${fault.reason}. Sites stay blocked until you switch it again`;
+      return fill(text_in(ru, "tunnel_ended"), { reason: fault.reason });
   }
 }

@@ -1,6 +1,7 @@
 import { useStore } from "zustand";
 import { customize_store, styled_blocks, type BlockId, type BlockStyle } from "../theme/customize_store";
 import { locale_store } from "../texts/locale_store";
+import type { TextKey } from "../texts/interface_texts";
 import { useUiText } from "../texts/ui_text";
 import { ColorInput, SettingsChip, SettingsGroupLabel, SettingsSlider } from "./settings_controls";
 import { pick_ru } from "./settings_tabs";
@@ -9,36 +10,35 @@ type SliderKey = { [K in keyof BlockStyle]: BlockStyle[K] extends number ? K : n
 type ColorKey = { [K in keyof BlockStyle]: BlockStyle[K] extends string ? K : never }[keyof BlockStyle];
 
 export type BlockStyleField =
-  | { key: SliderKey; type: "slider"; min: number; max: number; suffix: string; label: string; labelRu: string }
-  | { key: ColorKey; type: "color"; label: string; labelRu: string };
+  | { key: SliderKey; type: "slider"; min: number; max: number; suffix: string; label: TextKey }
+  | { key: ColorKey; type: "color"; label: TextKey };
 
-const slider = (key: SliderKey, min: number, max: number, suffix: string, label: string, labelRu: string): BlockStyleField => ({
+const slider = (key: SliderKey, min: number, max: number, suffix: string, label: TextKey): BlockStyleField => ({
   key,
   type: "slider",
   min,
   max,
   suffix,
   label,
-  labelRu,
 });
-const color = (key: ColorKey, label: string, labelRu: string): BlockStyleField => ({ key, type: "color", label, labelRu });
+const color = (key: ColorKey, label: TextKey): BlockStyleField => ({ key, type: "color", label });
 
 export const block_style_fields: readonly BlockStyleField[] = [
-  slider("blur", 0, 80, "px", "Blur", "Блюр"),
-  slider("opacity", 0, 100, "%", "Background opacity", "Прозрачность фона"),
-  slider("radius", 0, 40, "px", "Corner radius", "Скругление"),
-  slider("saturation", 0, 200, "%", "Saturation", "Насыщенность"),
-  slider("brightness", 0, 200, "%", "Brightness", "Яркость"),
-  slider("contrast", 0, 200, "%", "Contrast", "Контраст"),
-  slider("hueRotate", 0, 360, "°", "Hue", "Оттенок"),
-  slider("grayscale", 0, 100, "%", "Grayscale", "Ч/Б"),
-  slider("invert", 0, 100, "%", "Invert", "Инверсия"),
-  slider("shadow", 0, 100, "%", "Shadow", "Тень"),
-  slider("borderOpacity", 0, 100, "%", "Border", "Граница"),
-  color("bgColor", "Background color", "Цвет фона"),
-  color("textColor", "Text color", "Цвет текста"),
-  color("accentColor", "Accent color", "Акцент"),
-  color("borderColor", "Border color", "Цвет границы"),
+  slider("blur", 0, 80, "px", "block_blur"),
+  slider("opacity", 0, 100, "%", "block_opacity"),
+  slider("radius", 0, 40, "px", "block_radius"),
+  slider("saturation", 0, 200, "%", "block_saturation"),
+  slider("brightness", 0, 200, "%", "block_brightness"),
+  slider("contrast", 0, 200, "%", "block_contrast"),
+  slider("hueRotate", 0, 360, "°", "block_hue_rotate"),
+  slider("grayscale", 0, 100, "%", "block_grayscale"),
+  slider("invert", 0, 100, "%", "block_invert"),
+  slider("shadow", 0, 100, "%", "block_shadow"),
+  slider("borderOpacity", 0, 100, "%", "block_border_opacity"),
+  color("bgColor", "block_bg_color"),
+  color("textColor", "block_text_color"),
+  color("accentColor", "block_accent_color"),
+  color("borderColor", "block_border_color"),
 ];
 
 // An empty colour means "the theme's own"; the picker needs some colour to show meanwhile.
@@ -63,7 +63,7 @@ export function BlockEditor({ accent, block, onBlock }: { accent: string; block:
       </div>
       <div className="flex flex-col" style={{ gap: "1rem" }}>
         {block_style_fields.map((f) => {
-          const label = pick_ru(locale, f.label, f.labelRu);
+          const label = t(f.label);
           if (f.type === "slider") {
             return (
               <SettingsSlider

@@ -1,7 +1,8 @@
 import { motion } from "framer-motion";
 import { useCallback, useEffect, useRef, useState } from "react";
 import { native_bridge } from "../bridge/native_bridge";
-import { pick_ru } from "./settings_tabs";
+import type { TextKey } from "../texts/interface_texts";
+import { text_for } from "../texts/ui_text";
 
 export type ClearState = "idle" | "busy" | "done";
 
@@ -44,14 +45,13 @@ export function useClearData(): [ClearState, () => void] {
   return [state, clear];
 }
 
-const LABELS: Record<ClearState, [string, string]> = {
-  idle: ["Clear", "Очистить"],
-  busy: ["Clearing…", "Чищу…"],
-  done: ["Done ✓", "Готово ✓"],
+const LABELS: Record<ClearState, TextKey> = {
+  idle: "clear",
+  busy: "clear_data_busy",
+  done: "clear_data_done",
 };
 
 export function ClearDataButton({ state, onClick, locale, accent }: { state: ClearState; onClick: () => void; locale: string; accent: string }) {
-  const [en, ru] = LABELS[state];
   return (
     <motion.button
       type="button"
@@ -70,7 +70,7 @@ export function ClearDataButton({ state, onClick, locale, accent }: { state: Cle
       whileHover={{ y: -1 }}
       whileTap={{ scale: 0.96 }}
     >
-      {pick_ru(locale, en, ru)}
+      {text_for(locale, LABELS[state])}
     </motion.button>
   );
 }

@@ -1,5 +1,7 @@
 import { useCallback, useState } from "react";
 import { invoke } from "../bridge/ipc";
+import type { TextKey } from "../texts/interface_texts";
+import { text_in } from "../texts/ui_text";
 
 export type DefaultAppsOutcome =
   | { ok: true }
@@ -20,34 +22,19 @@ export async function register_and_open_default_apps(): Promise<DefaultAppsOutco
   return { ok: true };
 }
 
-interface Pair {
-  en: string;
-  ru: string;
-}
-
 // Where the settings are not Windows', the texts name the desktop's own.
 export const default_browser_texts = {
-  settings_desc_desktop: {
-    en: "Open your desktop's settings to make Kiv your default browser",
-    ru: "Открой настройки рабочего стола, чтобы сделать Kiv браузером по умолчанию",
-  },
-  onboarding_subtitle_desktop: {
-    en: "Kiv registers with your desktop; pick it in the settings that open",
-    ru: "Kiv зарегистрируется в системе, останется выбрать его в настройках",
-  },
-  register_browser: { en: "Couldn't register Kiv as a browser.", ru: "Не удалось зарегистрировать Kiv как браузер." },
-  open_default_apps_settings: {
-    en: "Couldn't open the default-apps settings: open them yourself and choose Kiv there.",
-    ru: "Не удалось открыть настройки программ по умолчанию: открой их сам и выбери там Kiv.",
-  },
-} satisfies Record<string, Pair>;
+  settings_desc_desktop: "default_browser_desc_desktop",
+  onboarding_subtitle_desktop: "onboarding_default_subtitle_desktop",
+  register_browser: "register_browser_failed",
+  open_default_apps_settings: "open_default_apps_failed",
+} as const satisfies Record<string, TextKey>;
 
 // What is shown under a default-browser button after a failed attempt: a whole sentence in the
 // interface's language, and the system's own words apart from it, as the technical reason.
 export function failure_text(outcome: DefaultAppsOutcome, ru: boolean): { lead: string; reason: string } | null {
   if (outcome.ok) return null;
-  const lead = default_browser_texts[outcome.step];
-  return { lead: ru ? lead.ru : lead.en, reason: outcome.error };
+  return { lead: text_in(ru, default_browser_texts[outcome.step]), reason: outcome.error };
 }
 
 // One attempt at a time per button; a new click forgets the last outcome first, so an old

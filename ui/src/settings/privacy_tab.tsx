@@ -1,21 +1,11 @@
 import { TriangleAlert } from "lucide-react";
 import { useStore } from "zustand";
-import { KEYRING_LOCKED_TEXT, privacy_store } from "../privacy/privacy_store";
+import { privacy_store } from "../privacy/privacy_store";
 import { tunnel_fault_text } from "../privacy/tunnel_fault";
 import { locale_store } from "../texts/locale_store";
 import { useUiText } from "../texts/ui_text";
 import { SettingsCard, SettingsSwitchRow } from "./settings_controls";
 import { SettingsSection } from "./settings_section";
-import { pick_ru } from "./settings_tabs";
-
-const TUNNEL = {
-  title: ["Built-in VPN", "Встроенный VPN"],
-  busy: ["starting…", "включаю…"],
-  description: [
-    "Site traffic tunnels through Cloudflare, disguised as ordinary HTTPS. No login, no setup.",
-    "Трафик сайтов идёт через зашифрованный туннель — для DPI выглядит как обычный HTTPS. Без входа и настроек.",
-  ],
-} as const;
 
 function Badge({ testId, text, background }: { testId: string; text: string; background: string }) {
   return (
@@ -38,7 +28,6 @@ export function PrivacyTab({ accent }: { accent: string }) {
   const vpnBusy = useStore(privacy_store, (s) => s.vpnBusy);
   const locked = useStore(privacy_store, (s) => s.keyringLocked);
   const fault = useStore(privacy_store, (s) => s.vpnFault);
-  const tr = (pair: readonly [string, string]) => pick_ru(locale, pair[0], pair[1]);
   return (
     <SettingsSection title={t("privacy")} delay={0.1}>
       <SettingsCard padding="1rem 1.25rem">
@@ -53,19 +42,19 @@ export function PrivacyTab({ accent }: { accent: string }) {
       <div style={{ marginTop: "0.75rem" }}>
         <SettingsCard>
           <SettingsSwitchRow
-            title={tr(TUNNEL.title)}
-            description={tr(TUNNEL.description)}
+            title={t("tunnel_title")}
+            description={t("tunnel_desc")}
             on={vpn}
             accent={accent}
             onClick={() => privacy_store.getState().setVpn(!vpn)}
             badge={
               vpnBusy ? (
-                <Badge testId="vpn-busy-badge" text={tr(TUNNEL.busy)} background="var(--accent)" />
+                <Badge testId="vpn-busy-badge" text={t("tunnel_busy")} background="var(--accent)" />
               ) : (
                 locked && (
                   <Badge
                     testId="vpn-keyring-badge"
-                    text={pick_ru(locale, KEYRING_LOCKED_TEXT.en, KEYRING_LOCKED_TEXT.ru)}
+                    text={t("keyring_locked")}
                     background="var(--text-dim)"
                   />
                 )

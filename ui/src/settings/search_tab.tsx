@@ -3,15 +3,14 @@ import { Check } from "lucide-react";
 import { useStore } from "zustand";
 import { search_engines } from "../search/search_engines";
 import { search_store } from "../search/search_store";
-import { locale_store } from "../texts/locale_store";
+import { useUiText } from "../texts/ui_text";
 import { SettingsSection } from "./settings_section";
-import { pick_ru } from "./settings_tabs";
 
 export function SearchTab({ accent }: { accent: string }) {
-  const locale = useStore(locale_store, (s) => s.locale);
+  const t = useUiText();
   const engineId = useStore(search_store, (s) => s.engineId);
   return (
-    <SettingsSection title={pick_ru(locale, "Search engine", "Поисковик")} delay={0.12}>
+    <SettingsSection title={t("search_engine")} delay={0.12}>
       <div className="grid grid-cols-2" style={{ gap: "0.5rem" }}>
         {search_engines.map((e) => {
           const selected = e.id === engineId;

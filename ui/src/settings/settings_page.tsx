@@ -3,7 +3,6 @@ import { useState } from "react";
 import { useStore } from "zustand";
 import type { BlockId } from "../theme/customize_store";
 import { theme_store } from "../theme/theme_store";
-import { locale_store } from "../texts/locale_store";
 import { useUiText } from "../texts/ui_text";
 import { AiTab } from "./ai_tab";
 import { AppearanceTab } from "./appearance_tab";
@@ -13,7 +12,7 @@ import { PrivacyTab } from "./privacy_tab";
 import { SearchTab } from "./search_tab";
 import { SettingsChip } from "./settings_controls";
 import { SETTINGS_EASE } from "./settings_section";
-import { FIRST_SETTINGS_TAB, pick_ru, settings_tabs, type SettingsTabId } from "./settings_tabs";
+import { FIRST_SETTINGS_TAB, settings_tabs, type SettingsTabId } from "./settings_tabs";
 import { SystemTab } from "./system_tab";
 import { TranslationTab } from "./translation_tab";
 
@@ -21,7 +20,6 @@ import { TranslationTab } from "./translation_tab";
 // and the page's own choices (tab, edited block, clear button) start afresh each time it is shown.
 export function SettingsPage() {
   const t = useUiText();
-  const locale = useStore(locale_store, (s) => s.locale);
   const accent = useStore(theme_store, (s) => s.accent);
   const [tab, setTab] = useState<SettingsTabId>(FIRST_SETTINGS_TAB);
   const [block, setBlock] = useState<BlockId>("sidebar");
@@ -53,7 +51,7 @@ export function SettingsPage() {
               press={0.96}
               onClick={() => setTab(s.id)}
             >
-              {pick_ru(locale, s.label, s.labelRu)}
+              {t(s.label)}
             </SettingsChip>
           ))}
         </div>

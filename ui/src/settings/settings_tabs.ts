@@ -1,20 +1,21 @@
+import type { TextKey } from "../texts/interface_texts";
+
 export type SettingsTabId = "general" | "appearance" | "privacy" | "translation" | "search" | "ai" | "system";
 
 export interface SettingsTab {
   id: SettingsTabId;
-  label: string;
-  labelRu: string;
+  label: TextKey;
 }
 
 // In the order of the tab row; the page opens on the appearance tab.
 export const settings_tabs: readonly SettingsTab[] = [
-  { id: "general", label: "General", labelRu: "Общее" },
-  { id: "appearance", label: "Appearance", labelRu: "Внешний вид" },
-  { id: "privacy", label: "Privacy", labelRu: "Приватность" },
-  { id: "translation", label: "Translation", labelRu: "Перевод" },
-  { id: "search", label: "Search", labelRu: "Поиск" },
-  { id: "ai", label: "Kiv AI", labelRu: "Kiv AI" },
-  { id: "system", label: "System", labelRu: "Система" },
+  { id: "general", label: "settings_tab_general" },
+  { id: "appearance", label: "settings_tab_appearance" },
+  { id: "privacy", label: "settings_tab_privacy" },
+  { id: "translation", label: "settings_tab_translation" },
+  { id: "search", label: "settings_tab_search" },
+  { id: "ai", label: "settings_tab_ai" },
+  { id: "system", label: "settings_tab_system" },
 ];
 
 export const FIRST_SETTINGS_TAB: SettingsTabId = "appearance";

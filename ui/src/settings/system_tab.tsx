@@ -8,21 +8,19 @@ import { on_windows } from "../shared/platform";
 import { DefaultAppsFailure, default_browser_texts, useDefaultApps } from "./default_browser";
 import { SettingsCard, SettingsCardRow } from "./settings_controls";
 import { SettingsSection } from "./settings_section";
-import { pick_ru } from "./settings_tabs";
 
 export function SystemTab({ accent, clearState, onClear }: { accent: string; clearState: ClearState; onClear: () => void }) {
   const t = useUiText();
   const locale = useStore(locale_store, (s) => s.locale);
   const defaultApps = useDefaultApps();
   const about = useAboutInfo();
-  const desktop = default_browser_texts.settings_desc_desktop;
   return (
     <>
       <SettingsSection title={t("system")} delay={0.19}>
         <SettingsCard>
           <SettingsCardRow
             title={t("default_browser")}
-            description={on_windows() ? t("default_browser_desc") : pick_ru(locale, desktop.en, desktop.ru)}
+            description={on_windows() ? t("default_browser_desc") : t(default_browser_texts.settings_desc_desktop)}
           >
             <motion.button
               type="button"
@@ -40,12 +38,8 @@ export function SystemTab({ accent, clearState, onClear }: { accent: string; cle
         <div style={{ marginTop: "0.75rem" }}>
           <SettingsCard>
             <SettingsCardRow
-              title={pick_ru(locale, "Clear cache & site data", "Очистить кэш и данные сайтов")}
-              description={pick_ru(
-                locale,
-                "Wipes cache, cookies and localStorage for all sites.",
-                "Удаляет кэш, куки и localStorage всех сайтов. Вкладки перезагрузятся.",
-              )}
+              title={t("clear_data_title")}
+              description={t("clear_data_desc")}
             >
               <ClearDataButton state={clearState} onClick={onClear} locale={locale} accent={accent} />
             </SettingsCardRow>

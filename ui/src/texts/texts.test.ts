@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, test } from "vitest";
 import { interface_texts, type TextKey } from "./interface_texts";
-import { text_for } from "./ui_text";
+import { fill, text_for, text_in } from "./ui_text";
 import { create_locale_store } from "./locale_store";
 
 afterEach(() => localStorage.clear());
@@ -44,9 +44,10 @@ describe("interface_texts", () => {
     );
   });
 
+  // The languages' own names, and the assistant's name on its settings tab.
   test("Russian is a translation except where a text names itself", () => {
     const same = Object.keys(en).filter((k) => en[k as TextKey] === ru[k as TextKey]);
-    expect(new Set(same)).toEqual(new Set(["lang_en", "lang_ru"]));
+    expect(new Set(same)).toEqual(new Set(["lang_en", "lang_ru", "settings_tab_ai"]));
   });
 });
 
@@ -61,6 +62,27 @@ describe("text_for", () => {
   ])("%s / %s gives %s", (locale, key, want) => {
     // Keys from outside the dictionaries, as a stored record could hold, fall back to themselves.
     expect(text_for(locale, key as TextKey)).toBe(want);
+  });
+});
+
+describe("text_in", () => {
+  test("Russian for yes, English for no", () => {
+    expect(text_in(true, "kiv_ai")).toBe("Kiv ИИ");
+    expect(text_in(false, "kiv_ai")).toBe("Kiv AI");
+  });
+});
+
+describe("fill", () => {
+  test("puts each value in every place of its name, reads no value as a place, leaves places without a value", () => {
+    expect(fill("{a} and {b}, {a}", { a: 1, b: "two" })).toBe("1 and two, 1");
+    expect(fill("{a} {missing}", { a: "{missing}" })).toBe("{missing} {missing}");
+    expect(fill("$& {a}", { a: "$1" })).toBe("$& $1");
+  });
+
+  test("every place a text names is one its Russian text names too", () => {
+    const places = (text: string) => new Set([...text.matchAll(/\{(\w+)\}/g)].map((m) => m[1]));
+    for (const key of Object.keys(interface_texts.en) as TextKey[])
+      expect(places(interface_texts.ru[key]), key).toEqual(places(interface_texts.en[key]));
   });
 });
 

@@ -24,3 +24,13 @@ export function useUiText(): (key: TextKey) => string {
   const locale = useStore(locale_store, (s) => s.locale);
   return useCallback((key: TextKey) => text_for(locale, key), [locale]);
 }
+
+// Lookup for the screens that are told the language as a yes/no: Russian, else English.
+export function text_in(ru: boolean, key: TextKey): string {
+  return text_for(ru ? "ru" : "en", key);
+}
+
+// A text with its {name} places filled in; a place without a value stays as written.
+export function fill(text: string, values: Readonly<Record<string, string | number>>): string {
+  return text.replace(/\{(\w+)\}/g, (place, name: string) => (Object.hasOwn(values, name) ? String(values[name]) : place));
+}

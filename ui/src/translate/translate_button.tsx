@@ -2,10 +2,9 @@ import { Languages, TriangleAlert } from "lucide-react";
 import { useCallback, useRef } from "react";
 import { useStore } from "zustand";
 import { popup_control } from "../popups/popup_control";
-import { locale_store } from "../texts/locale_store";
 import { useUiText } from "../texts/ui_text";
 import { IconButton } from "../shared/icon_button";
-import { TRANSLATION_TEXTS, translation_store } from "./translate_run";
+import { translation_store } from "./translate_run";
 import { TranslatePopover } from "./translate_popover";
 
 // The toolbar's translate button with its language list, which takes part in the toolbar's rule of
@@ -16,7 +15,6 @@ export function TranslateButton({ label }: { label: string }) {
   const holder = useRef<HTMLSpanElement>(null);
   const open = useStore(popup_control, (s) => s.shown === "translate");
   const run = useStore(translation_store, (s) => s.state[label]);
-  const ru = useStore(locale_store, (s) => s.locale === "ru");
   const close = useCallback(() => popup_control.getState().close("translate"), []);
   const toggle = () => popup_control.getState().toggle("translate");
 
@@ -34,7 +32,7 @@ export function TranslateButton({ label }: { label: string }) {
           }
         >
           <TriangleAlert size={11} color="#e0a458" className="shrink-0" />
-          {ru ? TRANSLATION_TEXTS.unreachable_short.ru : TRANSLATION_TEXTS.unreachable_short.en}
+          {t("translate_unreachable_short")}
         </button>
       )}
       <IconButton tooltip={t("translate_page")} onClick={toggle}>

@@ -5,7 +5,7 @@ import { useStore } from "zustand";
 import { locale_store } from "../texts/locale_store";
 import { translate_targets } from "../texts/translate_targets";
 import { useUiText } from "../texts/ui_text";
-import { TRANSLATION_TEXTS, translate_tab, translation_store } from "./translate_run";
+import { translate_tab, translation_store } from "./translate_run";
 
 export interface TranslatePopoverProps {
   open: boolean;
@@ -26,7 +26,6 @@ export function choose_translation(code: string, label: string | undefined) {
 export function TranslatePopover({ open, onClose, label, anchor }: TranslatePopoverProps) {
   const t = useUiText();
   const translateTo = useStore(locale_store, (s) => s.translateTo);
-  const ru = useStore(locale_store, (s) => s.locale === "ru");
   const unreachable = useStore(translation_store, (s) => label !== undefined && s.state[label] === "unreachable");
   const panel = useRef<HTMLDivElement>(null);
 
@@ -73,7 +72,7 @@ export function TranslatePopover({ open, onClose, label, anchor }: TranslatePopo
               style={{ borderBottom: "1px solid var(--border)" }}
             >
               <TriangleAlert size={12} className="mt-[2px] shrink-0" color="#e0a458" />
-              <span>{ru ? TRANSLATION_TEXTS.unreachable.ru : TRANSLATION_TEXTS.unreachable.en}</span>
+              <span>{t("translate_unreachable")}</span>
             </div>
           )}
           <div role="listbox" className="max-h-[300px] overflow-y-auto py-[4.875px]">

@@ -54,13 +54,3 @@ export function forget_translation(label: string) {
   latest.delete(label);
   if (label in translation_store.getState().state) set_state(label, null);
 }
-
-export const TRANSLATION_TEXTS = {
-  // Beside the toolbar's translate button.
-  unreachable_short: { en: "Can't reach the translator", ru: "Переводчик недоступен" },
-  // At the top of the language list.
-  unreachable: {
-    en: "The translation service can't be reached. The page stays as it was.",
-    ru: "Сервис перевода недоступен. Страница осталась как была.",
-  },
-} as const;
