@@ -46,6 +46,77 @@ void clear_background(WebKitWebView* view) {
     webkit_web_view_set_background_color(view, &clear);
 }
 
+// The engine hands on the error of the library that failed (the resolver, the socket, TLS)
+// under that library's domain; its own domains say what it cut short itself.
+LoadError load_error_of(const GError* error) {
+    if (error->domain == WEBKIT_NETWORK_ERROR)
+        return error->code == WEBKIT_NETWORK_ERROR_CANCELLED ? LoadError::Cancelled
+                                                             : LoadError::Other;
+    // A navigation the program refused, or one that became a download, is no failure; a port
+    // the engine never connects to is.
+    if (error->domain == WEBKIT_POLICY_ERROR)
+        return error->code == WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT ? LoadError::Other
+                                                                             : LoadError::Cancelled;
+    if (error->domain == G_RESOLVER_ERROR)
+        return error->code == G_RESOLVER_ERROR_INTERNAL ? LoadError::Other
+                                                        : LoadError::NameNotResolved;
+    if (error->domain == G_TLS_ERROR)
+        return error->code == G_TLS_ERROR_BAD_CERTIFICATE ? LoadError::Certificate
+                                                          : LoadError::Other;
+    if (error->domain != G_IO_ERROR)
+        return LoadError::Other;
+    switch (error->code) {
+    case G_IO_ERROR_CANCELLED:
+        return LoadError::Cancelled;
+    case G_IO_ERROR_HOST_NOT_FOUND:
+        return LoadError::NameNotResolved;
+    case G_IO_ERROR_CONNECTION_REFUSED:
+        return LoadError::Refused;
+    case G_IO_ERROR_TIMED_OUT:
+        return LoadError::TimedOut;
+    case G_IO_ERROR_NETWORK_UNREACHABLE:
+        return LoadError::NetworkUnreachable;
+    default:
+        return LoadError::Other;
+    }
+}
+
+// The engine's words for a certificate it doesn't trust, for the log and the page's details.
+std::string certificate_problems(GTlsCertificateFlags errors) {
+    static constexpr std::pair<GTlsCertificateFlags, const char*> kProblems[] = {
+        {G_TLS_CERTIFICATE_UNKNOWN_CA, "issuer not trusted"},
+        {G_TLS_CERTIFICATE_BAD_IDENTITY, "made for another host"},
+        {G_TLS_CERTIFICATE_NOT_ACTIVATED, "not valid yet"},
+        {G_TLS_CERTIFICATE_EXPIRED, "expired"},
+        {G_TLS_CERTIFICATE_REVOKED, "revoked"},
+        {G_TLS_CERTIFICATE_INSECURE, "insecure algorithm"},
+        {G_TLS_CERTIFICATE_GENERIC_ERROR, "unusable"},
+    };
+    std::string text = "TLS certificate";
+    const char* separator = ": ";
+    for (auto [flag, words] : kProblems)
+        if (errors & flag) {
+            text += separator;
+            text += words;
+            separator = ", ";
+        }
+    return text;
+}
+
+bool network_available() {
+    return g_network_monitor_get_network_available(g_network_monitor_get_default());
+}
+
+// Only a page that came over https with a certificate the engine trusts.
+bool loaded_securely(WebKitWebView* view) {
+    const char* uri = webkit_web_view_get_uri(view);
+    auto parsed = url::parse(uri ? uri : "");
+    GTlsCertificate* certificate = nullptr;
+    GTlsCertificateFlags errors{};
+    return parsed && parsed->scheme == "https" &&
+           webkit_web_view_get_tls_info(view, &certificate, &errors) && certificate && errors == 0;
+}
+
 } // namespace
 
 TabView::TabView(TabViews& tabs, WebKitWebView* view, std::string label, TabSwitches switches,
@@ -70,6 +141,8 @@ TabView& TabView::attach(TabViews& tabs, WebKitWebView* view, std::string label,
 
 void TabView::connect_signals() {
     g_signal_connect(m_view, "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(m_view, "load-failed", G_CALLBACK(on_load_failed), this);
+    g_signal_connect(m_view, "load-failed-with-tls-errors", G_CALLBACK(on_tls_errors), this);
     g_signal_connect(m_view, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(m_view, "create", G_CALLBACK(on_create), this);
     g_signal_connect(m_view, "notify::uri", G_CALLBACK(on_uri_changed), this);
@@ -95,9 +168,21 @@ void TabView::name(std::string label) {
     const char* uri = webkit_web_view_get_uri(m_view);
     if (!uri || !*uri)
         return;
-    m_tabs.app().emit(
-        "kiv-page-load",
-        page_load_payload(m_label, webkit_web_view_is_loading(m_view), normalised_address(uri)));
+    report_load(webkit_web_view_is_loading(m_view));
+}
+
+void TabView::report_load(bool loading) {
+    const char* uri = webkit_web_view_get_uri(m_view);
+    std::string address = normalised_address(uri ? uri : "");
+    if (loading) {
+        m_tabs.app().emit("kiv-page-load", page_load_payload(m_label, true, address));
+        return;
+    }
+    // The view may stand at the page before the one that failed; the tab stands at the one the
+    // user asked for.
+    if (m_outcome.failure)
+        address = normalised_address(m_failed_address);
+    m_tabs.app().emit("kiv-page-load", page_finish_payload(m_label, address, m_outcome));
 }
 
 void TabView::load(const url::Url& url) {
@@ -145,17 +230,48 @@ void TabView::announce(const std::string& address) {
 void TabView::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     TabView& tab = self_of(data);
     // The navigation asked for has begun: its page answers.
-    if (event == WEBKIT_LOAD_STARTED)
+    if (event == WEBKIT_LOAD_STARTED) {
         tab.m_step = {};
+        tab.m_outcome = {};
+    }
+    if (event == WEBKIT_LOAD_COMMITTED)
+        tab.m_outcome.secure = loaded_securely(view);
     if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_FINISHED)
         return;
     // A tab the interface has not named yet tells it where it stands once it is named.
     if (!tab.named())
         return;
-    const char* uri = webkit_web_view_get_uri(view);
-    tab.m_tabs.app().emit("kiv-page-load",
-                          page_load_payload(tab.m_label, event == WEBKIT_LOAD_STARTED,
-                                            normalised_address(uri ? uri : "")));
+    tab.report_load(event == WEBKIT_LOAD_STARTED);
+}
+
+// The interface tells the user why, in the tab's place; the engine's own page of one bare line
+// is never shown. A load cut short (by another navigation, a download, the program) says nothing.
+gboolean TabView::on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* failing_uri,
+                                 GError* error, gpointer data) {
+    TabView& tab = self_of(data);
+    auto failure = page_failure_of(load_error_of(error), network_available());
+    if (!failure)
+        return FALSE;
+    tab.failed(*failure, failing_uri ? failing_uri : "", error->message);
+    return TRUE;
+}
+
+// Never a way past: the page of a certificate the engine doesn't trust is not loaded.
+gboolean TabView::on_tls_errors(WebKitWebView*, const char* failing_uri, GTlsCertificate*,
+                                GTlsCertificateFlags errors, gpointer data) {
+    self_of(data).failed(PageFailure::Certificate, failing_uri ? failing_uri : "",
+                         certificate_problems(errors));
+    return TRUE;
+}
+
+void TabView::failed(PageFailure failure, std::string address, std::string detail) {
+    write_log_line("[kiv] page failed label=" + m_label +
+                   " reason=" + std::string(page_failure_name(failure)) + " url=" + address + " (" +
+                   detail + ")");
+    m_outcome.secure = false;
+    m_outcome.failure = failure;
+    m_outcome.detail = std::move(detail);
+    m_failed_address = std::move(address);
 }
 
 gboolean TabView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,

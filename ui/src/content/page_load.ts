@@ -2,6 +2,7 @@ import { useEffect } from "react";
 import { listen_for_effect } from "../bridge/ipc";
 import { native_bridge } from "../bridge/native_bridge";
 import { is_page_url, is_web_url } from "../shared/ids";
+import { load_result_store, type PageFailure, type PageFailureReason } from "../tabs/load_result_store";
 import { loading_store } from "../tabs/loading_store";
 import { tab_store } from "../tabs/tab_store";
 import { zoom_store } from "../tabs/zoom_store";
@@ -13,7 +14,13 @@ export interface PageLoadEvent {
   label: string;
   loading: boolean;
   url: string;
+  // At the end of a load: whether the page came over https with a certificate the engine trusts,
+  // and why it didn't load.
+  secure?: boolean;
+  failure?: PageFailure;
 }
+
+const REASONS: readonly string[] = ["offline", "name-not-found", "refused", "timed-out", "certificate", "failed"];
 
 export const AUTO_TRANSLATE_DELAY_MS = 400;
 
@@ -28,9 +35,16 @@ export function is_google_address(url: string): boolean {
 
 function as_event(payload: unknown): PageLoadEvent | null {
   if (typeof payload !== "object" || payload === null) return null;
-  const { label, loading, url } = payload as Record<string, unknown>;
+  const { label, loading, url, secure, failure, detail } = payload as Record<string, unknown>;
   if (typeof label !== "string" || typeof loading !== "boolean" || typeof url !== "string") return null;
-  return { label, loading, url };
+  const e: PageLoadEvent = { label, loading, url, secure: secure === true };
+  if (typeof failure === "string")
+    e.failure = {
+      url,
+      reason: (REASONS.includes(failure) ? failure : "failed") as PageFailureReason,
+      detail: typeof detail === "string" ? detail : "",
+    };
+  return e;
 }
 
 // The tab follows where its page is, whether a load or the page's own history said so.
@@ -49,6 +63,9 @@ export function handle_page_load(e: PageLoadEvent) {
     forget_translation(e.label);
     return;
   }
+  load_result_store.getState().finish(e.label, { url: e.url, secure: e.secure ?? false, failure: e.failure });
+  // A page that didn't load has nothing to zoom, lay out or translate.
+  if (e.failure) return;
 
   const factor = zoom_store.getState().zoom[e.label];
   if (factor !== undefined && factor !== 1) native_bridge.setZoom(e.label, factor).catch(() => {});
