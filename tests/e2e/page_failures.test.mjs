@@ -121,25 +121,20 @@ async function goTo(kiv, win, url) {
   await xdotool("key", "Return");
 }
 
-// The notice's title, as drawn: ink of the theme's text colour on the page area's background.
+// The notice's title, as drawn: ink that stands far out of the ground beside it, in whatever theme.
 async function titleDrawn(kiv, file) {
   const r = await rectNow(kiv, "[data-kiv-fail-title]");
-  const [ink, ground] = await kiv.eval(`const s = (e, p) => getComputedStyle(e)[p];
-    return [s(document.querySelector("[data-kiv-fail-title]"), "color"),
-      s(document.querySelector("[data-kiv-webview-host]"), "backgroundColor")];`);
-  const luminance = (css) => {
-    const [r, g, b] = css.match(/\d+(\.\d+)?/g).map(Number);
-    return (0.2126 * r + 0.7152 * g + 0.0722 * b) / 255;
-  };
-  const darkInk = luminance(ink) < luminance(ground);
   await waitFor(
     async () => {
       const shot = await screenshot(kiv.proc.pid, file);
-      const crop = `${Math.round(r.width)}x${Math.round(r.height)}+${Math.round(r.x)}+${Math.round(r.y)}`;
-      const { stdout } = await execFileAsync("convert", [shot, "-crop", crop, "+repage", "-colorspace", "gray", "-format", "%[fx:minima] %[fx:maxima]", "info:"]);
-      const [min, max] = stdout.trim().split(" ").map(Number);
-      // Strokes of the ink stand out of the ground by far.
-      return max - min > 0.4 && (darkInk ? min < 0.3 : max > 0.7);
+      const gray = async (...args) =>
+        (await execFileAsync("convert", [shot, ...args, "+repage", "-colorspace", "gray", "-format", "%[fx:minima] %[fx:maxima]", "info:"])).stdout
+          .trim()
+          .split(" ")
+          .map(Number);
+      const [ground] = await gray("-crop", `1x1+${Math.round(r.x) - 40}+${Math.round(r.y + r.height / 2)}`);
+      const [min, max] = await gray("-crop", `${Math.round(r.width)}x${Math.round(r.height)}+${Math.round(r.x)}+${Math.round(r.y)}`);
+      return Math.max(ground - min, max - ground) > 0.45;
     },
     { what: "the notice's title drawn legibly", timeout: INPUT_WAIT },
   );
@@ -148,13 +143,13 @@ async function titleDrawn(kiv, file) {
 const stored = (key, state) => `localStorage.setItem(${JSON.stringify(key)}, ${JSON.stringify(JSON.stringify({ state, version: 0 }))});`;
 
 // The program on one stored tab at url, its window active for real input.
-async function start(t, url, { ru = false, light = false, env = {} } = {}) {
+async function start(t, url, { ru = false, theme, env = {} } = {}) {
   const session = await makeSession();
   t.after(() => session.close());
   const prelude = [
     statePrelude([{ ...TAB, url }], TAB.id),
     ru ? stored("kiv-locale", { locale: "ru", autoTranslate: false, translateTo: "en" }) : "",
-    light ? stored("kiv-theme", { theme: "light" }) : "",
+    theme ? stored("kiv-theme", { theme }) : "",
   ].join("\n");
   const kiv = await startKiv(session, { env: { ...env, KIV_TEST_UI_PRELUDE: prelude } });
   t.after(() => kiv.stop());
@@ -228,6 +223,11 @@ test("refused, untrusted, timed out and unresolvable pages tell why; Try again b
   });
   await goTo(kiv, win, `http://127.0.0.1:${hanging.address().port}/never`);
   await asked;
+  // The page took the keyboard when the load began, as it does after Enter in the field.
+  await waitFor(async () => (await kiv.webviews()).find((v) => v.label === TAB.id)?.focus, {
+    what: "the loading page focused",
+    timeout: INPUT_WAIT,
+  });
   const nextUrl = `http://127.0.0.1:${silent.port}/next`;
   await goTo(kiv, win, nextUrl);
   await pageUp(kiv, nextUrl);
@@ -248,20 +248,16 @@ test("refused, untrusted, timed out and unresolvable pages tell why; Try again b
   await retryFocused(kiv);
 });
 
-test("a name that doesn't resolve on a network, in Russian and the light theme", async (t) => {
-  const url = "http://no-such-host.invalid/a";
-  // The system's network counts as present; the resolver still has no server to ask.
-  const { kiv, session } = await start(t, url, {
-    ru: true,
-    light: true,
-    env: { GIO_USE_NETWORK_MONITOR: "base" },
+for (const { theme, ru, title, retry } of [
+  { theme: "light", ru: true, title: "Адрес сайта не найден", retry: "Попробовать снова" },
+  { theme: "glass", ru: false, title: "This site's address can't be found", retry: "Try again" },
+]) {
+  test(`a name that doesn't resolve on a network, in the ${theme} theme${ru ? ", in Russian" : ""}`, async (t) => {
+    // The system's network counts as present; the resolver still has no server to ask.
+    const { kiv, session } = await start(t, "http://no-such-host.invalid/a", { ru, theme, env: { GIO_USE_NETWORK_MONITOR: "base" } });
+    await waitFor(() => kiv.eval(`return document.documentElement.dataset.theme === ${JSON.stringify(theme)}`), { what: `the ${theme} theme` });
+    assert.deepEqual(await failsWith(kiv, "name-not-found"), { reason: "name-not-found", title, host: "no-such-host.invalid" });
+    await titleDrawn(kiv, path.join(session.root, `${theme}.png`));
+    assert.equal(await kiv.eval(`return document.querySelector("[data-kiv-fail-retry]").textContent`), retry);
   });
-  await waitFor(() => kiv.eval(`return document.documentElement.dataset.theme === "light"`), { what: "the light theme" });
-  assert.deepEqual(await failsWith(kiv, "name-not-found"), {
-    reason: "name-not-found",
-    title: "Адрес сайта не найден",
-    host: "no-such-host.invalid",
-  });
-  await titleDrawn(kiv, path.join(session.root, "not-found.png"));
-  assert.equal(await kiv.eval(`return document.querySelector("[data-kiv-fail-retry]").textContent`), "Попробовать снова");
-});
+}
