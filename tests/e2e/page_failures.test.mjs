@@ -12,6 +12,7 @@ import net from "node:net";
 import path from "node:path";
 import { execFileAsync, makeSession, screenshot, startKiv, waitFor } from "./lib/kiv.mjs";
 import { loopbackServer, testCertificate } from "./lib/loopback_https.mjs";
+import { mountNamespace } from "./lib/mounts.mjs";
 import { statePrelude, storedTab } from "./lib/state.mjs";
 import { INPUT_WAIT, activeMainWindow, clickStill, pageShown, rectNow, xdotool } from "./lib/input.mjs";
 
@@ -143,7 +144,7 @@ async function titleDrawn(kiv, file) {
 const stored = (key, state) => `localStorage.setItem(${JSON.stringify(key)}, ${JSON.stringify(JSON.stringify({ state, version: 0 }))});`;
 
 // The program on one stored tab at url, its window active for real input.
-async function start(t, url, { ru = false, theme, env = {} } = {}) {
+async function start(t, url, { ru = false, theme, env = {}, ...how } = {}) {
   const session = await makeSession();
   t.after(() => session.close());
   const prelude = [
@@ -151,7 +152,7 @@ async function start(t, url, { ru = false, theme, env = {} } = {}) {
     ru ? stored("kiv-locale", { locale: "ru", autoTranslate: false, translateTo: "en" }) : "",
     theme ? stored("kiv-theme", { theme }) : "",
   ].join("\n");
-  const kiv = await startKiv(session, { env: { ...env, KIV_TEST_UI_PRELUDE: prelude } });
+  const kiv = await startKiv(session, { ...how, env: { ...env, KIV_TEST_UI_PRELUDE: prelude } });
   t.after(() => kiv.stop());
   return { kiv, session, win: await activeMainWindow(kiv.proc.pid) };
 }
@@ -261,3 +262,29 @@ for (const { theme, ru, title, retry } of [
     assert.equal(await kiv.eval(`return document.querySelector("[data-kiv-fail-retry]").textContent`), retry);
   });
 }
+
+test("the padlock stands for a page that came over https with a certificate the system trusts", async (t) => {
+  const certificate = await testCertificate(t);
+  const tls = await loopbackServer(t, certificate, (req, res) => {
+    res.setHeader("content-type", "text/html; charset=utf-8");
+    res.end(PAGE);
+  });
+  // The system's trusted authorities, as the program started in this mount namespace sees them:
+  // the test's own certificate alone.
+  const ns = await mountNamespace(t);
+  await ns.sh(`mount --bind ${certificate.cert} /etc/ssl/certs/ca-certificates.crt`);
+  const url = `${tls.base}/secure`;
+  const { kiv, win } = await start(t, url, ns.start());
+  await pageUp(kiv, url);
+  await waitFor(async () => (await security(kiv)) === "lock", { what: "the padlock", timeout: INPUT_WAIT });
+  // The same server by its name, for which the certificate was not made: no page and no padlock.
+  await goTo(kiv, win, `https://localhost:${tls.port}/secure`);
+  assert.deepEqual(await failsWith(kiv, "certificate"), {
+    reason: "certificate",
+    title: "This site's certificate isn't trusted for this host",
+    host: `localhost:${tls.port}`,
+  });
+  assert.equal(await security(kiv), "none");
+  assert.deepEqual(tls.seen, [`127.0.0.1:${tls.port} /secure`]);
+  assert.match(kiv.stderrLines().find((l) => l.startsWith("[kiv] page failed")), /reason=certificate .*made for another host/);
+});
