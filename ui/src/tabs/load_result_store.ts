@@ -1,4 +1,5 @@
 import { createStore } from "zustand/vanilla";
+import { without } from "../shared/records";
 
 // Why a page didn't load, as the native side names it.
 export type PageFailureReason = "offline" | "name-not-found" | "refused" | "timed-out" | "certificate" | "failed";
@@ -19,13 +20,6 @@ export interface LoadResultState {
   secure: Record<string, string>;
   finish(tabId: string, result: { url: string; secure: boolean; failure?: PageFailure }): void;
 }
-
-const without = <T>(map: Record<string, T>, key: string) => {
-  if (!Object.hasOwn(map, key)) return map;
-  const rest = { ...map };
-  delete rest[key];
-  return rest;
-};
 
 export function origin_of(url: string): string {
   try {
