@@ -76,8 +76,8 @@ json page_load_payload(std::string_view label, bool loading, std::string_view ur
     return {{"label", valid_utf8(label)}, {"loading", loading}, {"url", valid_utf8(url)}};
 }
 
-json page_finish_payload(std::string_view label, std::string_view url, const LoadOutcome& outcome) {
-    json payload = page_load_payload(label, false, url);
+json page_result_payload(std::string_view label, std::string_view url, const LoadOutcome& outcome) {
+    json payload{{"label", valid_utf8(label)}, {"url", valid_utf8(url)}};
     payload["secure"] = outcome.secure && !outcome.failure;
     if (outcome.failure) {
         payload["failure"] = page_failure_name(*outcome.failure);

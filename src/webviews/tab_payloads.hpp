@@ -25,9 +25,10 @@ struct LoadOutcome {
     std::optional<PageFailure> failure;
     std::string detail;
 };
-// kiv-page-load at a load's end: label, loading (false), secure, url; of a failed load also
-// detail and failure (page_failure_name), url then being the address that failed.
-nlohmann::json page_finish_payload(std::string_view label, std::string_view url,
+// kiv-page-result, how a load ended, sent just before its kiv-page-load: label, secure, url; of
+// a failed load also detail and failure (page_failure_name), url then being the address that
+// failed.
+nlohmann::json page_result_payload(std::string_view label, std::string_view url,
                                    const LoadOutcome& outcome);
 // kiv-cmd: cmd, label
 nlohmann::json cmd_payload(std::string_view cmd, std::string_view label);

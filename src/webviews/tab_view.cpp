@@ -182,7 +182,8 @@ void TabView::report_load(bool loading) {
     // user asked for.
     if (m_outcome.failure)
         address = normalised_address(m_failed_address);
-    m_tabs.app().emit("kiv-page-load", page_finish_payload(m_label, address, m_outcome));
+    m_tabs.app().emit("kiv-page-result", page_result_payload(m_label, address, m_outcome));
+    m_tabs.app().emit("kiv-page-load", page_load_payload(m_label, false, address));
 }
 
 void TabView::load(const url::Url& url) {

@@ -34,8 +34,9 @@ struct TabSwitches {
 //
 // A view without a label (made before the interface named its tab) reports nothing and opens
 // no windows until it is named. Once named it reports to the interface:
-// - each page load's start and end (kiv-page-load), the end with whether the page came securely
-//   or why it didn't load (the engine's error page is never shown), and an address change within
+// - each page load's start and end (kiv-page-load), the end told first how it went: whether the
+//   page came securely, or why it didn't load (kiv-page-result; the engine's own error page is
+//   never shown), and an address change within
 //   the document (pushState, replaceState, a fragment: kiv-page-address), which no load reports;
 // - the browser's shortcut keys, taken before the page sees them (kiv-cmd);
 // - a web process that ends under the page (kiv-page-crash);

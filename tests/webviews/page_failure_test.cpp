@@ -37,19 +37,19 @@ TEST(PageFailure, ACancelledLoadIsNone) {
     EXPECT_FALSE(page_failure_of(LoadError::Cancelled, false));
 }
 
-TEST(PageFailure, FinishPayloads) {
-    EXPECT_EQ(page_finish_payload("t1", "https://a.test/", {.secure = true}).dump(),
-              R"({"label":"t1","loading":false,"secure":true,"url":"https://a.test/"})");
-    EXPECT_EQ(page_finish_payload("t1", "http://a.test/", {}).dump(),
-              R"({"label":"t1","loading":false,"secure":false,"url":"http://a.test/"})");
+TEST(PageFailure, ResultPayloads) {
+    EXPECT_EQ(page_result_payload("t1", "https://a.test/", {.secure = true}).dump(),
+              R"({"label":"t1","secure":true,"url":"https://a.test/"})");
+    EXPECT_EQ(page_result_payload("t1", "http://a.test/", {}).dump(),
+              R"({"label":"t1","secure":false,"url":"http://a.test/"})");
     // A failed page is never secure, whatever its address.
     LoadOutcome refused{.secure = true,
                         .failure = PageFailure::Refused,
                         .detail = "Could not connect: Connection refused \xff"};
-    EXPECT_EQ(page_finish_payload("t1", "https://a.test/", refused).dump(),
+    EXPECT_EQ(page_result_payload("t1", "https://a.test/", refused).dump(),
               "{\"detail\":\"Could not connect: Connection refused "
               "\xef\xbf\xbd\",\"failure\":\"refused\","
-              "\"label\":\"t1\",\"loading\":false,\"secure\":false,\"url\":\"https://a.test/\"}");
+              "\"label\":\"t1\",\"secure\":false,\"url\":\"https://a.test/\"}");
 }
 
 } // namespace

@@ -588,7 +588,8 @@ describe("a page that didn't load", () => {
   const failed = (reason: string, url = "https://site1.test/") =>
     act(() => {
       fake.fire("kiv-page-load", { label: "t1", loading: true, url });
-      fake.fire("kiv-page-load", { label: "t1", loading: false, url, secure: false, failure: reason, detail: "Engine words" });
+      fake.fire("kiv-page-result", { label: "t1", url, secure: false, failure: reason, detail: "Engine words" });
+      fake.fire("kiv-page-load", { label: "t1", loading: false, url });
     });
   const notice = () => document.querySelector("[data-kiv-fail-notice]");
 
@@ -623,6 +624,8 @@ describe("a page that didn't load", () => {
     await settle();
     failed("refused");
     await settle();
+    // Nothing loaded: nothing to lay out again.
+    expect(sent("webview_eval")).toEqual([]);
     expect(document.activeElement).toBe(screen.getByRole("button", { name: "Try again" }));
     fireEvent.click(screen.getByRole("button", { name: "Try again" }));
     await settle();
@@ -636,11 +639,15 @@ describe("a page that didn't load", () => {
     expect(notice()).toBeTruthy();
     expect(bounds("t1").at(-1)).toEqual(PARKED);
 
-    act(() => fake.fire("kiv-page-load", { label: "t1", loading: false, url: "https://site1.test/", secure: true }));
+    act(() => {
+      fake.fire("kiv-page-result", { label: "t1", url: "https://site1.test/", secure: true });
+      fake.fire("kiv-page-load", { label: "t1", loading: false, url: "https://site1.test/" });
+    });
     await settle();
     expect(notice()).toBeNull();
     expect(bounds("t1").at(-1)).toEqual(AREA);
     expect(load_result_store.getState().secure).toEqual({ t1: "https://site1.test" });
+    expect(sent("webview_eval").map((c) => c[2])).toEqual([{ js: RELAYOUT_SCRIPT }]);
   });
 
   test("another address typed leaves the notice behind", async () => {
