@@ -31,6 +31,7 @@ constexpr guint kCloseAnswerMs = 800;
 // that it gives up on this soon after a navigation was asked has kept that navigation from
 // starting.
 constexpr gint64 kStepAnswerUs = 10 * G_USEC_PER_SEC;
+constexpr const char* kStandIn = "<!doctype html><meta charset=\"utf-8\"><title></title>";
 
 TabView& self_of(gpointer data) {
     return *static_cast<TabView*>(data);
@@ -231,10 +232,22 @@ void TabView::announce(const std::string& address) {
 void TabView::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     TabView& tab = self_of(data);
     // The navigation asked for has begun: its page answers.
-    if (event == WEBKIT_LOAD_STARTED) {
+    if (event == WEBKIT_LOAD_STARTED)
         tab.m_step = {};
-        tab.m_outcome = {};
+    // The stand-in for a page that failed is no load of the user's: its tab heard of the failure
+    // when the failed load ended, before the stand-in's load began.
+    if (event == WEBKIT_LOAD_STARTED && !tab.m_stand_in.empty()) {
+        const char* uri = webkit_web_view_get_uri(view);
+        tab.m_stand_in_loading = uri && tab.m_stand_in == uri;
+        tab.m_stand_in.clear();
     }
+    if (tab.m_stand_in_loading) {
+        if (event == WEBKIT_LOAD_FINISHED)
+            tab.m_stand_in_loading = false;
+        return;
+    }
+    if (event == WEBKIT_LOAD_STARTED)
+        tab.m_outcome = {};
     if (event == WEBKIT_LOAD_COMMITTED)
         tab.m_outcome.secure = loaded_securely(view);
     if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_FINISHED)
@@ -272,7 +285,12 @@ void TabView::failed(PageFailure failure, std::string address, std::string detai
     m_outcome.secure = false;
     m_outcome.failure = failure;
     m_outcome.detail = std::move(detail);
-    m_failed_address = std::move(address);
+    m_failed_address = address;
+    // An empty document stands at the failed address, so that the view is where its tab is: in
+    // its history (Back returns to the page before), in its address, and for a reload. Nothing of
+    // the engine's error page, nor of the page before, shows through if the view is seen.
+    m_stand_in = address;
+    webkit_web_view_load_alternate_html(m_view, kStandIn, address.c_str(), nullptr);
 }
 
 gboolean TabView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,

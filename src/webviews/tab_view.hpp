@@ -129,6 +129,10 @@ class TabView {
     // How the current (or last) load went, and the address that failed.
     LoadOutcome m_outcome;
     std::string m_failed_address;
+    // The address whose failure an empty document is asked for, until its load begins; then
+    // that load is under way.
+    std::string m_stand_in;
+    bool m_stand_in_loading = false;
     // The interface has been told of this window (kiv-new-window).
     bool m_announced = false;
     // Its tab is gone; the view only finishes closing its page.

@@ -247,6 +247,14 @@ test("refused, untrusted, timed out and unresolvable pages tell why; Try again b
     host: "no-such-host.invalid",
   });
   await retryFocused(kiv);
+
+  // The failed page has its place in the tab's history: Back returns to the page before it, and
+  // Forward tries it again.
+  await clickStill(kiv, win, 'button[aria-label="Back"]');
+  await pageUp(kiv, nextUrl);
+  await clickStill(kiv, win, 'button[aria-label="Forward"]');
+  assert.equal((await failsWith(kiv, "offline")).host, "no-such-host.invalid");
+  assert.equal((await kiv.webviews()).find((v) => v.label === TAB.id).uri, "http://no-such-host.invalid/");
 });
 
 for (const { theme, ru, title, retry } of [
