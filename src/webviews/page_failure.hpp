@@ -22,7 +22,7 @@ enum class LoadError {
 // Why a page didn't load, as its tab tells the user.
 enum class PageFailure { Offline, NameNotFound, Refused, TimedOut, Certificate, Other };
 
-// Its name in the kiv-page-load finish payload: "offline", "name-not-found", "refused",
+// Its name in the kiv-page-result payload: "offline", "name-not-found", "refused",
 // "timed-out", "certificate", "failed".
 std::string_view page_failure_name(PageFailure failure);
 

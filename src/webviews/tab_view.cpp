@@ -169,7 +169,8 @@ void TabView::name(std::string label) {
     const char* uri = webkit_web_view_get_uri(m_view);
     if (!uri || !*uri)
         return;
-    report_load(webkit_web_view_is_loading(m_view));
+    // A page that failed has ended its load, whatever its stand-in is doing.
+    report_load(webkit_web_view_is_loading(m_view) && !m_outcome.failure);
 }
 
 void TabView::report_load(bool loading) {

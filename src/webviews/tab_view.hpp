@@ -36,8 +36,8 @@ struct TabSwitches {
 // no windows until it is named. Once named it reports to the interface:
 // - each page load's start and end (kiv-page-load), the end told first how it went: whether the
 //   page came securely, or why it didn't load (kiv-page-result; the engine's own error page is
-//   never shown), and an address change within
-//   the document (pushState, replaceState, a fragment: kiv-page-address), which no load reports;
+//   never shown), and an address change within the document (pushState, replaceState, a
+//   fragment: kiv-page-address), which no load reports;
 // - the browser's shortcut keys, taken before the page sees them (kiv-cmd);
 // - a web process that ends under the page (kiv-page-crash);
 // - a new-window request (target=_blank, a named target, window.open) made from a click, as
