@@ -10,7 +10,7 @@ import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import http from "node:http";
 import net from "node:net";
 import path from "node:path";
-import { execFileAsync, makeSession, screenshot, startKiv, waitFor } from "./lib/kiv.mjs";
+import { NotYet, execFileAsync, makeSession, screenshot, startKiv, waitFor } from "./lib/kiv.mjs";
 import { loopbackServer, testCertificate } from "./lib/loopback_https.mjs";
 import { mountNamespace } from "./lib/mounts.mjs";
 import { statePrelude, storedTab } from "./lib/state.mjs";
@@ -225,10 +225,14 @@ test("refused, untrusted, timed out and unresolvable pages tell why; Try again b
   await goTo(kiv, win, `http://127.0.0.1:${hanging.address().port}/never`);
   await asked;
   // The page took the keyboard when the load began, as it does after Enter in the field.
-  await waitFor(async () => (await kiv.webviews()).find((v) => v.label === TAB.id)?.focus, {
-    what: "the loading page focused",
-    timeout: INPUT_WAIT,
-  });
+  await waitFor(
+    async () => {
+      const v = (await kiv.webviews()).find((x) => x.label === TAB.id);
+      if (v?.focus) return true;
+      throw new NotYet(`the page's view is ${JSON.stringify(v)}`);
+    },
+    { what: "the loading page focused", timeout: INPUT_WAIT },
+  );
   const nextUrl = `http://127.0.0.1:${silent.port}/next`;
   await goTo(kiv, win, nextUrl);
   await pageUp(kiv, nextUrl);
