@@ -20,7 +20,7 @@ export function usePageCrashEvents() {
 }
 
 // A dead page has no view to reload: its web view is made anew at the tab's address instead. A page
-// that didn't load is asked for again: its view may still stand at the page before it.
+// that didn't load is asked for again: its view holds only an empty stand-in for it.
 export function reload_page(label: string, fromNetwork = false): Promise<unknown> {
   const tab = tab_store.getState().tabs.find((t) => t.id === label);
   if (tab && is_crashed(crash_store.getState().crashed, tab)) {

@@ -36,7 +36,7 @@ export function WebviewHost() {
   const crashed = useStore(crash_store, (s) => s.crashed);
   // A page that doesn't answer steps aside for its notice, as it does for the interface's overlays.
   const hung = useStore(hang_store, (s) => hang_notice_shown(s, activeId));
-  // So does a page that didn't load: what its view shows is the page before, or nothing.
+  // So does a page that didn't load: its view holds only an empty stand-in.
   const failed = useStore(load_result_store, (s) => !!failure_of(s.failed, tabs.find((t) => t.id === activeId)));
   const glass = useStore(theme_store, (s) => s.glassSites);
   const { adblock, proxy } = usePageSwitches();
