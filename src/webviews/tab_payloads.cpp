@@ -76,6 +76,16 @@ json page_load_payload(std::string_view label, bool loading, std::string_view ur
     return {{"label", valid_utf8(label)}, {"loading", loading}, {"url", valid_utf8(url)}};
 }
 
+json page_result_payload(std::string_view label, std::string_view url, const LoadOutcome& outcome) {
+    json payload{{"label", valid_utf8(label)}, {"url", valid_utf8(url)}};
+    payload["secure"] = outcome.secure && !outcome.failure;
+    if (outcome.failure) {
+        payload["failure"] = page_failure_name(*outcome.failure);
+        payload["detail"] = valid_utf8(outcome.detail);
+    }
+    return payload;
+}
+
 json page_address_payload(std::string_view label, std::string_view url) {
     return {{"label", valid_utf8(label)}, {"url", valid_utf8(url)}};
 }

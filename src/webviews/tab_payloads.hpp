@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "webviews/page_failure.hpp"
+
 namespace kiv::webviews {
 
 // Event payloads of tab web views. nlohmann's objects are sorted maps, so the keys go out
@@ -15,6 +17,19 @@ namespace kiv::webviews {
 
 // kiv-page-load: label, loading, url
 nlohmann::json page_load_payload(std::string_view label, bool loading, std::string_view url);
+
+// How a page load ended: whether its page came over https with a certificate the engine trusts,
+// and why it didn't load, with the engine's own words for it.
+struct LoadOutcome {
+    bool secure = false;
+    std::optional<PageFailure> failure;
+    std::string detail;
+};
+// kiv-page-result, how a load ended, sent just before its kiv-page-load: label, secure, url; of
+// a failed load also detail and failure (page_failure_name), url then being the address that
+// failed.
+nlohmann::json page_result_payload(std::string_view label, std::string_view url,
+                                   const LoadOutcome& outcome);
 // kiv-cmd: cmd, label
 nlohmann::json cmd_payload(std::string_view cmd, std::string_view label);
 // kiv-page-address, an address change within the document (history, fragment): label, url

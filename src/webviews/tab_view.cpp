@@ -31,6 +31,7 @@ constexpr guint kCloseAnswerMs = 800;
 // that it gives up on this soon after a navigation was asked has kept that navigation from
 // starting.
 constexpr gint64 kStepAnswerUs = 10 * G_USEC_PER_SEC;
+constexpr const char* kStandIn = "<!doctype html><meta charset=\"utf-8\"><title></title>";
 
 TabView& self_of(gpointer data) {
     return *static_cast<TabView*>(data);
@@ -44,6 +45,77 @@ bool is_web_address(std::string_view address) {
 void clear_background(WebKitWebView* view) {
     GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(view, &clear);
+}
+
+// The engine hands on the error of the library that failed (the resolver, the socket, TLS)
+// under that library's domain; its own domains say what it cut short itself.
+LoadError load_error_of(const GError* error) {
+    if (error->domain == WEBKIT_NETWORK_ERROR)
+        return error->code == WEBKIT_NETWORK_ERROR_CANCELLED ? LoadError::Cancelled
+                                                             : LoadError::Other;
+    // A navigation the program refused, or one that became a download, is no failure; a port
+    // the engine never connects to is.
+    if (error->domain == WEBKIT_POLICY_ERROR)
+        return error->code == WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT ? LoadError::Other
+                                                                             : LoadError::Cancelled;
+    if (error->domain == G_RESOLVER_ERROR)
+        return error->code == G_RESOLVER_ERROR_INTERNAL ? LoadError::Other
+                                                        : LoadError::NameNotResolved;
+    if (error->domain == G_TLS_ERROR)
+        return error->code == G_TLS_ERROR_BAD_CERTIFICATE ? LoadError::Certificate
+                                                          : LoadError::Other;
+    if (error->domain != G_IO_ERROR)
+        return LoadError::Other;
+    switch (error->code) {
+    case G_IO_ERROR_CANCELLED:
+        return LoadError::Cancelled;
+    case G_IO_ERROR_HOST_NOT_FOUND:
+        return LoadError::NameNotResolved;
+    case G_IO_ERROR_CONNECTION_REFUSED:
+        return LoadError::Refused;
+    case G_IO_ERROR_TIMED_OUT:
+        return LoadError::TimedOut;
+    case G_IO_ERROR_NETWORK_UNREACHABLE:
+        return LoadError::NetworkUnreachable;
+    default:
+        return LoadError::Other;
+    }
+}
+
+// The engine's words for a certificate it doesn't trust, for the log and the page's details.
+std::string certificate_problems(GTlsCertificateFlags errors) {
+    static constexpr std::pair<GTlsCertificateFlags, const char*> kProblems[] = {
+        {G_TLS_CERTIFICATE_UNKNOWN_CA, "issuer not trusted"},
+        {G_TLS_CERTIFICATE_BAD_IDENTITY, "made for another host"},
+        {G_TLS_CERTIFICATE_NOT_ACTIVATED, "not valid yet"},
+        {G_TLS_CERTIFICATE_EXPIRED, "expired"},
+        {G_TLS_CERTIFICATE_REVOKED, "revoked"},
+        {G_TLS_CERTIFICATE_INSECURE, "insecure algorithm"},
+        {G_TLS_CERTIFICATE_GENERIC_ERROR, "unusable"},
+    };
+    std::string text = "TLS certificate";
+    const char* separator = ": ";
+    for (auto [flag, words] : kProblems)
+        if (errors & flag) {
+            text += separator;
+            text += words;
+            separator = ", ";
+        }
+    return text;
+}
+
+bool network_available() {
+    return g_network_monitor_get_network_available(g_network_monitor_get_default());
+}
+
+// Only a page that came over https with a certificate the engine trusts.
+bool loaded_securely(WebKitWebView* view) {
+    const char* uri = webkit_web_view_get_uri(view);
+    auto parsed = url::parse(uri ? uri : "");
+    GTlsCertificate* certificate = nullptr;
+    GTlsCertificateFlags errors{};
+    return parsed && parsed->scheme == "https" &&
+           webkit_web_view_get_tls_info(view, &certificate, &errors) && certificate && errors == 0;
 }
 
 } // namespace
@@ -70,6 +142,8 @@ TabView& TabView::attach(TabViews& tabs, WebKitWebView* view, std::string label,
 
 void TabView::connect_signals() {
     g_signal_connect(m_view, "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(m_view, "load-failed", G_CALLBACK(on_load_failed), this);
+    g_signal_connect(m_view, "load-failed-with-tls-errors", G_CALLBACK(on_tls_errors), this);
     g_signal_connect(m_view, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(m_view, "create", G_CALLBACK(on_create), this);
     g_signal_connect(m_view, "notify::uri", G_CALLBACK(on_uri_changed), this);
@@ -95,9 +169,23 @@ void TabView::name(std::string label) {
     const char* uri = webkit_web_view_get_uri(m_view);
     if (!uri || !*uri)
         return;
-    m_tabs.app().emit(
-        "kiv-page-load",
-        page_load_payload(m_label, webkit_web_view_is_loading(m_view), normalised_address(uri)));
+    // A page that failed has ended its load, whatever its stand-in is doing.
+    report_load(webkit_web_view_is_loading(m_view) && !m_outcome.failure);
+}
+
+void TabView::report_load(bool loading) {
+    const char* uri = webkit_web_view_get_uri(m_view);
+    std::string address = normalised_address(uri ? uri : "");
+    if (loading) {
+        m_tabs.app().emit("kiv-page-load", page_load_payload(m_label, true, address));
+        return;
+    }
+    // The view may stand at the page before the one that failed; the tab stands at the one the
+    // user asked for.
+    if (m_outcome.failure)
+        address = normalised_address(m_failed_address);
+    m_tabs.app().emit("kiv-page-result", page_result_payload(m_label, address, m_outcome));
+    m_tabs.app().emit("kiv-page-load", page_load_payload(m_label, false, address));
 }
 
 void TabView::load(const url::Url& url) {
@@ -147,15 +235,63 @@ void TabView::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoint
     // The navigation asked for has begun: its page answers.
     if (event == WEBKIT_LOAD_STARTED)
         tab.m_step = {};
+    // The stand-in for a page that failed is no load of the user's: its tab heard of the failure
+    // when the failed load ended, before the stand-in's load began.
+    if (event == WEBKIT_LOAD_STARTED && !tab.m_stand_in.empty()) {
+        const char* uri = webkit_web_view_get_uri(view);
+        tab.m_stand_in_loading = uri && tab.m_stand_in == uri;
+        tab.m_stand_in.clear();
+    }
+    if (tab.m_stand_in_loading) {
+        if (event == WEBKIT_LOAD_FINISHED)
+            tab.m_stand_in_loading = false;
+        return;
+    }
+    if (event == WEBKIT_LOAD_STARTED)
+        tab.m_outcome = {};
+    if (event == WEBKIT_LOAD_COMMITTED)
+        tab.m_outcome.secure = loaded_securely(view);
     if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_FINISHED)
         return;
     // A tab the interface has not named yet tells it where it stands once it is named.
     if (!tab.named())
         return;
-    const char* uri = webkit_web_view_get_uri(view);
-    tab.m_tabs.app().emit("kiv-page-load",
-                          page_load_payload(tab.m_label, event == WEBKIT_LOAD_STARTED,
-                                            normalised_address(uri ? uri : "")));
+    tab.report_load(event == WEBKIT_LOAD_STARTED);
+}
+
+// The interface tells the user why, in the tab's place; the engine's own page of one bare line
+// is never shown. A load cut short (by another navigation, a download, the program) says nothing.
+gboolean TabView::on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* failing_uri,
+                                 GError* error, gpointer data) {
+    TabView& tab = self_of(data);
+    auto failure = page_failure_of(load_error_of(error), network_available());
+    if (!failure)
+        return FALSE;
+    tab.failed(*failure, failing_uri ? failing_uri : "", error->message);
+    return TRUE;
+}
+
+// Never a way past: the page of a certificate the engine doesn't trust is not loaded.
+gboolean TabView::on_tls_errors(WebKitWebView*, const char* failing_uri, GTlsCertificate*,
+                                GTlsCertificateFlags errors, gpointer data) {
+    self_of(data).failed(PageFailure::Certificate, failing_uri ? failing_uri : "",
+                         certificate_problems(errors));
+    return TRUE;
+}
+
+void TabView::failed(PageFailure failure, std::string address, std::string detail) {
+    write_log_line("[kiv] page failed label=" + m_label +
+                   " reason=" + std::string(page_failure_name(failure)) + " url=" + address + " (" +
+                   detail + ")");
+    m_outcome.secure = false;
+    m_outcome.failure = failure;
+    m_outcome.detail = std::move(detail);
+    m_failed_address = address;
+    // An empty document stands at the failed address, so that the view is where its tab is: in
+    // its history (Back returns to the page before), in its address, and for a reload. Nothing of
+    // the engine's error page, nor of the page before, shows through if the view is seen.
+    m_stand_in = address;
+    webkit_web_view_load_alternate_html(m_view, kStandIn, address.c_str(), nullptr);
 }
 
 gboolean TabView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,

@@ -10,7 +10,9 @@
 
 #include "shell/gref.hpp"
 #include "url/url.hpp"
+#include "webviews/page_failure.hpp"
 #include "webviews/site_permissions.hpp"
+#include "webviews/tab_payloads.hpp"
 
 namespace kiv::webviews {
 
@@ -32,8 +34,10 @@ struct TabSwitches {
 //
 // A view without a label (made before the interface named its tab) reports nothing and opens
 // no windows until it is named. Once named it reports to the interface:
-// - each page load's start and end (kiv-page-load) and an address change within the document
-//   (pushState, replaceState, a fragment: kiv-page-address), which no load reports;
+// - each page load's start and end (kiv-page-load), the end told first how it went: whether the
+//   page came securely, or why it didn't load (kiv-page-result; the engine's own error page is
+//   never shown), and an address change within the document (pushState, replaceState, a
+//   fragment: kiv-page-address), which no load reports;
 // - the browser's shortcut keys, taken before the page sees them (kiv-cmd);
 // - a web process that ends under the page (kiv-page-crash);
 // - a new-window request (target=_blank, a named target, window.open) made from a click, as
@@ -93,6 +97,12 @@ class TabView {
     void report_command(std::string_view cmd);
 
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+    static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* failing_uri,
+                                   GError* error, gpointer self);
+    static gboolean on_tls_errors(WebKitWebView*, const char* failing_uri, GTlsCertificate*,
+                                  GTlsCertificateFlags errors, gpointer self);
+    void failed(PageFailure failure, std::string address, std::string detail);
+    void report_load(bool loading);
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer self);
     static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer self);
@@ -116,6 +126,13 @@ class TabView {
     TabSwitches m_switches;
     // The label of the tab whose page opened this view's window; empty for every other view.
     std::string m_opener;
+    // How the current (or last) load went, and the address that failed.
+    LoadOutcome m_outcome;
+    std::string m_failed_address;
+    // The address whose failure an empty document is asked for, until its load begins; then
+    // that load is under way.
+    std::string m_stand_in;
+    bool m_stand_in_loading = false;
     // The interface has been told of this window (kiv-new-window).
     bool m_announced = false;
     // Its tab is gone; the view only finishes closing its page.

@@ -2,6 +2,7 @@ import { useEffect } from "react";
 import { listen_for_effect } from "../bridge/ipc";
 import { native_bridge } from "../bridge/native_bridge";
 import { is_page_url, is_web_url } from "../shared/ids";
+import { failure_of, load_result_store, type PageFailureReason } from "../tabs/load_result_store";
 import { loading_store } from "../tabs/loading_store";
 import { tab_store } from "../tabs/tab_store";
 import { zoom_store } from "../tabs/zoom_store";
@@ -14,6 +15,8 @@ export interface PageLoadEvent {
   loading: boolean;
   url: string;
 }
+
+const REASONS: readonly string[] = ["offline", "name-not-found", "refused", "timed-out", "certificate", "failed"];
 
 export const AUTO_TRANSLATE_DELAY_MS = 400;
 
@@ -49,6 +52,8 @@ export function handle_page_load(e: PageLoadEvent) {
     forget_translation(e.label);
     return;
   }
+  // A page that didn't load has nothing to zoom, lay out or translate.
+  if (failure_of(load_result_store.getState().failed, { id: e.label, url: e.url })) return;
 
   const factor = zoom_store.getState().zoom[e.label];
   if (factor !== undefined && factor !== 1) native_bridge.setZoom(e.label, factor).catch(() => {});
@@ -59,6 +64,20 @@ export function handle_page_load(e: PageLoadEvent) {
   if (autoTranslate && url !== undefined && is_web_url(url) && !is_google_address(url)) {
     setTimeout(() => void translate_tab(e.label, translateTo), AUTO_TRANSLATE_DELAY_MS);
   }
+}
+
+// How a load ended, told just before its end: whether the page came over https with a certificate
+// the engine trusts, or why it didn't load.
+export function handle_page_result(payload: unknown) {
+  if (typeof payload !== "object" || payload === null) return;
+  const { label, url, secure, failure, detail } = payload as Record<string, unknown>;
+  if (typeof label !== "string" || typeof url !== "string") return;
+  const reason = typeof failure === "string" ? ((REASONS.includes(failure) ? failure : "failed") as PageFailureReason) : null;
+  load_result_store.getState().finish(label, {
+    url,
+    secure: secure === true,
+    failure: reason ? { url, reason, detail: typeof detail === "string" ? detail : "" } : undefined,
+  });
 }
 
 // pushState, replaceState and fragment links move the page without a load.
@@ -74,9 +93,11 @@ export function usePageLoadEvents() {
       const e = as_event(payload);
       if (e) handle_page_load(e);
     });
+    const results = listen_for_effect("kiv-page-result", handle_page_result);
     const moves = listen_for_effect("kiv-page-address", handle_page_address);
     return () => {
       loads();
+      results();
       moves();
     };
   }, []);

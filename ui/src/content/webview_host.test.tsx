@@ -5,6 +5,7 @@ import { is_glass_exempt } from "./glass_exempt_domains";
 import { RELAYOUT_SCRIPT, usePageLoadEvents } from "./page_load";
 import { usePageCrashEvents } from "./page_crash";
 import { crash_store } from "../tabs/crash_store";
+import { load_result_store } from "../tabs/load_result_store";
 import { install_fake_ipc } from "../test/fake_ipc";
 import { tab_store, type Tab } from "../tabs/tab_store";
 import { ui_store } from "../shared/ui_store";
@@ -78,6 +79,7 @@ beforeEach(() => {
   loading_store.setState({ loading: {} });
   zoom_store.setState({ zoom: {} });
   crash_store.setState({ crashed: {} });
+  load_result_store.setState({ failed: {}, secure: {} });
   theme_store.setState({ glassSites: true });
 });
 afterEach(() => {
@@ -596,6 +598,85 @@ describe("a page whose web process ended", () => {
     await settle();
     expect(crash_store.getState().crashed).toEqual({});
     expect(sent("webview_destroy")).toEqual([]);
+  });
+});
+
+describe("a page that didn't load", () => {
+  const failed = (reason: string, url = "https://site1.test/") =>
+    act(() => {
+      fake.fire("kiv-page-load", { label: "t1", loading: true, url });
+      fake.fire("kiv-page-result", { label: "t1", url, secure: false, failure: reason, detail: "Engine words" });
+      fake.fire("kiv-page-load", { label: "t1", loading: false, url });
+    });
+  const notice = () => document.querySelector("[data-kiv-fail-notice]");
+
+  test.each([
+    ["offline", "No internet connection", "Нет подключения к интернету"],
+    ["name-not-found", "This site's address can't be found", "Адрес сайта не найден"],
+    ["refused", "The site refused to connect", "Сайт отказал в подключении"],
+    ["timed-out", "The site took too long to answer", "Сайт слишком долго не отвечает"],
+    ["certificate", "This site's certificate isn't trusted for this host", "Сертификат сайта не заслуживает доверия для этого адреса"],
+    ["failed", "The page couldn't be loaded", "Не удалось загрузить страницу"],
+    ["something new", "The page couldn't be loaded", "Не удалось загрузить страницу"],
+  ])("%s: its host and reason stand in the page's place, in the interface's language", async (reason, english, russian) => {
+    open([web(1, "https://site1.test:8443/a")]);
+    render(<Harness />);
+    await settle();
+    failed(reason, "https://site1.test:8443/a");
+    await settle();
+    expect(bounds("t1").at(-1)).toEqual(PARKED);
+    expect(document.querySelector("[data-kiv-fail-title]")!.textContent).toBe(english);
+    expect(document.querySelector("[data-kiv-fail-host]")!.textContent).toBe("site1.test:8443");
+    // Only a failure the plain words can't name shows the engine's.
+    expect(!!document.querySelector("[data-kiv-fail-detail]")).toBe(notice()!.getAttribute("data-kiv-fail-notice") === "failed");
+    act(() => locale_store.setState({ locale: "ru" }));
+    expect(document.querySelector("[data-kiv-fail-title]")!.textContent).toBe(russian);
+    expect(screen.getByRole("button", { name: "Попробовать снова" })).toBeTruthy();
+    act(() => locale_store.setState({ locale: "en" }));
+  });
+
+  test("Try again asks for the address again; the notice stays until a load ends well, then the page is back", async () => {
+    open([web(1), web(2)]);
+    render(<Harness />);
+    await settle();
+    failed("refused");
+    await settle();
+    // Nothing loaded: nothing to lay out again.
+    expect(sent("webview_eval")).toEqual([]);
+    expect(document.activeElement).toBe(screen.getByRole("button", { name: "Try again" }));
+    fireEvent.click(screen.getByRole("button", { name: "Try again" }));
+    await settle();
+    expect(sent("webview_navigate", "webview_reload")).toEqual([["webview_navigate", "t1", { url: "https://site1.test/" }]]);
+    expect(notice()).toBeTruthy();
+
+    // Another tab shows its page; back to the failed one, the notice again.
+    await activate("t2");
+    expect(notice()).toBeNull();
+    await activate("t1");
+    expect(notice()).toBeTruthy();
+    expect(bounds("t1").at(-1)).toEqual(PARKED);
+
+    act(() => {
+      fake.fire("kiv-page-result", { label: "t1", url: "https://site1.test/", secure: true });
+      fake.fire("kiv-page-load", { label: "t1", loading: false, url: "https://site1.test/" });
+    });
+    await settle();
+    expect(notice()).toBeNull();
+    expect(bounds("t1").at(-1)).toEqual(AREA);
+    expect(load_result_store.getState().secure).toEqual({ t1: "https://site1.test" });
+    expect(sent("webview_eval").map((c) => c[2])).toEqual([{ js: RELAYOUT_SCRIPT }]);
+  });
+
+  test("another address typed leaves the notice behind", async () => {
+    open([web(1)]);
+    render(<Harness />);
+    await settle();
+    failed("timed-out");
+    await settle();
+    act(() => tab_store.getState().updateTab("t1", { url: "https://typed.test/" }));
+    await settle();
+    expect(notice()).toBeNull();
+    expect(bounds("t1").at(-1)).toEqual(AREA);
   });
 });
 

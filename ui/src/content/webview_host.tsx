@@ -4,6 +4,7 @@ import { popup_control } from "../popups/popup_control";
 import { ui_store } from "../shared/ui_store";
 import { crash_store } from "../tabs/crash_store";
 import { hang_notice_shown, hang_store } from "../tabs/hang_store";
+import { failure_of, load_result_store } from "../tabs/load_result_store";
 import { tab_store } from "../tabs/tab_store";
 import { theme_store } from "../theme/theme_store";
 import { usePageSwitches } from "./page_switches";
@@ -35,6 +36,8 @@ export function WebviewHost() {
   const crashed = useStore(crash_store, (s) => s.crashed);
   // A page that doesn't answer steps aside for its notice, as it does for the interface's overlays.
   const hung = useStore(hang_store, (s) => hang_notice_shown(s, activeId));
+  // So does a page that didn't load: its view holds only an empty stand-in.
+  const failed = useStore(load_result_store, (s) => !!failure_of(s.failed, tabs.find((t) => t.id === activeId)));
   const glass = useStore(theme_store, (s) => s.glassSites);
   const { adblock, proxy } = usePageSwitches();
   const appliedGlass = useSettled(glass, GLASS_SETTLE_MS);
@@ -81,8 +84,8 @@ export function WebviewHost() {
   useEffect(() => core.set_right_inset(rightInset), [core, rightInset]);
 
   useEffect(() => {
-    void core.reconcile({ tabs, activeId, suppressed: suppressed || hung, glass: appliedGlass, adblock, proxy, crashed });
-  }, [core, tabs, activeId, suppressed, hung, appliedGlass, adblock, proxy, crashed]);
+    void core.reconcile({ tabs, activeId, suppressed: suppressed || hung || failed, glass: appliedGlass, adblock, proxy, crashed });
+  }, [core, tabs, activeId, suppressed, hung, failed, appliedGlass, adblock, proxy, crashed]);
 
   return (
     <div

@@ -1,4 +1,5 @@
 import { createStore } from "zustand/vanilla";
+import { without } from "../shared/records";
 
 // How long "Wait" holds the notice back from a page that still doesn't answer.
 export const WAIT_AGAIN_MS = 10000;
@@ -11,13 +12,6 @@ export interface HangState {
   setHung(tabId: string, hung: boolean): void;
   wait(tabId: string): void;
 }
-
-const without = (map: Record<string, true>, key: string) => {
-  if (!Object.hasOwn(map, key)) return map;
-  const rest = { ...map };
-  delete rest[key];
-  return rest;
-};
 
 export function create_hang_store() {
   const timers = new Map<string, ReturnType<typeof setTimeout>>();

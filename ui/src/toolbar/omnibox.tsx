@@ -168,9 +168,13 @@ export function Omnibox({ view }: { view: ToolbarView }) {
         <span className="flex shrink-0" data-tooltip={t("http_not_secure")} data-kiv-security="http">
           <TriangleAlert size={12} strokeWidth={1.6} color="#e0a458" />
         </span>
-      ) : (
+      ) : view.secure ? (
         <span className="flex shrink-0" data-kiv-security="lock">
           <Lock size={12} strokeWidth={1.6} color="var(--text-dim)" />
+        </span>
+      ) : (
+        <span className="flex shrink-0" data-kiv-security="none">
+          <Globe size={12} strokeWidth={1.6} color="var(--text-dim)" />
         </span>
       )}
       <input

@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { install_fake_ipc } from "../test/fake_ipc";
 import { tab_store, type Tab } from "../tabs/tab_store";
 import { ui_store } from "../shared/ui_store";
+import { load_result_store } from "../tabs/load_result_store";
 import { loading_store } from "../tabs/loading_store";
 import { zoom_store } from "../tabs/zoom_store";
 import { bookmark_store } from "../search/bookmark_store";
@@ -39,6 +40,7 @@ beforeEach(() => {
   fake = install_fake_ipc((cmd, args) => (cmd === "http.fetch" ? fetchAnswer(args ?? {}) : null));
   ui_store.setState({ suppressors: [], suppressed: false, sidebarHidden: false, findOpen: false });
   loading_store.setState({ loading: {} });
+  load_result_store.setState({ failed: {}, secure: {} });
   zoom_store.setState({ zoom: {} });
   bookmark_store.setState({ bookmarks: [] });
   history_store.setState({ entries: [] });
@@ -234,7 +236,18 @@ describe("toolbar buttons", () => {
     await focus();
     expect(screen.queryByRole("button", { name: "Copy URL" })).toBeNull();
     act(() => tab_store.setState({ tabs: [plain, PAGE], activeId: "p" }));
-    expect(document.querySelector("[data-kiv-security]")!.getAttribute("data-kiv-security")).toBe("lock");
+    const security = () => document.querySelector("[data-kiv-security]")!.getAttribute("data-kiv-security");
+    // An https address alone earns no padlock: only its page having come with a trusted certificate.
+    expect(security()).toBe("none");
+    act(() => load_result_store.getState().finish("p", { url: PAGE.url, secure: true }));
+    expect(security()).toBe("lock");
+    act(() => tab_store.getState().updateTab("p", { url: "https://www.kiv.test/other#x" }));
+    expect(security()).toBe("lock");
+    act(() => tab_store.getState().updateTab("p", { url: "https://elsewhere.test/" }));
+    expect(security()).toBe("none");
+    const failure = { url: "https://elsewhere.test/", reason: "certificate", detail: "" } as const;
+    act(() => load_result_store.getState().finish("p", { url: failure.url, secure: true, failure }));
+    expect(security()).toBe("none");
   });
 
   test("the page's buttons, then downloads, tunnel and AI; the AI button toggles the panel", async () => {

@@ -1,6 +1,7 @@
 import { useStore } from "zustand";
 import { bookmark_store, is_bookmarked } from "../search/bookmark_store";
 import { is_page_url } from "../shared/ids";
+import { is_secure, load_result_store } from "../tabs/load_result_store";
 import { loading_store } from "../tabs/loading_store";
 import { NEW_TAB_URL, tab_store, type Tab } from "../tabs/tab_store";
 import { zoom_store } from "../tabs/zoom_store";
@@ -15,6 +16,8 @@ export interface ToolbarView {
   host: string;
   bookmarked: boolean;
   insecure: boolean;
+  // The page came over https with a certificate the engine trusts: the padlock.
+  secure: boolean;
 }
 
 // The host of an address with one leading "www." removed; an address without a host (about:blank)
@@ -40,6 +43,7 @@ export function useToolbarView(): ToolbarView {
   const pageUrl = page_url_of(active);
   const loading = useStore(loading_store, (s) => (active ? (s.loading[active.id] ?? false) : false));
   const factor = useStore(zoom_store, (s) => (webTab ? (s.zoom[webTab.id] ?? 1) : 1));
+  const secure = useStore(load_result_store, (s) => !!webTab && is_secure(s.secure, webTab));
   const bookmarked = useStore(bookmark_store, (s) => pageUrl !== "" && is_bookmarked(s.bookmarks, pageUrl));
   return {
     active,
@@ -50,5 +54,6 @@ export function useToolbarView(): ToolbarView {
     host: display_host(pageUrl),
     bookmarked,
     insecure: /^http:\/\//i.test(pageUrl),
+    secure,
   };
 }
