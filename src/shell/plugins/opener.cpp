@@ -35,8 +35,7 @@ void Opener::open_url(Call call) {
         auto url = TRY_OR(c.reply.reject, arg<std::string>(c, "url"));
         auto target = TRY_OR(c.reply.reject, opener_url(url));
         m_launch(target, [reply = c.reply](std::expected<void, std::string> r) mutable {
-            if (!r)
-                return reply.reject(r.error());
+            TRY_OR(reply.reject, r);
             reply.resolve(nullptr);
         });
     });
@@ -48,8 +47,7 @@ void Opener::reveal_item_in_dir(Call call) {
         if (!g_path_is_absolute(path.c_str()))
             return c.reply.reject("not revealed: \"" + path + "\" is not an absolute path");
         platform::reveal_path(path, [reply = c.reply](std::expected<void, std::string> r) mutable {
-            if (!r)
-                return reply.reject(r.error());
+            TRY_OR(reply.reject, r);
             reply.resolve(nullptr);
         });
     });
