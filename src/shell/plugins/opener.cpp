@@ -16,12 +16,10 @@ Opener::Launcher Opener::default_launcher() {
             uri.c_str(), nullptr, nullptr,
             [](GObject*, GAsyncResult* res, gpointer p) {
                 std::unique_ptr<Launched> done(static_cast<Launched*>(p));
-                GError* error = nullptr;
-                if (!g_app_info_launch_default_for_uri_finish(res, &error)) {
-                    std::string text = error ? error->message : "the URL could not be opened";
-                    g_clear_error(&error);
-                    return (*done)(std::unexpected(text));
-                }
+                g_autoptr(GError) error = nullptr;
+                if (!g_app_info_launch_default_for_uri_finish(res, &error))
+                    return (*done)(
+                        std::unexpected(error ? error->message : "the URL could not be opened"));
                 (*done)({});
             },
             new Launched(std::move(done)));
