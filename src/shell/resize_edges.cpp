@@ -84,8 +84,11 @@ void add_resize_edges(GtkWindow* window, GtkOverlay* frame) {
     auto changed = +[](GtkWindow* w, GParamSpec*, gpointer frame) {
         update_visibility(w, GTK_OVERLAY(frame));
     };
-    g_signal_connect(window, "notify::maximized", G_CALLBACK(changed), frame);
-    g_signal_connect(window, "notify::fullscreened", G_CALLBACK(changed), frame);
+    // The frame is the window's child and goes first when the window is destroyed.
+    g_signal_connect_object(window, "notify::maximized", G_CALLBACK(changed), frame,
+                            GConnectFlags(0));
+    g_signal_connect_object(window, "notify::fullscreened", G_CALLBACK(changed), frame,
+                            GConnectFlags(0));
     update_visibility(window, frame);
 }
 

@@ -72,8 +72,8 @@ void run_page_script(WebKitWebView* view, const std::string& js, shell::Reply re
         view, js.c_str(), static_cast<gssize>(js.size()), nullptr, nullptr, nullptr, nullptr,
         +[](GObject* source, GAsyncResult* result, gpointer data) {
             std::unique_ptr<shell::Reply> reply(static_cast<shell::Reply*>(data));
-            GError* error = nullptr;
-            JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+            g_autoptr(GError) error = nullptr;
+            g_autoptr(JSCValue) value = webkit_web_view_call_async_javascript_function_finish(
                 WEBKIT_WEB_VIEW(source), result, &error);
             nlohmann::json out = nullptr;
             if (value && jsc_value_is_string(value)) {
@@ -82,8 +82,6 @@ void run_page_script(WebKitWebView* view, const std::string& js, shell::Reply re
                     g_utf8_validate(text, -1, nullptr))
                     out = std::string(text);
             }
-            g_clear_error(&error);
-            g_clear_object(&value);
             reply->resolve(std::move(out));
         },
         new shell::Reply(std::move(reply)));

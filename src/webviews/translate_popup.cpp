@@ -238,8 +238,7 @@ void translate_popup_open(shell::Call call) {
         result = open_popup_window(shell, call.window_label, std::move(args.site_label), url.href(),
                                    args.rect);
     });
-    if (!result)
-        return call.reply.reject(result.error());
+    TRY_OR(call.reply.reject, result);
     call.reply.resolve();
 }
 

@@ -55,8 +55,7 @@ void ui_popup_open(shell::Call call) {
     std::expected<void, std::string> result;
     shell::run_on_main_thread_and_wait(
         [&] { result = show_ui_popup(shell, call.window_label, html, rect); });
-    if (!result)
-        return call.reply.reject(result.error());
+    TRY_OR(call.reply.reject, result);
     call.reply.resolve();
 }
 

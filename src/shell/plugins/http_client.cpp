@@ -189,13 +189,10 @@ void HttpTransfer::send_current() {
 
 void HttpTransfer::on_sent(GAsyncResult* res) {
     m_pending = false;
-    GError* error = nullptr;
+    g_autoptr(GError) error = nullptr;
     GInputStream* stream = soup_session_send_finish(m_session.get(), res, &error);
-    if (!stream) {
-        std::string text = error_text(error);
-        g_clear_error(&error);
-        return fail(text);
-    }
+    if (!stream)
+        return fail(error_text(error));
     m_stream = GRef<GInputStream>::adopt(stream);
     if (m_timed_out || m_cancelled || m_finished)
         return fail(error_text(nullptr));
@@ -265,13 +262,10 @@ void HttpTransfer::read_next() {
 
 void HttpTransfer::on_read(GAsyncResult* res) {
     m_pending = false;
-    GError* error = nullptr;
+    g_autoptr(GError) error = nullptr;
     g_autoptr(GBytes) bytes = g_input_stream_read_bytes_finish(m_stream.get(), res, &error);
-    if (!bytes) {
-        std::string text = error_text(error);
-        g_clear_error(&error);
-        return fail(text);
-    }
+    if (!bytes)
+        return fail(error_text(error));
     gsize size = 0;
     const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
     m_buffer.append(data, size);

@@ -132,10 +132,9 @@ void HttpFetch::start(Call call, bool whole) {
                      reply](std::expected<HttpResponse, std::string> r) mutable {
             if (!alive.expired())
                 drop_finished(id);
-            if (!r)
-                return reply.reject(r.error());
-            json out = head_json(r->head);
-            out["body"] = base::base64_encode(r->body);
+            auto response = TRY_OR(reply.reject, std::move(r));
+            json out = head_json(response.head);
+            out["body"] = base::base64_encode(response.body);
             reply.resolve(std::move(out));
         };
         transfer = m_client.fetch(std::move(req), policy, std::move(done));
@@ -171,9 +170,8 @@ void HttpFetch::fetch_read_body(Call call) {
                              reply](std::expected<std::string, std::string> body) mutable {
             if (!alive.expired())
                 remove(id, transfer.get());
-            if (!body)
-                return reply.reject(body.error());
-            reply.resolve(json{{"body", base::base64_encode(*body)}});
+            auto bytes = TRY_OR(reply.reject, std::move(body));
+            reply.resolve(json{{"body", base::base64_encode(bytes)}});
         });
     });
 }

@@ -16,12 +16,10 @@ Opener::Launcher Opener::default_launcher() {
             uri.c_str(), nullptr, nullptr,
             [](GObject*, GAsyncResult* res, gpointer p) {
                 std::unique_ptr<Launched> done(static_cast<Launched*>(p));
-                GError* error = nullptr;
-                if (!g_app_info_launch_default_for_uri_finish(res, &error)) {
-                    std::string text = error ? error->message : "the URL could not be opened";
-                    g_clear_error(&error);
-                    return (*done)(std::unexpected(text));
-                }
+                g_autoptr(GError) error = nullptr;
+                if (!g_app_info_launch_default_for_uri_finish(res, &error))
+                    return (*done)(
+                        std::unexpected(error ? error->message : "the URL could not be opened"));
                 (*done)({});
             },
             new Launched(std::move(done)));
@@ -35,8 +33,7 @@ void Opener::open_url(Call call) {
         auto url = TRY_OR(c.reply.reject, arg<std::string>(c, "url"));
         auto target = TRY_OR(c.reply.reject, opener_url(url));
         m_launch(target, [reply = c.reply](std::expected<void, std::string> r) mutable {
-            if (!r)
-                return reply.reject(r.error());
+            TRY_OR(reply.reject, r);
             reply.resolve(nullptr);
         });
     });
@@ -48,8 +45,7 @@ void Opener::reveal_item_in_dir(Call call) {
         if (!g_path_is_absolute(path.c_str()))
             return c.reply.reject("not revealed: \"" + path + "\" is not an absolute path");
         platform::reveal_path(path, [reply = c.reply](std::expected<void, std::string> r) mutable {
-            if (!r)
-                return reply.reject(r.error());
+            TRY_OR(reply.reject, r);
             reply.resolve(nullptr);
         });
     });

@@ -166,9 +166,8 @@ void Updater::install_update(Done done) {
 void Updater::check(Call call) {
     on_main_loop(std::move(call), [this](Call& c) {
         check_update([reply = c.reply](auto r) mutable {
-            if (!r)
-                return reply.reject(r.error());
-            reply.resolve(*r ? (*r)->to_json() : nlohmann::json(nullptr));
+            auto found = TRY_OR(reply.reject, std::move(r));
+            reply.resolve(found ? found->to_json() : nlohmann::json(nullptr));
         });
     });
 }
@@ -184,8 +183,7 @@ void Updater::install(Call call) {
             return c.reply.reject("an update is being downloaded or installed");
         TRY_OR(c.reply.reject, same_version(c, m_found));
         install_update([reply = c.reply](auto r) mutable {
-            if (!r)
-                return reply.reject(r.error());
+            TRY_OR(reply.reject, r);
             reply.resolve(nullptr);
         });
     });
@@ -207,11 +205,9 @@ void Updater::start_download(Call& c, std::function<void(Updater&, Done)> then) 
         if (alive.expired())
             return reply.reject("the updater has gone away");
         m_busy = false;
-        if (!r)
-            return reply.reject(r.error());
+        TRY_OR(reply.reject, r);
         then(*this, [reply](std::expected<void, std::string> done) mutable {
-            if (!done)
-                return reply.reject(done.error());
+            TRY_OR(reply.reject, done);
             reply.resolve(nullptr);
         });
     });

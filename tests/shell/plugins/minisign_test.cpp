@@ -8,6 +8,7 @@
 
 #include <sodium.h>
 
+#include "base/try.hpp"
 #include "manifest/config.hpp"
 #include "shell/plugins/minisign.hpp"
 #include "tests/shell/plugins/minisign_tool.hpp"
@@ -63,10 +64,8 @@ class Minisign : public ::testing::Test {
     mini::PublicKey key() const { return *mini::parse_public_key_base64(trusted->pubkey_base64()); }
     std::expected<void, std::string> check(const std::string& sig_text,
                                            const std::string& data) const {
-        auto sig = mini::parse_signature_text(sig_text);
-        if (!sig)
-            return std::unexpected(sig.error());
-        return mini::verify(key(), *sig, bytes_of(data));
+        auto sig = TRY(mini::parse_signature_text(sig_text));
+        return mini::verify(key(), sig, bytes_of(data));
     }
 
     static inline kiv::test::TempDir* dir = nullptr;
