@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/folders.hpp"
+#include "shell/rendering.hpp"
 
 namespace kiv::shell {
 
@@ -52,13 +53,13 @@ InterfaceView::InterfaceView(Options options, AppHandle& app, std::string window
     for (const auto& js : options.scripts)
         add_script(content.get(), js);
 
-    auto settings = GRef<WebKitSettings>::adopt(webkit_settings_new());
     // Without the engine's compositing (painting on the CPU) backdrop filters are not drawn, and
     // the interface's translucent panels would show what lies behind them at full clarity. The
     // root says so before the interface's first frame, and its panels take opaque colours.
-    if (webkit_settings_get_hardware_acceleration_policy(settings.get()) ==
-        WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER)
+    if (!engine_composites())
         add_script(content.get(), "document.documentElement.setAttribute('data-no-blur', '');");
+
+    auto settings = GRef<WebKitSettings>::adopt(webkit_settings_new());
     webkit_settings_set_enable_developer_extras(settings.get(),
                                                 g_getenv("KIV_DEVTOOLS") != nullptr);
     webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "shell/app_handle.hpp"
+#include "shell/rendering.hpp"
 #include "webviews/navigation_filter.hpp"
 #include "webviews/pending_views.hpp"
 #include "webviews/shortcut_controller.hpp"
@@ -423,7 +424,10 @@ gboolean TabView::on_show_notification(WebKitWebView*, WebKitNotification* notif
 WebKitWebView* build_tab_view(TabViews& tabs, const TabSwitches& switches, std::string label) {
     TabSessions& sessions = tabs.sessions();
     auto content = GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
-    std::string script = compose_tab_init_script(switches.glass, switches.adblock);
+    // A see-through page that the engine paints without compositing never clears what it drew:
+    // the loading cover's ring would stay behind the page's text for good.
+    std::string script = compose_tab_init_script(switches.glass, switches.adblock,
+                                                 !switches.glass || shell::engine_composites());
     g_autoptr(WebKitUserScript) init =
         webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);

@@ -5,8 +5,9 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import http from "node:http";
 import path from "node:path";
-import { execFileAsync, makeSession, onboardingDoneScript, screenshot, startKiv, waitFor } from "./lib/kiv.mjs";
-import { bySelector, clickOn, mainWindow } from "./lib/input.mjs";
+import { NotYet, execFileAsync, makeSession, onboardingDoneScript, screenshot, startKiv, waitFor } from "./lib/kiv.mjs";
+import { bySelector, clickOn, mainWindow, pageShown } from "./lib/input.mjs";
+import { startWithTabs, storedTab } from "./lib/state.mjs";
 
 const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
 // Frames come slowly on a loaded machine with software rendering.
@@ -121,5 +122,41 @@ test("under glass a page with dark text and no dark style of its own is drawn as
       return stdout.trim() === "1 srgb(255,255,255)";
     },
     { what: "the page area below the text drawn white", timeout: PAINTED },
+  );
+});
+
+test("under the glass theme a plain text page shows its text, and no loading ring stays once it has loaded", async (t) => {
+  const server = http.createServer((req, res) => {
+    res.setHeader("content-type", "text/plain; charset=utf-8");
+    res.end("a line of plain text, served as such\n".repeat(3));
+  });
+  await new Promise((r) => server.listen(0, "127.0.0.1", r));
+  t.after(() => new Promise((r) => server.close(r)));
+  const url = `http://127.0.0.1:${server.address().port}/notes.txt`;
+  const plain = storedTab(1, url);
+  const { kiv } = await startWithTabs(t, {
+    tabs: () => [plain],
+    activeId: plain.id,
+    env: { KIV_TEST_UI_PRELUDE: `localStorage.setItem("kiv-theme", JSON.stringify({ state: { theme: "glass" }, version: 0 }));` },
+  });
+  await waitFor(() => kiv.eval(`return document.readyState === "complete" && location.href === ${JSON.stringify(url)}`, plain.id), {
+    what: "the page loaded",
+  });
+  await waitFor(() => pageShown(kiv, plain.id), { what: "the page in the page area" });
+  // The ring turns in the middle of the page area, away from the text in its top left corner.
+  const { x, y, width, height } = (await kiv.webviews()).find((v) => v.label === plain.id).rect;
+  const middle = `80x80+${Math.round(x + width / 2 - 40)}+${Math.round(y + height / 2 - 40)}`;
+  const text = `300x40+${Math.round(x)}+${Math.round(y)}`;
+  const file = path.join(kiv.folder, "plain-glass.png");
+  await waitFor(
+    async () => {
+      const shot = await screenshot(kiv.proc.pid, file);
+      const look = async (crop) =>
+        (await execFileAsync("convert", [shot, "-crop", crop, "+repage", "-colorspace", "gray", "-format", "%k %[fx:maxima-minima]", "info:"])).stdout.trim();
+      const [ring, lines] = [await look(middle), await look(text)];
+      if (ring.startsWith("1 ") && Number(lines.split(" ")[1]) > 0.5) return true;
+      throw new NotYet(`the middle: ${ring}; the text's corner: ${lines}`);
+    },
+    { what: "the text drawn and the middle of the page one colour", timeout: PAINTED },
   );
 });
