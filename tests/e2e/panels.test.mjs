@@ -176,3 +176,14 @@ for (const theme of ["dark", "light", "glass"]) {
     }
   });
 }
+
+test("where the engine composites, the root tells of no missing blur and panels keep their glass", async (t) => {
+  // GTK brings up its GL (on the CPU here) only when told nothing else.
+  const { kiv } = await startWithTabs(t, { env: { WEBKIT_FORCE_COMPOSITING_MODE: "1", GDK_DEBUG: "" } });
+  assert.equal(await kiv.eval(`return document.documentElement.hasAttribute("data-no-blur")`), false);
+  assert.deepEqual(
+    await kiv.eval(`const s = getComputedStyle(document.documentElement);
+      return [s.getPropertyValue("--panel-bg").trim() === s.getPropertyValue("--chrome-bg").trim(), s.getPropertyValue("--chrome-bg").trim()];`),
+    [true, "rgba(18,16,14,0.5)"],
+  );
+});
