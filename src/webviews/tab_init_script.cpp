@@ -4,13 +4,11 @@
 
 namespace kiv::webviews {
 
-std::string compose_tab_init_script(bool glass, bool adblock, bool loading_cover) {
+std::string compose_tab_init_script(bool glass, bool adblock) {
     std::string script;
     if (glass)
         script.append(glass_script).append("\n");
-    if (loading_cover)
-        script.append(loading_overlay_script).append("\n");
-    script.append(translate_banner_script);
+    script.append(loading_overlay_script).append("\n").append(translate_banner_script);
     if (adblock)
         script.append("\n").append(adblock_script);
     return script;

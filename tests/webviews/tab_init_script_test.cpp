@@ -16,8 +16,6 @@ TEST(TabInitScript, JoinsThePageScriptsInOrder) {
     EXPECT_EQ(compose_tab_init_script(false, true), base + "\n" + std::string(adblock_script));
     EXPECT_EQ(compose_tab_init_script(true, true),
               std::string(glass_script) + "\n" + base + "\n" + std::string(adblock_script));
-    EXPECT_EQ(compose_tab_init_script(true, false, false),
-              std::string(glass_script) + "\n" + std::string(translate_banner_script));
     // Each script begins and ends with a line feed, so the joints are blank lines.
     EXPECT_NE(compose_tab_init_script(true, true).find("\n\n\n"), std::string::npos);
 }
