@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/folders.hpp"
+#include "shell/rendering.hpp"
 
 namespace kiv::shell {
 
@@ -51,6 +52,12 @@ InterfaceView::InterfaceView(Options options, AppHandle& app, std::string window
         add_script(content.get(), told);
     for (const auto& js : options.scripts)
         add_script(content.get(), js);
+
+    // Without the engine's compositing (painting on the CPU) backdrop filters are not drawn, and
+    // the interface's translucent panels would show what lies behind them at full clarity. The
+    // root says so before the interface's first frame, and its panels take opaque colours.
+    if (!engine_composites())
+        add_script(content.get(), "document.documentElement.setAttribute('data-no-blur', '');");
 
     auto settings = GRef<WebKitSettings>::adopt(webkit_settings_new());
     webkit_settings_set_enable_developer_extras(settings.get(),

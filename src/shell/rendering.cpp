@@ -1,6 +1,9 @@
 #include "shell/rendering.hpp"
 
 #include <glib.h>
+#include <webkit/webkit.h>
+
+#include "shell/gref.hpp"
 
 #include <filesystem>
 
@@ -27,6 +30,16 @@ void choose_rendering() {
     };
     for (const auto& [name, value] : rendering_environment(in))
         g_setenv(name.c_str(), value.c_str(), TRUE);
+}
+
+bool engine_composites() {
+    // The engine reports the policy it can keep, not only the one asked for.
+    static const bool composites = [] {
+        auto settings = GRef<WebKitSettings>::adopt(webkit_settings_new());
+        return webkit_settings_get_hardware_acceleration_policy(settings.get()) !=
+               WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
+    }();
+    return composites;
 }
 
 } // namespace kiv::shell

@@ -27,4 +27,8 @@ std::vector<std::pair<std::string, std::string>> rendering_environment(const Ren
 // rendering_environment asks for. Call before GTK is initialised and before any thread starts.
 void choose_rendering();
 
+// Whether the engine composites its pages (asked of the engine itself, after choose_rendering).
+// Without it, backdrop filters are not drawn, and a see-through page never clears what it drew.
+bool engine_composites();
+
 } // namespace kiv::shell

@@ -8,6 +8,16 @@ double clamp_zoom(double factor) {
     return std::clamp(factor, 0.25, 5.0);
 }
 
+std::optional<Rgba> tab_background(bool glass, bool composites, bool dark) {
+    if (!glass)
+        return std::nullopt;
+    if (composites)
+        return Rgba{};
+    if (dark)
+        return Rgba{20 / 255.0, 19 / 255.0, 15 / 255.0, 1};
+    return Rgba{1, 1, 1, 1};
+}
+
 std::optional<std::string> label_error(std::string_view label) {
     if (label.empty())
         return "webview label must not be empty";

@@ -9,6 +9,19 @@ namespace kiv::webviews {
 // Zoom factors outside 0.25 to 5 are brought to the nearer end.
 double clamp_zoom(double factor);
 
+// A colour, each channel from 0 to 1.
+struct Rgba {
+    double red = 0, green = 0, blue = 0, alpha = 0;
+    bool operator==(const Rgba&) const = default;
+};
+
+// What a tab's web view is given to stand on, or nothing where the engine's own white stays (a
+// tab without glass). A glass tab is see-through where the engine composites. Where it doesn't,
+// a see-through view is never cleared between frames (scrolled text lands on the old), so a
+// glass tab stands on the colour of the interface's page area instead: dark or light, as pages
+// are told.
+std::optional<Rgba> tab_background(bool glass, bool composites, bool dark);
+
 // Why the shell refuses a web-view label (letters, digits, '-', '/', ':' and '_' only),
 // or nothing when it takes it.
 std::optional<std::string> label_error(std::string_view label);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "shell/app_handle.hpp"
+#include "shell/rendering.hpp"
 #include "webviews/navigation_filter.hpp"
 #include "webviews/pending_views.hpp"
 #include "webviews/shortcut_controller.hpp"
@@ -11,6 +12,7 @@
 #include "webviews/tab_init_script.hpp"
 #include "webviews/tab_log.hpp"
 #include "webviews/tab_payloads.hpp"
+#include "webviews/tab_rules.hpp"
 #include "webviews/tab_sessions.hpp"
 #include "webviews/tab_style_sheets.hpp"
 #include "webviews/tab_views.hpp"
@@ -42,9 +44,35 @@ bool is_web_address(std::string_view address) {
     return parsed && (parsed->scheme == "http" || parsed->scheme == "https");
 }
 
-void clear_background(WebKitWebView* view) {
-    GdkRGBA clear{0, 0, 0, 0};
-    webkit_web_view_set_background_color(view, &clear);
+// The interface tells pages its colour scheme through GTK's dark preference.
+bool pages_prefer_dark() {
+    gboolean dark = FALSE;
+    if (GtkSettings* settings = gtk_settings_get_default())
+        g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, nullptr);
+    return dark;
+}
+
+void paint_glass_background(WebKitWebView* view) {
+    auto colour = tab_background(true, shell::engine_composites(), pages_prefer_dark());
+    if (!colour)
+        return;
+    GdkRGBA rgba{static_cast<float>(colour->red), static_cast<float>(colour->green),
+                 static_cast<float>(colour->blue), static_cast<float>(colour->alpha)};
+    webkit_web_view_set_background_color(view, &rgba);
+}
+
+// An opaque glass tab follows the interface's scheme: the start-up page's view is made before
+// the interface first tells it, and the user may pick another theme while the tab lives.
+void stand_glass_tab(WebKitWebView* view) {
+    paint_glass_background(view);
+    GtkSettings* settings = gtk_settings_get_default();
+    if (shell::engine_composites() || !settings)
+        return;
+    g_signal_connect_object(settings, "notify::gtk-application-prefer-dark-theme",
+                            G_CALLBACK(+[](GtkSettings*, GParamSpec*, gpointer view) {
+                                paint_glass_background(WEBKIT_WEB_VIEW(view));
+                            }),
+                            view, GConnectFlags(0));
 }
 
 // The engine hands on the error of the library that failed (the resolver, the socket, TLS)
@@ -371,7 +399,7 @@ GtkWidget* TabView::on_create(WebKitWebView* opener, WebKitNavigationAction* act
         g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener, nullptr))));
     TabView& opened = attach(tab.m_tabs, view.get(), id.get(), tab.m_switches, tab.m_label);
     if (tab.m_switches.glass)
-        clear_background(view.get());
+        stand_glass_tab(view.get());
     tab.m_tabs.pending().keep(view, {}, kUnadoptedSeconds);
 
     std::string address = normalised_address(uri);
@@ -572,7 +600,7 @@ WebKitWebView* build_tab_view(TabViews& tabs, const TabSwitches& switches, std::
                      "user-content-manager", content.get(), nullptr));
     TabView::attach(tabs, view, std::move(label), switches);
     if (switches.glass)
-        clear_background(view);
+        stand_glass_tab(view);
     return view;
 }
 

@@ -266,25 +266,39 @@ test("clear_browsing_data clears the tabs' data and keeps the interface's state"
   assert.equal(await kiv.eval("return localStorage.getItem('kiv-test-keep')"), "yes");
 });
 
-test("glass tabs let the window show through, other tabs paint opaque", async (t) => {
-  const { session, site, kiv } = await startProgram(t);
-  const { screenshot, execFileAsync: run } = await import("./lib/kiv.mjs");
-  // A page with light text that paints nothing of its own, side by side in a glass and a plain
-  // tab. (Under glass, a page with dark text keeps the white canvas it was drawn for.)
-  assert.deepEqual(await kiv.invoke("webview_create", createArgs(TAB, site.url("/bare-light"), { x: 0, y: 100, width: 300, height: 300 })), ok);
-  assert.deepEqual(await kiv.invoke("webview_create", createArgs(TAB2, site.url("/bare-light"), { x: 400, y: 100, width: 300, height: 300, glass: true })), ok);
-  for (const label of [TAB, TAB2])
-    await waitFor(() => inTab(kiv, label, "return !document.getElementById('kiv-loading')"), { what: "the loading cover to go" });
-  // Once the engine has painted both pages on screen (the plain tab's white canvas, the glass
-  // tab's light text), the glass one shows the window through where it has no text.
-  const file = path.join(session.root, "glass.png");
-  const pixel = async (x, y) => (await run("convert", [file, "-crop", `1x1+${x}+${y}`, "-format", "%[pixel:p{0,0}]", "info:"])).stdout.trim();
-  const brightest = async (x, y, w, h) =>
-    Number((await run("convert", [file, "-crop", `${w}x${h}+${x}+${y}`, "-colorspace", "gray", "-format", "%[fx:maxima]", "info:"])).stdout);
-  const white = /^s?rgba?\(255,255,255/;
-  await waitFor(async () => {
-    await screenshot(kiv.proc.pid, file);
-    return white.test(await pixel(150, 250)) && (await brightest(400, 100, 200, 30)) > 0.85;
-  }, { what: "both tabs painted", interval: 200 });
-  assert.doesNotMatch(await pixel(550, 250), white);
-});
+// Where the engine composites, a glass tab is see-through and the window shows through it.
+// Where it doesn't, a see-through view would never be cleared between frames, so a glass tab
+// stands on the page area's colour instead (dark, as the interface's dark theme tells pages).
+const standColour = "srgb(20,19,15)";
+for (const { composites, env } of [
+  { composites: false, env: {} },
+  { composites: true, env: { WEBKIT_FORCE_COMPOSITING_MODE: "1", GDK_DEBUG: "" } },
+]) {
+  const how = composites ? "let the window show through" : "stand on the page area's dark colour";
+  test(`${composites ? "compositing" : "without compositing"}: glass tabs ${how}, other tabs paint opaque white`, async (t) => {
+    const { session, site, kiv } = await startProgram(t, { env });
+    const { screenshot, execFileAsync: run } = await import("./lib/kiv.mjs");
+    // A page with light text that paints nothing of its own, side by side in a glass and a plain
+    // tab. (Under glass, a page with dark text keeps the white canvas it was drawn for.)
+    assert.deepEqual(await kiv.invoke("webview_create", createArgs(TAB, site.url("/bare-light"), { x: 0, y: 100, width: 300, height: 300 })), ok);
+    assert.deepEqual(await kiv.invoke("webview_create", createArgs(TAB2, site.url("/bare-light"), { x: 400, y: 100, width: 300, height: 300, glass: true })), ok);
+    for (const label of [TAB, TAB2])
+      await waitFor(() => inTab(kiv, label, "return !document.getElementById('kiv-loading')"), { what: "the loading cover to go" });
+    // Once the engine has painted both pages on screen (the plain tab's white canvas, the glass
+    // tab's light text), the glass one shows what it stands on where it has no text.
+    const file = path.join(session.root, "glass.png");
+    const pixel = async (x, y) => (await run("convert", [file, "-crop", `1x1+${x}+${y}`, "-format", "%[pixel:p{0,0}]", "info:"])).stdout.trim();
+    const brightest = async (x, y, w, h) =>
+      Number((await run("convert", [file, "-crop", `${w}x${h}+${x}+${y}`, "-colorspace", "gray", "-format", "%[fx:maxima]", "info:"])).stdout);
+    const white = /^s?rgba?\(255,255,255/;
+    await waitFor(
+      async () => {
+        await screenshot(kiv.proc.pid, file);
+        return white.test(await pixel(150, 250)) && (await brightest(400, 100, 200, 30)) > 0.85 && (composites || (await pixel(550, 250)) === standColour);
+      },
+      { what: "both tabs painted", interval: 200 },
+    );
+    assert.doesNotMatch(await pixel(550, 250), white);
+    if (composites) assert.notEqual(await pixel(550, 250), standColour);
+  });
+}

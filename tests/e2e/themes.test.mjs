@@ -5,8 +5,9 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import http from "node:http";
 import path from "node:path";
-import { execFileAsync, makeSession, onboardingDoneScript, screenshot, startKiv, waitFor } from "./lib/kiv.mjs";
-import { bySelector, clickOn, mainWindow } from "./lib/input.mjs";
+import { NotYet, execFileAsync, makeSession, onboardingDoneScript, screenshot, startKiv, waitFor } from "./lib/kiv.mjs";
+import { INPUT_WAIT, bySelector, clickAt, clickOn, mainWindow, pageShown, press } from "./lib/input.mjs";
+import { startWithTabs, storedTab } from "./lib/state.mjs";
 
 const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
 // Frames come slowly on a loaded machine with software rendering.
@@ -111,7 +112,8 @@ test("under glass a page with dark text and no dark style of its own is drawn as
     t,
     `<!doctype html><title>plain</title><body style="color:#222;font:20px sans-serif">dark text, no background</body>`,
   );
-  // The page's web view is see-through for glass; the white it stands on is the page's own.
+  // A glass tab's web view is see-through, or dark under the dark theme where the engine doesn't
+  // composite: the white the page stands on is its own.
   const { x, y, width, height } = page.rect;
   await waitFor(
     async () => {
@@ -123,3 +125,111 @@ test("under glass a page with dark text and no dark style of its own is drawn as
     { what: "the page area below the text drawn white", timeout: PAINTED },
   );
 });
+
+test("under the glass theme a plain text page shows its text, and no loading ring stays once it has loaded", async (t) => {
+  const server = http.createServer((req, res) => {
+    res.setHeader("content-type", "text/plain; charset=utf-8");
+    res.end("a line of plain text, served as such\n".repeat(3));
+  });
+  await new Promise((r) => server.listen(0, "127.0.0.1", r));
+  t.after(() => new Promise((r) => server.close(r)));
+  const url = `http://127.0.0.1:${server.address().port}/notes.txt`;
+  const plain = storedTab(1, url);
+  const { kiv } = await startWithTabs(t, {
+    tabs: () => [plain],
+    activeId: plain.id,
+    env: { KIV_TEST_UI_PRELUDE: `localStorage.setItem("kiv-theme", JSON.stringify({ state: { theme: "glass" }, version: 0 }));` },
+  });
+  await waitFor(() => kiv.eval(`return document.readyState === "complete" && location.href === ${JSON.stringify(url)}`, plain.id), {
+    what: "the page loaded",
+  });
+  await waitFor(() => pageShown(kiv, plain.id), { what: "the page in the page area" });
+  // The ring turns in the middle of the page area, away from the text in its top left corner.
+  const { x, y, width, height } = (await kiv.webviews()).find((v) => v.label === plain.id).rect;
+  const middle = `80x80+${Math.round(x + width / 2 - 40)}+${Math.round(y + height / 2 - 40)}`;
+  const text = `300x40+${Math.round(x)}+${Math.round(y)}`;
+  const file = path.join(kiv.folder, "plain-glass.png");
+  await waitFor(
+    async () => {
+      const shot = await screenshot(kiv.proc.pid, file);
+      const look = async (crop) =>
+        (await execFileAsync("convert", [shot, "-crop", crop, "+repage", "-colorspace", "gray", "-format", "%k %[fx:maxima-minima]", "info:"])).stdout.trim();
+      const [ring, lines] = [await look(middle), await look(text)];
+      if (ring.startsWith("1 ") && Number(lines.split(" ")[1]) > 0.5) return true;
+      throw new NotYet(`the middle: ${ring}; the text's corner: ${lines}`);
+    },
+    { what: "the text drawn and the middle of the page one colour", timeout: PAINTED },
+  );
+});
+
+// A tall page with its own dark background and a few lines of light grey text at its top (light
+// enough to be taken for a dark page's, dark enough to be seen on a light one), scrolled past
+// those lines by the user's Page Down: nothing of the lines may stay behind in the page area.
+// The glass look repaints the page's background away, so the page shows the colour its tab's web
+// view stands on: the theme's.
+const scrolledPage = `<!doctype html><title>tall</title>
+  <style>body { margin: 0; background: #203040; color: #b4b4b4; font: 24px sans-serif } p { margin: 0 0 30px 20px }</style>
+  <body>${[0, 1, 2, 3, 4].map((n) => `<p>line ${n} of a tall page with its own dark background</p>`).join("")}
+  <div style="height: 8000px"></div></body>`;
+
+for (const { theme, dark } of [
+  { theme: "glass", dark: true },
+  { theme: "dark", dark: true },
+  { theme: "light", dark: false },
+]) {
+  test(`under the ${theme} theme a glass page scrolled past its text keeps none of it on screen`, async (t) => {
+    const server = http.createServer((req, res) => {
+      res.setHeader("content-type", "text/html; charset=utf-8");
+      res.end(scrolledPage);
+    });
+    await new Promise((r) => server.listen(0, "127.0.0.1", r));
+    t.after(() => new Promise((r) => server.close(r)));
+    const url = `http://127.0.0.1:${server.address().port}/tall`;
+    const tall = storedTab(1, url);
+    const { kiv, win } = await startWithTabs(t, {
+      tabs: () => [tall],
+      activeId: tall.id,
+      env: { KIV_TEST_UI_PRELUDE: `localStorage.setItem("kiv-theme", JSON.stringify({ state: { theme: ${JSON.stringify(theme)} }, version: 0 }));` },
+    });
+    await waitFor(() => kiv.eval(`return document.readyState === "complete" && location.href === ${JSON.stringify(url)}`, tall.id), {
+      what: "the page loaded",
+    });
+    await waitFor(() => pageShown(kiv, tall.id), { what: "the page in the page area" });
+    const { x, y, width, height } = (await kiv.webviews()).find((v) => v.label === tall.id).rect;
+    // The page area within its border, short of the scroll bar at its right edge.
+    const area = `${Math.round(width) - 30}x${Math.round(height) - 8}+${Math.round(x) + 4}+${Math.round(y) + 4}`;
+    const file = path.join(kiv.folder, `scrolled-${theme}.png`);
+    const look = async () => {
+      const shot = await screenshot(kiv.proc.pid, file);
+      const { stdout } = await execFileAsync("convert", [shot, "-crop", area, "+repage", "-colorspace", "gray", "-format", "%k %[fx:mean] %[fx:maxima-minima]", "info:"]);
+      const [colours, mean, range] = stdout.trim().split(" ").map(Number);
+      return { colours, mean, range };
+    };
+    // The lines are on screen before the scroll, or nothing could be left of them after it.
+    await waitFor(
+      async () => {
+        const seen = await look();
+        if (seen.range > 0.15) return true;
+        throw new NotYet(`the page area: ${JSON.stringify(seen)}`);
+      },
+      { what: "the page's lines drawn", timeout: PAINTED },
+    );
+
+    // A click in the empty lower part of the page gives it the keyboard; Page Down scrolls it.
+    await clickAt(win, { x: Math.round(x + width / 2), y: Math.round(y + height - 60) });
+    await waitFor(() => kiv.eval(`return document.hasFocus()`, tall.id), { what: "the page focused", timeout: INPUT_WAIT });
+    await press("Next");
+    await waitFor(() => kiv.eval(`return document.querySelectorAll("p")[4].getBoundingClientRect().bottom < 0`, tall.id), {
+      what: "the page scrolled past its lines",
+      timeout: INPUT_WAIT,
+    });
+    await waitFor(
+      async () => {
+        const seen = await look();
+        if (seen.colours === 1 && (dark ? seen.mean < 0.25 : seen.mean > 0.75)) return true;
+        throw new NotYet(`the page area: ${JSON.stringify(seen)}`);
+      },
+      { what: `the page area one ${dark ? "dark" : "light"} colour`, timeout: PAINTED },
+    );
+  });
+}

@@ -61,6 +61,25 @@ TEST(TabRules, ZoomIsClamped) {
         EXPECT_EQ(clamp_zoom(in), out) << in;
 }
 
+TEST(TabRules, WhatATabsViewStandsOn) {
+    const Rgba clear{};
+    const Rgba dark{20 / 255.0, 19 / 255.0, 15 / 255.0, 1};
+    const Rgba light{1, 1, 1, 1};
+    struct Case {
+        bool glass, composites, dark;
+        std::optional<Rgba> background;
+    };
+    const Case cases[] = {
+        {false, true, true, std::nullopt},   {false, false, true, std::nullopt},
+        {false, false, false, std::nullopt}, {true, true, true, clear},
+        {true, true, false, clear},          {true, false, true, dark},
+        {true, false, false, light},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tab_background(c.glass, c.composites, c.dark), c.background)
+            << c.glass << c.composites << c.dark;
+}
+
 TEST(TabRules, LabelsTheShellTakes) {
     EXPECT_FALSE(label_error("3f2b8c1e-9a4d-4e7b-8c21-5d6f7a8b9c0d"));
     EXPECT_FALSE(label_error("a/b:c_d-E9"));

@@ -26,8 +26,9 @@ export const storedTab = (n, url, extra = {}) => ({
 export async function startWithTabs(t, { tabs, activeId, folders, binary, env = {} } = {}) {
   const session = await makeSession();
   const site = await startSite();
-  const prelude = tabs ? { KIV_TEST_UI_PRELUDE: statePrelude(tabs(site), activeId, folders) } : {};
-  const kiv = await startKiv(session, { binary, env: { ...prelude, ...env } });
+  // A prelude of the test's own runs after the stored state's.
+  const prelude = [tabs ? statePrelude(tabs(site), activeId, folders) : "", env.KIV_TEST_UI_PRELUDE ?? ""].join("\n");
+  const kiv = await startKiv(session, { binary, env: { ...env, KIV_TEST_UI_PRELUDE: prelude } });
   t.after(async () => {
     await kiv.stop();
     await site.close();

@@ -34,7 +34,7 @@ export function TitleBar() {
           Kiv
         </span>
       </div>
-      <div className="relative z-[1001] flex h-full">
+      <div data-kiv-window-buttons="" className="relative z-[1001] flex h-full">
         <WindowButton icon={Minus} iconSize={13} label="Minimize" action={minimize} />
         <WindowButton icon={Square} iconSize={10} label="Maximize" action={toggle_maximize} />
         <WindowButton icon={X} iconSize={13} label="Close" action={close} danger />

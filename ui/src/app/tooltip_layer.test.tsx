@@ -8,15 +8,22 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-const rect = (top: number, height: number) => new DOMRect(100, top, 40, height);
+const tip = { width: 60, height: 20 };
+const win = { width: 1000, height: 600 };
+const at = (left: number, top: number, width = 40, height = 20) => ({ left, top, width, height });
+const buttons = at(862, 0, 138, 36);
 
 test.each([
-  ["near the top, room below", 40, 20, 1000, false],
-  ["200 px down, 100 px left below", 200, 20, 320, true],
-  ["200 px down, no room below", 200, 20, 250, false],
-])("placement: %s", (_n, top, height, window_height, below) => {
-  const p = place_tooltip(rect(top, height), window_height);
-  expect(p).toEqual({ x: 120, y: below ? top + height + 8 : top - 8, below });
+  ["200 px down, room below: under it, centred", at(100, 200), win, [], { left: 90, top: 228 }],
+  ["200 px down, no room below: over it", at(100, 200), { width: 1000, height: 240 }, [], { left: 90, top: 172 }],
+  ["near the top: over it, off the page area", at(100, 44), win, [], { left: 90, top: 16 }],
+  ["at the left edge: pushed inside the window", at(0, 70, 20), win, [], { left: 4, top: 42 }],
+  ["at the right edge: pushed inside the window", at(980, 200, 20), win, [], { left: 936, top: 228 }],
+  ["under the window buttons: beside it, towards the middle", at(950, 44), win, [buttons], { left: 882, top: 44 }],
+  ["near the window buttons but clear of them: over it", at(700, 44), win, [buttons], { left: 690, top: 16 }],
+  ["at the left under a box to avoid: beside it, to the right", at(10, 44), win, [at(0, 0, 100, 36)], { left: 58, top: 44 }],
+])("placement: %s", (_n, anchor, window, avoid, expected) => {
+  expect(place_tooltip(anchor, tip, window, avoid)).toEqual(expected);
 });
 
 function setup() {

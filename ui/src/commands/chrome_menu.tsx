@@ -119,7 +119,7 @@ export function ChromeMenu() {
       data-kiv-chrome-menu=""
       role="menu"
       // Above every overlay of the interface, the palette included, since it opens over any of them.
-      className="chrome fixed z-[1500] rounded-lg border border-[var(--border)] p-1.5 shadow-2xl"
+      className="chrome panel fixed z-[1500] rounded-lg border border-[var(--border)] p-1.5 shadow-2xl"
       style={{ left, top, width: MENU_WIDTH }}
       // A press on the menu leaves the keyboard focus where it was, with the edit target's selection.
       onMouseDown={(e) => e.preventDefault()}

@@ -106,7 +106,7 @@ function PalettePanel({ onClose, onToggleAI }: Omit<CommandPaletteProps, "open">
       <motion.div
         role="dialog"
         className={
-          "chrome w-[560px] max-w-[90vw] overflow-hidden rounded-xl border border-[var(--border)] " +
+          "chrome panel w-[560px] max-w-[90vw] overflow-hidden rounded-xl border border-[var(--border)] " +
           "bg-[var(--shell-bg)] shadow-2xl"
         }
         initial={{ y: -10, scale: 0.96, opacity: 0 }}

@@ -25,7 +25,7 @@ const theme_properties: Record<keyof PopupTheme, [string, string]> = {
   surface: ["--surface", "rgba(255,255,255,.06)"],
   surfaceActive: ["--surface-active", "rgba(255,255,255,.16)"],
   border: ["--border", "rgba(255,255,255,.12)"],
-  bg: ["--chrome-bg", "rgba(20,18,16,.9)"],
+  bg: ["--panel-bg", "rgba(20,18,16,.9)"],
 };
 
 // A colour goes into the page's style sheet as it stands, so one that could end its declaration,

@@ -99,7 +99,7 @@ export function ContextMenu({ x, y, items, onClose }: ContextMenuProps) {
       animate={{ opacity: 1, y: 0 }}
       transition={{ duration: 0.12 }}
       onContextMenu={(e) => e.preventDefault()}
-      className="chrome fixed z-[999] min-w-[180px] overflow-hidden rounded-lg border border-solid border-[var(--border)] py-[0.25rem] shadow-2xl"
+      className="chrome panel fixed z-[999] min-w-[180px] overflow-hidden rounded-lg border border-solid border-[var(--border)] py-[0.25rem] shadow-2xl"
       style={placed ?? { left: Math.min(x, MENU_MAX_LEFT), top: y, visibility: "hidden" }}
     >
       {items.map((item, i) => entry(item, i))}

@@ -41,6 +41,7 @@ describe("theme variables", () => {
       "--text-dim": "rgba(236,230,214,0.625)",
       "--border": "rgba(255,255,255,0.12)",
       "--chrome-bg": "rgba(18,16,14,0.5)",
+      "--panel-solid": "rgba(18,16,14,1)",
       "--shell-tint": "rgba(20,18,16,0.55)",
       "--surface": "rgba(255,255,255,0.05)",
       "--surface-hover": "rgba(255,255,255,0.1)",
@@ -64,6 +65,7 @@ describe("theme variables", () => {
     ["light", {}, {
       "--border": "rgba(0,0,0,0.12)",
       "--chrome-bg": "rgba(248,244,236,0.5)",
+      "--panel-solid": "rgba(248,244,236,1)",
       "--shell-tint": "rgba(246,241,232,0.55)",
       "--text-dim": "rgba(31,28,24,0.625)",
       "--btn-fg": "#f6f1e8",
@@ -73,6 +75,7 @@ describe("theme variables", () => {
       "--shell-bg": "",
       "--shell-tint": "rgba(20,18,16,0.55)",
       "--chrome-bg": "rgba(20,18,16,0.5)",
+      "--panel-solid": "rgba(20,18,16,1)",
       "--sec-address-text": "#ffffff",
     }],
     ["custom", { customBg: "#1d1b2e" }, {
@@ -80,6 +83,7 @@ describe("theme variables", () => {
       "--text": "#f0eada",
       "--webview-page": "#1d1b2e",
       "--chrome-bg": "rgba(29,27,46,0.5)",
+      "--panel-solid": "rgba(29,27,46,1)",
       "--text-dim": "rgba(240,234,218,0.625)",
       "--btn-bg": "var(--text)",
       "--btn-fg": "#1d1b2e",

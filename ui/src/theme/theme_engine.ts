@@ -95,6 +95,8 @@ export function customization_values(t: ThemeInput, c: CustomizeData): { vars: [
     ["--sidebar-width", `${c.sidebarWidth}px`],
     ["--border", rgba(p.line, (c.borderStrength / 100) * 0.4)],
     ["--chrome-bg", rgba(p.panel, c.glassOpacity)],
+    // What panels stand on where no blur is drawn: the same colour, whatever the glass opacity.
+    ["--panel-solid", rgba(p.panel, 1)],
     ["--accent-paint", c.accentGradient ? gradient : t.accent],
     ["--btn-bg", btnBg],
     ["--btn-fg", btnFg],

@@ -231,7 +231,7 @@ export function Omnibox({ view }: { view: ToolbarView }) {
           <motion.div
             role="listbox"
             id="kiv-omnibox-list"
-            className="chrome absolute inset-x-0 top-[2.75rem] z-[2000] overflow-hidden rounded-lg border border-solid shadow-lg"
+            className="chrome panel absolute inset-x-0 top-[2.75rem] z-[2000] overflow-hidden rounded-lg border border-solid shadow-lg"
             style={{ borderColor: "var(--border)" }}
             initial={{ opacity: 0, y: -4 }}
             animate={{ opacity: 1, y: 0 }}

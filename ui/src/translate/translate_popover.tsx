@@ -54,7 +54,7 @@ export function TranslatePopover({ open, onClose, label, anchor }: TranslatePopo
           animate={{ opacity: 1, y: 0, scale: 1 }}
           exit={{ opacity: 0, y: -8, scale: 0.97 }}
           transition={spring}
-          className="chrome absolute right-0 z-[60] w-[248px] overflow-hidden rounded-2xl shadow-2xl"
+          className="chrome panel absolute right-0 z-[60] w-[248px] overflow-hidden rounded-2xl shadow-2xl"
           style={{ top: "35.75px", border: "1px solid var(--border)" }}
         >
           <div
