@@ -32,10 +32,20 @@ std::expected<void, std::string> show_ui_popup(shell::Shell& shell, const std::s
     shell::WebviewRegistry* registry = shell.webviews();
     if (!registry || !shell.window(window))
         return std::unexpected("window '" + window + "' not found");
-    if (registry->exists(kLabel))
-        close_ui_popup(*registry);
-
     auto url = TRY(url::parse("data:text/html;charset=utf-8;base64," + base::base64_encode(html)));
+
+    // An open pop-up shows the new page in its own view. A view of its own for every change of
+    // its text (the tunnel's state, say) would start a web process each time and end the last
+    // one while it may still be starting, and a sandboxed one ended then complains of it.
+    if (WebKitWebView* open = registry->find(kLabel)) {
+        registry->set_bounds(kLabel, rect);
+        std::string href = url->href();
+        const char* shown = webkit_web_view_get_uri(open);
+        if (!shown || href != shown)
+            load_popup_page(open, href);
+        gtk_widget_grab_focus(GTK_WIDGET(open));
+        return {};
+    }
 
     shell::AppHandle* app = &shell;
     WebKitWebView* view =

@@ -51,9 +51,11 @@ async function fill(kiv, selector, text) {
   );
 }
 
+// Null until the interface has drawn it: it draws once its start-up question is answered, which
+// may be after its document has loaded.
 const pageArea = (kiv) =>
-  kiv.eval(`const r = document.querySelector("[data-kiv-webview-host]").getBoundingClientRect();
-    return { x: Math.round(r.left), width: Math.round(r.width) };`);
+  kiv.eval(`const r = document.querySelector("[data-kiv-webview-host]")?.getBoundingClientRect();
+    return r ? { x: Math.round(r.left), width: Math.round(r.width) } : null;`);
 
 async function allLocalStorage(kiv) {
   return kiv.eval("return Object.keys(localStorage).map((k) => k + '=' + localStorage.getItem(k)).join('\\n')");
@@ -95,7 +97,7 @@ test("the panel asks the shared endpoint; a key set in settings lives in the key
   let kiv = await start();
 
   assert.equal(await kiv.eval(`return document.querySelector('${PANEL}') === null`), true);
-  const before = await pageArea(kiv);
+  const before = await waitFor(() => pageArea(kiv), { what: "the page area" });
   await click(kiv, '[data-tooltip$="(Ctrl+J)"]');
   // At the right end of the window, its width taken from the page area, once it has slid in.
   await waitFor(
@@ -104,8 +106,8 @@ test("the panel asks the shared endpoint; a key set in settings lives in the key
         return r ? { width: Math.round(r.width), left: Math.round(r.left), right: Math.round(r.right), inner: innerWidth } : null;`);
       const area = await pageArea(kiv);
       // The page area now ends where the panel begins, short only by its own margin.
-      const gap = panel ? panel.left - (area.x + area.width) : -1;
-      return panel?.width === 340 && panel.right === panel.inner && area.width < before.width && gap >= 0 && gap <= 16;
+      const gap = panel && area ? panel.left - (area.x + area.width) : -1;
+      return !!area && panel?.width === 340 && panel.right === panel.inner && area.width < before.width && gap >= 0 && gap <= 16;
     },
     { what: "the panel beside the page area", timeout: 30000 },
   );

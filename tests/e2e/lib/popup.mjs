@@ -12,13 +12,17 @@ export async function tunnelPopupPages(kiv, from = 0) {
 }
 
 // Shows a page again at its own size and measures its card: the height its content takes and the
-// height it has (the card cuts off whatever goes beyond).
+// height it has (the card cuts off whatever goes beyond). An open pop-up shows the page in the view
+// it has, so the page measured is the one sent, at the size sent, never the one before it.
 export async function cardHeights(kiv, { html, width, height }) {
   await kiv.invoke("ui_popup_open", { html, x: 200, y: 60, width, height });
+  const href = `data:text/html;charset=utf-8;base64,${Buffer.from(html, "utf8").toString("base64")}`;
   return waitFor(
     () =>
       kiv.eval(
-        `if (document.readyState !== "complete" || !document.fonts || document.fonts.status !== "loaded") return null;
+        `if (location.href !== ${JSON.stringify(href)} || Math.abs(innerWidth - ${width}) >= 1 ||
+          Math.abs(innerHeight - ${height}) >= 1) return null;
+        if (document.readyState !== "complete" || !document.fonts || document.fonts.status !== "loaded") return null;
         const card = document.querySelector(".card");
         return card && { content: card.scrollHeight, card: card.clientHeight, text: card.innerText };`,
         UI_POPUP,
