@@ -39,7 +39,7 @@ std::expected<void, std::string> show_ui_popup(shell::Shell& shell, const std::s
     // one while it may still be starting, and a sandboxed one ended then complains of it.
     if (WebKitWebView* open = registry->find(kLabel)) {
         registry->set_bounds(kLabel, rect);
-        std::string href = url->href();
+        std::string href = url.href();
         const char* shown = webkit_web_view_get_uri(open);
         if (!shown || href != shown)
             load_popup_page(open, href);
