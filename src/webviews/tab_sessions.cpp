@@ -60,11 +60,16 @@ shell::GRef<WebKitWebContext> limited_context() {
 } // namespace
 
 TabSessions::TabSessions(shell::AppHandle& app, const TunnelEndpoint& tunnel) {
-    m_context = limited_context();
     // A web browser's cache model keeps the web processes of closed tabs for reuse and every
     // page left in a back/forward cache: with many tabs opened and closed, the memory never
-    // comes back. A document browser keeps neither.
-    webkit_web_context_set_cache_model(m_context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
+    // comes back. A document browser keeps neither. The model is one for the whole program,
+    // and a context sizes its cache of spare processes from it when it is made, so it is set
+    // (through a context of no other use) before the tabs' context is made.
+    {
+        auto model = shell::GRef<WebKitWebContext>::adopt(webkit_web_context_new());
+        webkit_web_context_set_cache_model(model.get(), WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
+    }
+    m_context = limited_context();
 
     if (auto base = platform::local_data_dir())
         m_direct = persistent_session(*base / "Kiv" / "tabs", cache_folder("tabs"));
