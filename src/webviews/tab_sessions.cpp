@@ -32,8 +32,9 @@ shell::GRef<WebKitNetworkSession> persistent_session(const std::filesystem::path
 }
 
 // How often a web process weighs itself against its limit. The engine's own 30 seconds would let
-// a page that grows by hundreds of MB a second far past it.
-constexpr double kMemoryPollSeconds = 2;
+// a page that grows by hundreds of MB a second far past it; each weighing reads the process's
+// whole memory map, which an idle page pays for.
+constexpr double kMemoryPollSeconds = 5;
 
 unsigned memory_limit_mb() {
     // Lets the tests reach the limit with a page of a few hundred MB.

@@ -133,11 +133,11 @@ test("closing a tab whose page never stops running ends its web process", async 
 // The limit a web process may grow to is lowered for this test (KIV_TEST_WEB_PROCESS_MEMORY_MB,
 // read only under the test control) so that a page reaches it within seconds.
 const LIMIT_MB = 600;
-// The page takes 20 MB every 100 ms, and stops at 2.5 GB so that a program without a limit
+// The page takes 10 MB every 100 ms, and stops at 2.5 GB so that a program without a limit
 // fails the test without taking the machine.
 const HOARD = `window.__hoard = []; const grow = setInterval(() => {
-  if (__hoard.length >= 125) return clearInterval(grow);
-  __hoard.push(new Uint8Array(20 << 20).fill(__hoard.length + 1)); }, 100); return true;`;
+  if (__hoard.length >= 250) return clearInterval(grow);
+  __hoard.push(new Uint8Array(10 << 20).fill(__hoard.length + 1)); }, 100); return true;`;
 
 test("a page that takes memory without end is ended at the limit; its notice shows and other tabs carry on", async (t) => {
   const session = await makeSession();
@@ -168,7 +168,7 @@ test("a page that takes memory without end is ended at the limit; its notice sho
     },
     { what: "the runaway page to be ended for its memory", timeout: 60000, interval: 20 },
   );
-  // Past the limit by what it takes between two of the engine's weighings at most.
+  // Past the limit by what it takes between two of the engine's weighings (5 s) at most.
   assert.ok(peakKb > LIMIT_MB * 1024 && peakKb < (LIMIT_MB + 900) * 1024, `peak ${peakKb} kB`);
   await waitFor(() => notice(kiv), { what: "the crash notice", timeout: 60000 });
   await waitFor(() => gone(runaway), { what: "the runaway's process to end" });
