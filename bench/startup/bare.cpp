@@ -52,7 +52,9 @@ void activate(GtkApplication* app, gpointer page) {
     gtk_window_set_child(GTK_WINDOW(win), GTK_WIDGET(g_view));
     webkit_web_view_load_uri(g_view, static_cast<const char*>(page));
     gtk_window_present(GTK_WINDOW(win));
-    g_timeout_add(10, poll, nullptr);
+    // Staying, it is measured from outside; a poll every 10 ms would load the page it measures.
+    if (!g_stay)
+        g_timeout_add(10, poll, nullptr);
 }
 
 } // namespace
