@@ -11,64 +11,20 @@
 //   "kiv,kiv-noblock,kiv-noglass,kiv-plain,bare,epiphany,chromium" that are installed);
 //   KIV_BENCH_VERBOSE=1 prints every measurement on standard error; KIV_BENCH_BASELINE names the
 //   kiv-e2e of another build, measured with its defaults beside ("Kiv, baseline").
-import { spawn, execFile } from "node:child_process";
+import { spawn } from "node:child_process";
 import { existsSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import http from "node:http";
 import path from "node:path";
-import { promisify } from "node:util";
-import { deflateSync } from "node:zlib";
 import { buildDir, makeSession, sleep, startKiv, waitFor } from "../../tests/e2e/lib/kiv.mjs";
 import { processTree } from "../../tests/e2e/lib/procs.mjs";
+import { chromiumFlags, engineEnv, gradientPng, stopTree } from "../lib/programs.mjs";
 
-const run = promisify(execFile);
 const rounds = Number(process.env.KIV_BENCH_RUNS || 7);
 const verbose = !!process.env.KIV_BENCH_VERBOSE;
 const log = (...a) => verbose && console.error("[load]", ...a);
 
 const STORIES = 200;
-
-// A 320 x 200 RGB picture, a gradient with some texture.
-function picture() {
-  const w = 320, h = 200;
-  const raw = Buffer.alloc((w * 3 + 1) * h);
-  for (let y = 0; y < h; y++)
-    for (let x = 0; x < w; x++) {
-      const i = y * (w * 3 + 1) + 1 + x * 3;
-      raw[i] = (x * 255) / w;
-      raw[i + 1] = (y * 255) / h;
-      raw[i + 2] = ((x * 7) ^ (y * 13)) & 255;
-    }
-  const table = Array.from({ length: 256 }, (_, n) => {
-    let c = n;
-    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-    return c >>> 0;
-  });
-  const crc = (buf) => {
-    let c = 0xffffffff;
-    for (const b of buf) c = table[(c ^ b) & 255] ^ (c >>> 8);
-    return (c ^ 0xffffffff) >>> 0;
-  };
-  const chunk = (type, data) => {
-    const len = Buffer.alloc(4);
-    len.writeUInt32BE(data.length);
-    const body = Buffer.concat([Buffer.from(type), data]);
-    const sum = Buffer.alloc(4);
-    sum.writeUInt32BE(crc(body));
-    return Buffer.concat([len, body, sum]);
-  };
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(w, 0);
-  header.writeUInt32BE(h, 4);
-  header[8] = 8;
-  header[9] = 2;
-  return Buffer.concat([
-    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
-    chunk("IHDR", header),
-    chunk("IDAT", deflateSync(raw)),
-    chunk("IEND", Buffer.alloc(0)),
-  ]);
-}
 
 const WORDS = "lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor incididunt ut labore et dolore magna aliqua".split(" ");
 const text = (n, seed) => Array.from({ length: n }, (_, i) => WORDS[(i * 7 + seed) % WORDS.length]).join(" ");
@@ -109,7 +65,7 @@ function heavyPage(token) {
   return parts.join("\n");
 }
 
-const png = picture();
+const png = gradientPng(320, 200);
 const asked = new Map(); // token -> the time the page was asked for
 const loaded = new Map(); // token -> the time its load event's beacon came
 const server = http.createServer((req, res) => {
@@ -150,33 +106,11 @@ async function timedLoad(name, open) {
   return ms;
 }
 
-// The engine's sandbox can't start in some containers; GNOME Web then runs without it.
-async function engineEnv(env) {
-  try {
-    await run("bwrap", ["--ro-bind", "/", "/", "true"], { env });
-    return {};
-  } catch {
-    return { WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS: "1" };
-  }
-}
-
 const desktop = await makeSession();
 const engine = await engineEnv(desktop.env);
 // The rendering Kiv picks for itself on a machine without a GPU, given to the bare view too.
 const software = existsSync("/dev/dri") ? {} : { GSK_RENDERER: "cairo", GDK_DEBUG: "gl-disable", WEBKIT_DISABLE_COMPOSITING_MODE: "1" };
 
-async function stopTree(proc) {
-  const pids = processTree(proc.pid);
-  proc.kill("SIGTERM");
-  const timer = setTimeout(() => pids.forEach((p) => { try { process.kill(p, "SIGKILL"); } catch {} }), 5000);
-  await proc.done;
-  clearTimeout(timer);
-  for (const p of pids) {
-    try {
-      process.kill(p, "SIGKILL");
-    } catch {}
-  }
-}
 
 // A program started with the address, a fresh profile every time, ended once the page loaded.
 function external(file, args = []) {
@@ -213,16 +147,6 @@ const kivTab = (glass, adblock, which = () => kiv) => async (url) => {
 };
 
 const bareBinary = path.join(buildDir, "bench/startup/bare-webview");
-const chromiumFlags = (profile) => [
-  "--no-sandbox",
-  `--user-data-dir=${profile}`,
-  "--no-first-run",
-  "--no-default-browser-check",
-  "--disable-background-networking",
-  "--disable-component-update",
-  "--disable-sync",
-  "--password-store=basic",
-];
 const programs = {
   kiv: { title: "Kiv (defaults)", open: kivTab(true, true), kiv: true },
   "kiv-noblock": { title: "Kiv, ad blocking off", open: kivTab(true, false), kiv: true },
@@ -237,7 +161,7 @@ const programs = {
     title: "bare GTK 4 + WebKitGTK view",
     available: existsSync(bareBinary),
     open: (url) => {
-      const proc = spawn(bareBinary, [url, "--stay"], { env: { ...desktop.env, ...engine, ...software }, stdio: "ignore" });
+      const proc = spawn(bareBinary, [url, "--load"], { env: { ...desktop.env, ...engine, ...software }, stdio: "ignore" });
       proc.done = new Promise((r) => proc.on("exit", r));
       return async () => stopTree(proc);
     },
