@@ -137,6 +137,7 @@ function external(file, args = []) {
 const TAB = "0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d";
 let kiv = null;
 let baseline = null;
+let baselineSession = null;
 const kivTab = (glass, adblock, which = () => kiv) => async (url) => {
   const kiv = which();
   const made = await kiv.invoke("webview_create", { label: TAB, url, x: 0, y: 0, width: 1280, height: 820, glass, adblock, proxy: false });
@@ -182,7 +183,9 @@ try {
     await timedLoad("kiv-warm-up", kivTab(false, false));
   }
   if (wanted.includes("kiv-baseline")) {
-    baseline = await startKiv(desktop, { env: engine, binary: process.env.KIV_BENCH_BASELINE });
+    // A session of its own: in Kiv's, the second program would hand its start to the first.
+    baselineSession = await makeSession();
+    baseline = await startKiv(baselineSession, { env: engine, binary: process.env.KIV_BENCH_BASELINE });
     await timedLoad("kiv-baseline-warm-up", kivTab(false, false, () => baseline));
   }
   const times = Object.fromEntries(wanted.map((n) => [n, []]));
@@ -209,6 +212,7 @@ try {
 } finally {
   if (kiv) await kiv.stop();
   if (baseline) await baseline.stop();
+  if (baselineSession) await baselineSession.close();
   server.close();
   await desktop.close();
 }
