@@ -18,8 +18,8 @@ import { tmpdir } from "node:os";
 import http from "node:http";
 import path from "node:path";
 import { promisify } from "node:util";
-import { deflateSync } from "node:zlib";
 import { makeSession, onboardingDoneScript, buildDir, sleep } from "../../tests/e2e/lib/kiv.mjs";
+import { chromiumFlags, engineEnv, gradientPng, stopTree as stop } from "../lib/programs.mjs";
 import { processTree as tree, treePss } from "../../tests/e2e/lib/procs.mjs";
 
 const run = promisify(execFile);
@@ -36,51 +36,7 @@ let since = performance.now();
 const stamp = () => (performance.now() - since).toFixed(0).padStart(6);
 const log = (...a) => verbose && console.error("[compare]", stamp(), ...a);
 
-// A picture worth decoding: 960 x 640, RGB, a gradient with some texture.
-function picture() {
-  const w = 960, h = 640;
-  const raw = Buffer.alloc((w * 3 + 1) * h);
-  for (let y = 0; y < h; y++) {
-    const row = y * (w * 3 + 1);
-    for (let x = 0; x < w; x++) {
-      const i = row + 1 + x * 3;
-      raw[i] = (x * 255) / w;
-      raw[i + 1] = (y * 255) / h;
-      raw[i + 2] = ((x * 7) ^ (y * 13)) & 255;
-    }
-  }
-  const crcTable = Array.from({ length: 256 }, (_, n) => {
-    let c = n;
-    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-    return c >>> 0;
-  });
-  const crc = (buf) => {
-    let c = 0xffffffff;
-    for (const b of buf) c = crcTable[(c ^ b) & 255] ^ (c >>> 8);
-    return (c ^ 0xffffffff) >>> 0;
-  };
-  const chunk = (type, data) => {
-    const len = Buffer.alloc(4);
-    len.writeUInt32BE(data.length);
-    const body = Buffer.concat([Buffer.from(type), data]);
-    const sum = Buffer.alloc(4);
-    sum.writeUInt32BE(crc(body));
-    return Buffer.concat([len, body, sum]);
-  };
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(w, 0);
-  header.writeUInt32BE(h, 4);
-  header[8] = 8;
-  header[9] = 2;
-  return Buffer.concat([
-    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
-    chunk("IHDR", header),
-    chunk("IDAT", deflateSync(raw)),
-    chunk("IEND", Buffer.alloc(0)),
-  ]);
-}
-
-const png = picture();
+const png = gradientPng(960, 640);
 const loaded = new Map();
 const waiters = new Map();
 const page = (token) => `<!doctype html><html><head><meta charset="utf-8"><title>Site ${token}</title>
@@ -186,17 +142,6 @@ async function findWindow(root, timeout = 20000) {
 
 const kivBinary = path.join(buildDir, "kiv");
 const kivE2e = path.join(buildDir, "kiv-e2e");
-const chromiumFlags = (profile) => [
-  "--no-sandbox",
-  `--user-data-dir=${profile}`,
-  "--no-first-run",
-  "--no-default-browser-check",
-  "--disable-background-networking",
-  "--disable-component-update",
-  "--disable-sync",
-  "--disable-quic",
-  "--password-store=basic",
-];
 
 // How each program starts with a URL and how it opens one more in its running instance.
 const programs = {
@@ -233,16 +178,6 @@ const programs = {
   },
 };
 
-// The sandbox of the web engine can't start in some containers; GNOME Web then runs without it.
-async function engineEnv(env) {
-  try {
-    await run("bwrap", ["--ro-bind", "/", "/", "true"], { env });
-    return {};
-  } catch {
-    return { WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS: "1" };
-  }
-}
-
 function launch(session, [file, args, env]) {
   const proc = spawn(file, args, { env: { ...session.env, ...session.engine, ...env }, stdio: ["ignore", "ignore", "pipe"] });
   proc.stderr.on("data", (d) => {
@@ -252,28 +187,6 @@ function launch(session, [file, args, env]) {
   return proc;
 }
 
-async function stop(proc) {
-  const pids = tree(proc.pid);
-  proc.kill("SIGTERM");
-  const timer = setTimeout(() => pids.forEach((p) => { try { process.kill(p, "SIGKILL"); } catch {} }), 8000);
-  await proc.done;
-  clearTimeout(timer);
-  // Helpers that outlive the main process (a zygote, a web process) go too.
-  for (const p of pids) {
-    try {
-      process.kill(p, "SIGKILL");
-    } catch {}
-  }
-  const alive = (p) => {
-    try {
-      return !readFileSync(`/proc/${p}/stat`, "utf8").includes(") Z ");
-    } catch {
-      return false;
-    }
-  };
-  const end = Date.now() + 10000;
-  while (Date.now() < end && pids.some(alive)) await sleep(50);
-}
 
 let tokens = 0;
 // One desktop session for the whole run, as a user's login has: its D-Bus session bus (with the

@@ -1,7 +1,8 @@
 // The engine's floor for start-up: one GTK 4 window with one WebKitGTK web view loading
 // the same interface page. It exits once the page has rendered its root, printing nothing
 // but the elapsed milliseconds since process start; with --stay it stays open for memory
-// measurements.
+// measurements; with --load it only loads the page and stays, looking for nothing (a page
+// timed from outside, which a poll every 10 ms would slow).
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
@@ -13,6 +14,7 @@
 namespace {
 
 bool g_stay = false;
+bool g_watch = true;
 WebKitWebView* g_view = nullptr;
 
 void on_check(GObject* source, GAsyncResult* result, gpointer) {
@@ -52,17 +54,20 @@ void activate(GtkApplication* app, gpointer page) {
     gtk_window_set_child(GTK_WINDOW(win), GTK_WIDGET(g_view));
     webkit_web_view_load_uri(g_view, static_cast<const char*>(page));
     gtk_window_present(GTK_WINDOW(win));
-    g_timeout_add(10, poll, nullptr);
+    if (g_watch)
+        g_timeout_add(10, poll, nullptr);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: bare-webview <page uri> [--stay]\n");
+        std::fprintf(stderr, "usage: bare-webview <page uri> [--stay | --load]\n");
         return 2;
     }
-    g_stay = argc > 2 && std::strcmp(argv[2], "--stay") == 0;
+    bool load_only = argc > 2 && std::strcmp(argv[2], "--load") == 0;
+    g_stay = load_only || (argc > 2 && std::strcmp(argv[2], "--stay") == 0);
+    g_watch = !load_only;
     GtkApplication* app = gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE);
     g_signal_connect(app, "activate", G_CALLBACK(activate), argv[1]);
     int status = g_application_run(G_APPLICATION(app), 1, argv);

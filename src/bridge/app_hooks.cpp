@@ -4,9 +4,11 @@
 #include "bridge/tunnel.hpp"
 #include "bridge/tunnel_record.hpp"
 #include "shell/main_window.hpp"
+#include "webviews/ad_filter.hpp"
 #include "webviews/link_drops.hpp"
 #include "webviews/shortcut_controller.hpp"
 #include "webviews/startup_tab.hpp"
+#include "webviews/tab_views.hpp"
 
 namespace kiv::bridge {
 
@@ -20,6 +22,8 @@ constexpr const char* kBackdropCss =
 } // namespace
 
 void before_window(webviews::TabViews& tabs) {
+    // Loaded while the window and the interface start, so that the first tab finds it ready.
+    tabs.ad_filter().start();
     if (auto url = peek_startup_url_value())
         webviews::prepare_startup_tab(tabs, *url);
 }

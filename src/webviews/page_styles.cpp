@@ -104,13 +104,33 @@ std::span<const std::string_view> adblock_selectors() {
     return kAdSelectors;
 }
 
+bool adblock_selector_indexed(std::string_view selector) {
+    return !selector.starts_with('[');
+}
+
+std::string adblock_pattern_selectors() {
+    std::string list;
+    for (auto selector : kAdSelectors) {
+        if (adblock_selector_indexed(selector))
+            continue;
+        if (!list.empty())
+            list += ',';
+        list += selector;
+    }
+    return list;
+}
+
 std::string adblock_style_sheet() {
     std::string sheet;
     for (auto selector : kAdSelectors) {
-        if (!sheet.empty())
-            sheet += ',';
+        if (!adblock_selector_indexed(selector))
+            continue;
         sheet += selector;
+        sheet += ',';
     }
+    sheet += '[';
+    sheet += adblock_mark;
+    sheet += ']';
     sheet += kHidden;
     return sheet;
 }

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "platform/folders.hpp"
+#include "platform/machine.hpp"
+#include "webviews/memory_limit.hpp"
 #include "webviews/tab_downloads.hpp"
 
 namespace kiv::webviews {
@@ -29,10 +31,46 @@ shell::GRef<WebKitNetworkSession> persistent_session(const std::filesystem::path
     return session;
 }
 
+// How often a web process weighs itself against its limit. The engine's own 30 seconds would let
+// a page that grows by hundreds of MB a second far past it; each weighing reads the process's
+// whole memory map, which an idle page pays for.
+constexpr double kMemoryPollSeconds = 5;
+
+unsigned memory_limit_mb() {
+    // Lets the tests reach the limit with a page of a few hundred MB.
+    const char* test_limit = g_getenv("KIV_TEST_WEB_PROCESS_MEMORY_MB");
+    if (test_limit && g_getenv("KIV_TEST_CONTROL")) {
+        guint64 mb = g_ascii_strtoull(test_limit, nullptr, 10);
+        if (mb > 0 && mb < G_MAXUINT)
+            return static_cast<unsigned>(mb);
+    }
+    return web_process_memory_limit_mb(platform::physical_memory_bytes());
+}
+
+// Left to itself the engine never ends a web process for its memory: a page could take the
+// machine. At the limit the process ends and the tab shows its crash notice.
+shell::GRef<WebKitWebContext> limited_context() {
+    g_autoptr(WebKitMemoryPressureSettings) memory = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_memory_limit(memory, memory_limit_mb());
+    webkit_memory_pressure_settings_set_kill_threshold(memory, 1.0);
+    webkit_memory_pressure_settings_set_poll_interval(memory, kMemoryPollSeconds);
+    return shell::GRef<WebKitWebContext>::adopt(WEBKIT_WEB_CONTEXT(
+        g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", memory, nullptr)));
+}
+
 } // namespace
 
 TabSessions::TabSessions(shell::AppHandle& app, const TunnelEndpoint& tunnel) {
-    m_context = shell::GRef<WebKitWebContext>::adopt(webkit_web_context_new());
+    // A web browser's cache model keeps the web processes of closed tabs for reuse and every
+    // page left in a back/forward cache: with many tabs opened and closed, the memory never
+    // comes back. A document browser keeps neither. The model is one for the whole program,
+    // and a context sizes its cache of spare processes from it when it is made, so it is set
+    // (through a context of no other use) before the tabs' context is made.
+    {
+        auto model = shell::GRef<WebKitWebContext>::adopt(webkit_web_context_new());
+        webkit_web_context_set_cache_model(model.get(), WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
+    }
+    m_context = limited_context();
 
     if (auto base = platform::local_data_dir())
         m_direct = persistent_session(*base / "Kiv" / "tabs", cache_folder("tabs"));

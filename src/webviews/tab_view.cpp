@@ -5,6 +5,7 @@
 
 #include "shell/app_handle.hpp"
 #include "shell/rendering.hpp"
+#include "webviews/ad_filter.hpp"
 #include "webviews/navigation_filter.hpp"
 #include "webviews/pending_views.hpp"
 #include "webviews/shortcut_controller.hpp"
@@ -593,6 +594,9 @@ WebKitWebView* build_tab_view(TabViews& tabs, const TabSwitches& switches, std::
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content.get(), init);
     add_tab_style_sheets(content.get(), switches.glass, switches.adblock);
+    // Every request the page makes, not only its navigations.
+    if (switches.adblock)
+        tabs.ad_filter().apply(content.get());
 
     auto* view = WEBKIT_WEB_VIEW(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", sessions.context(), "network-session",

@@ -12,6 +12,7 @@ class AppHandle;
 
 namespace kiv::webviews {
 
+class AdFilter;
 class TabSessions;
 
 // What every tab web view shares: the application its events go to, the settings handed down
@@ -29,6 +30,8 @@ class TabViews {
     TabSettings& settings() { return m_settings; }
     // Made at first use, on the main thread only.
     TabSessions& sessions();
+    // The ad-host list as the engine's content filter; made at first use, on the main thread.
+    AdFilter& ad_filter();
     PendingViews& pending() { return m_pending; }
     // The user's answers to the sites' permission requests, for the program's run.
     SitePermissions& site_permissions() { return m_site_permissions; }
@@ -37,6 +40,7 @@ class TabViews {
     shell::AppHandle& m_app;
     TabSettings m_settings;
     std::unique_ptr<TabSessions> m_sessions;
+    std::unique_ptr<AdFilter> m_ad_filter;
     PendingViews m_pending;
     SitePermissions m_site_permissions;
 };

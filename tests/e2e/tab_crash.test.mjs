@@ -129,3 +129,51 @@ test("closing a tab whose page never stops running ends its web process", async 
   await kiv.waitForStderr(`[kiv] webview_destroy label=${tab.id}`, { timeout: 60000 });
   await waitFor(() => gone(pid), { what: `web process ${pid} to end`, timeout: 2000, interval: 20 });
 });
+
+// The limit a web process may grow to is lowered for this test (KIV_TEST_WEB_PROCESS_MEMORY_MB,
+// read only under the test control) so that a page reaches it within seconds.
+const LIMIT_MB = 600;
+// The page takes 10 MB every 100 ms, and stops at 2.5 GB so that a program without a limit
+// fails the test without taking the machine.
+const HOARD = `window.__hoard = []; const grow = setInterval(() => {
+  if (__hoard.length >= 250) return clearInterval(grow);
+  __hoard.push(new Uint8Array(10 << 20).fill(__hoard.length + 1)); }, 100); return true;`;
+
+test("a page that takes memory without end is ended at the limit; its notice shows and other tabs carry on", async (t) => {
+  const session = await makeSession();
+  const site = await startPages((path) => `<!doctype html><title>page</title><body>page ${path}</body>`);
+  const kiv = await startKiv(session, { args: [site.url("/runaway")], env: { KIV_TEST_WEB_PROCESS_MEMORY_MB: String(LIMIT_MB) } });
+  t.after(async () => {
+    await kiv.stop();
+    await site.close();
+    await session.close();
+  });
+  const tab = await activeTabAt(kiv, site.url("/runaway"));
+  await loaded(kiv, tab.id, site.url("/runaway"));
+
+  // A page of another site in a view of its own, with a mark of its document.
+  const other = "5e4d3c2b-1a09-4f8e-9d7c-6b5a4f3e2d1c";
+  const calm = site.url("/calm").replace("127.0.0.1", "localhost");
+  const args = { label: other, url: calm, x: 0, y: 600, width: 300, height: 200, glass: false, adblock: false, proxy: false };
+  assert.deepEqual(await kiv.invoke("webview_create", args), { ok: true, value: null });
+  await waitFor(() => kiv.eval("return location.pathname === '/calm' && document.readyState === 'complete' && (window.__mark = 7)", other), { what: "the other page" });
+
+  const runaway = await pageProcess(kiv, tab.id);
+  let peakKb = 0;
+  await kiv.eval(HOARD, tab.id);
+  await waitFor(
+    () => {
+      for (const p of webProcesses(kiv.proc.pid)) if (p.pid === runaway) peakKb = Math.max(peakKb, p.rss);
+      return kiv.stderrLines().includes(`[kiv] web process ended label=${tab.id} reason=memory`);
+    },
+    { what: "the runaway page to be ended for its memory", timeout: 60000, interval: 20 },
+  );
+  // Past the limit by what it takes between two of the engine's weighings (5 s) at most.
+  assert.ok(peakKb > LIMIT_MB * 1024 && peakKb < (LIMIT_MB + 900) * 1024, `peak ${peakKb} kB`);
+  await waitFor(() => notice(kiv), { what: "the crash notice", timeout: 60000 });
+  await waitFor(() => gone(runaway), { what: "the runaway's process to end" });
+
+  // The other page is the same document, and answers.
+  assert.equal(await kiv.eval("return window.__mark", other), 7);
+  assert.deepEqual(kiv.glibComplaints(), []);
+});

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -804,14 +805,52 @@ TEST_F(PageScripts, AdHidingHidesAdsOnceAndSkipsOnlyKnownVideoAds) {
         << page.eval("[video.currentTime, video.duration]");
 }
 
-TEST(AdHidingSheet, IsOneRuleOverEverySelector) {
-    auto selectors = kiv::webviews::adblock_selectors();
+// Ads known by a pattern of their attributes are found as the page changes: added, renamed
+// into one, renamed out of one.
+TEST_F(PageScripts, AdHidingFollowsPatternAdsAsThePageChanges) {
+    Page page(tab_scripts(false, true));
+    page.load(server.url("/f/adblock.html"));
+    auto display = [&](const char* id) {
+        return page.eval(std::string("getComputedStyle(document.getElementById('") + id +
+                         "')).display");
+    };
+    page.eval("var late = document.createElement('div'); late.id = 'ad-late';"
+              "late.innerHTML = '<span id=\"inner\" data-ad-slot=\"1\">x</span>';"
+              "document.body.appendChild(late); 0");
+    EXPECT_TRUE(page.wait_for("getComputedStyle(document.getElementById('ad-late')).display "
+                              "=== 'none'"));
+    EXPECT_TRUE(page.eval("document.getElementById('inner').hasAttribute('data-kiv-ad')"));
+    page.eval("document.getElementById('ad-late').id = 'story'; 0");
+    EXPECT_TRUE(page.wait_for("getComputedStyle(document.getElementById('story')).display "
+                              "!== 'none'"));
+    page.eval("document.getElementById('content').className = 'box advertising'; 0");
+    EXPECT_TRUE(
+        page.wait_for("getComputedStyle(document.getElementById('content')).display === 'none'"));
+    EXPECT_EQ(display("local"), "inline");
+}
+
+// Being one rule, a single selector the engine couldn't parse would drop all of them. The
+// selectors the engine can't index are the script's to match, each in one place only.
+TEST(AdHidingSheet, IsOneRuleOverTheIndexedSelectorsAndTheScriptsMark) {
+    using namespace kiv::webviews;
+    auto selectors = adblock_selectors();
     ASSERT_EQ(selectors.size(), 56u);
-    std::string joined;
-    for (auto selector : selectors)
-        joined += (joined.empty() ? "" : ",") + std::string(selector);
-    EXPECT_EQ(kiv::webviews::adblock_style_sheet(),
-              joined + "{display:none!important;visibility:hidden!important;height:0!important}");
+    std::string indexed, patterns;
+    for (auto selector : selectors) {
+        std::string& into = adblock_selector_indexed(selector) ? indexed : patterns;
+        into += (into.empty() ? "" : ",") + std::string(selector);
+    }
+    EXPECT_EQ(adblock_style_sheet(),
+              indexed + ",[data-kiv-ad]" +
+                  "{display:none!important;visibility:hidden!important;height:0!important}");
+    EXPECT_EQ(adblock_pattern_selectors(), patterns);
+    EXPECT_EQ(std::count(patterns.begin(), patterns.end(), '['), 19) << patterns;
+    EXPECT_NE(std::string_view(adblock_script).find("\"" + patterns + "\""), std::string::npos)
+        << "the script's patterns are the sheet's missing ones";
+    EXPECT_NE(
+        std::string_view(adblock_script).find(std::string("'") + std::string(adblock_mark) + "'"),
+        std::string::npos);
+    EXPECT_EQ(indexed.find(",["), std::string::npos) << "no selector begins with an attribute";
     EXPECT_EQ(selectors.front(), "ins.adsbygoogle");
     EXPECT_EQ(selectors.back(), "ytd-banner-promo-renderer");
 }

@@ -94,63 +94,103 @@
       }
     };
 
-    // Every colour written here has an alpha below the threshold, so a second repaint of the
-    // same element stops early and the observer below never feeds itself.
-    var repaint = function (element) {
+    // What a repaint would write to an element (null: nothing), read without writing anything,
+    // so that a whole batch costs one style pass and one layout. Every colour written has an
+    // alpha below the threshold, so a second look at the same element finds nothing to do.
+    var FLOATING = 1, PANEL = 2, SMALL = 3, BIG = 4;
+    var inside_floating = function (element, floating) {
+      if (floating) return floating.has(element);
+      return !!(element.closest && element.closest(FLOATING_CONTROLS));
+    };
+    var decide = function (element, floating) {
       try {
-        if (!element || !element.style) return;
-        if (element.closest && element.closest(FLOATING_CONTROLS)) {
+        if (!element || !element.style) return null;
+        if (inside_floating(element, floating)) {
+          var parent = element.parentElement;
+          return element.matches(PANELS) && !(parent && parent.closest(PANELS)) ? PANEL : FLOATING;
+        }
+        if (SKIPPED_KINDS[element.localName] === true) return null;
+        var alpha = alpha_of(window.getComputedStyle(element).backgroundColor);
+        if (alpha === null || alpha < OPACITY_THRESHOLD) return null;
+        return is_big(element) ? BIG : SMALL;
+      } catch (e) {
+        return null;
+      }
+    };
+    var apply = function (element, kind) {
+      try {
+        if (kind === FLOATING || kind === PANEL) {
           put(element, 'background-color', 'transparent');
           put(element, 'background-image', 'none');
-          var parent = element.parentElement;
-          if (element.matches(PANELS) && !(parent && parent.closest(PANELS))) {
+          if (kind === PANEL) {
             put(element, 'backdrop-filter', PANEL_BLUR);
             put(element, '-webkit-backdrop-filter', PANEL_BLUR);
           }
           return;
         }
-        if (SKIPPED_KINDS[element.localName] === true) return;
-        var color;
-        try {
-          color = window.getComputedStyle(element).backgroundColor;
-        } catch (e) {
-          return;
-        }
-        if (!color) return;
-        var alpha = alpha_of(color);
-        if (alpha === null || alpha < OPACITY_THRESHOLD) return;
-        put(element, 'background-color', is_big(element) ? 'transparent' : SMALL_SURFACE_BACKING);
+        put(element, 'background-color', kind === BIG ? 'transparent' : SMALL_SURFACE_BACKING);
         put(element, 'background-image', 'none');
       } catch (e) {}
     };
 
-    var repaint_subtree = function (element) {
-      repaint(element);
-      var descendants = element.querySelectorAll('*');
-      for (var i = 0; i < descendants.length; i++) repaint(descendants[i]);
+    // The floating controls and everything inside them, found once for a whole page rather than
+    // by asking every element for its ancestors.
+    var floating_set = function (root) {
+      var found = new Set();
+      var controls = root.querySelectorAll(FLOATING_CONTROLS);
+      for (var i = 0; i < controls.length; i++) {
+        if (found.has(controls[i])) continue;
+        found.add(controls[i]);
+        var inner = controls[i].getElementsByTagName('*');
+        for (var j = 0; j < inner.length; j++) found.add(inner[j]);
+      }
+      return found;
+    };
+
+    // Reads for every element first, then writes: a read after a write would make the engine
+    // work the page's style and layout out again, once per element.
+    var repaint_all = function (elements, floating) {
+      var kinds = [];
+      for (var i = 0; i < elements.length; i++) kinds.push(decide(elements[i], floating));
+      for (var k = 0; k < elements.length; k++) if (kinds[k] !== null) apply(elements[k], kinds[k]);
     };
 
     var repaint_page = function () {
       put(document.documentElement, 'background', 'transparent');
-      var all = document.querySelectorAll('*');
-      for (var i = 0; i < all.length; i++) repaint(all[i]);
+      repaint_all(document.getElementsByTagName('*'), floating_set(document));
     };
 
+    // The changes of one delivery are looked at together, reads before writes; the records of
+    // this script's own writes are dropped.
     var observe = function () {
       if (!document.body) return;
-      new MutationObserver(function (records) {
-        for (var i = 0; i < records.length; i++) {
-          var record = records[i];
-          if (record.type === 'attributes') {
-            repaint(record.target);
-            continue;
+      var observer = new MutationObserver(function (records) {
+        try {
+          var changed = new Set();
+          for (var i = 0; i < records.length; i++) {
+            var record = records[i];
+            if (record.type === 'attributes') {
+              changed.add(record.target);
+              continue;
+            }
+            for (var j = 0; j < record.addedNodes.length; j++) {
+              var node = record.addedNodes[j];
+              if (node.nodeType !== 1) continue;
+              changed.add(node);
+              var inner = node.getElementsByTagName('*');
+              for (var k = 0; k < inner.length; k++) changed.add(inner[k]);
+            }
           }
-          for (var j = 0; j < record.addedNodes.length; j++) {
-            var node = record.addedNodes[j];
-            if (node.nodeType === 1) repaint_subtree(node);
-          }
-        }
-      }).observe(document.body, {
+          var elements = [];
+          changed.forEach(function (element) {
+            if (element.isConnected) elements.push(element);
+          });
+          // Many at once (a page that renders itself): the floating controls are found once.
+          repaint_all(elements, elements.length > 50 ? floating_set(document) : null);
+          observer.takeRecords();
+        } catch (e) {}
+      });
+      observer.observe(document.body, {
         childList: true,
         subtree: true,
         attributes: true,
@@ -171,10 +211,9 @@
             pending = false;
             try {
               var x = window.innerWidth / 2;
-              for (var i = 0; i < PROBE_ROWS.length; i++) {
-                var stack = document.elementsFromPoint(x, PROBE_ROWS[i]);
-                for (var j = 0; j < stack.length; j++) repaint(stack[j]);
-              }
+              var under = [];
+              for (var i = 0; i < PROBE_ROWS.length; i++) under = under.concat(document.elementsFromPoint(x, PROBE_ROWS[i]));
+              repaint_all(under, null);
             } catch (e) {}
           });
         },
