@@ -123,6 +123,7 @@ describe("lists", () => {
 
   test("the demo card is rebuilt every 9 s while the page is open, and the timer stops with it", () => {
     vi.useFakeTimers();
+    vi.spyOn(document, "hasFocus").mockReturnValue(true);
     const view = render(<NewtabPage />);
     const card = () => screen.getByTestId("newtab-demo-card");
     const first = card();
@@ -135,5 +136,27 @@ describe("lists", () => {
     expect(card().dataset.round).toBe("3");
     view.unmount();
     expect(vi.getTimerCount()).toBe(0);
+  });
+
+  test("an unfocused window holds the demo card where it stands; focused again it goes on", () => {
+    vi.useFakeTimers();
+    const focused = vi.spyOn(document, "hasFocus").mockReturnValue(true);
+    render(<NewtabPage />);
+    const card = () => screen.getByTestId("newtab-demo-card");
+    act(() => vi.advanceTimersByTime(4000));
+    focused.mockReturnValue(false);
+    act(() => void window.dispatchEvent(new Event("blur")));
+    const arrow = card().querySelector<HTMLElement>("span.inline-block:last-child")!;
+    const held = arrow.style.transform;
+    act(() => vi.advanceTimersByTime(30000));
+    expect(card().dataset.round).toBe("0");
+    expect(arrow.style.transform).toBe(held);
+    expect(vi.getTimerCount()).toBe(0);
+    focused.mockReturnValue(true);
+    act(() => void window.dispatchEvent(new Event("focus")));
+    act(() => vi.advanceTimersByTime(4999));
+    expect(card().dataset.round).toBe("0");
+    act(() => vi.advanceTimersByTime(1));
+    expect(card().dataset.round).toBe("1");
   });
 });

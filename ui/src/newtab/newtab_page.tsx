@@ -1,11 +1,13 @@
-import { motion, type HTMLMotionProps } from "framer-motion";
+import { motion, useReducedMotionConfig, type HTMLMotionProps } from "framer-motion";
 import { Image, Palette, Trash2 } from "lucide-react";
-import { type CSSProperties, type ReactNode } from "react";
+import { useLayoutEffect, useRef, type CSSProperties, type ReactNode } from "react";
+import { useWindowAwake } from "../shared/window_awake";
 import { SETTINGS_URL, tab_store } from "../tabs/tab_store";
 import { useUiText } from "../texts/ui_text";
 import { useWallpaperPicker } from "./wallpaper_picker";
-import { NewtabDemoCard } from "./newtab_demo_card";
+import { BUILD_FRAME_MS, BUILT_FRAME_MS, NewtabDemoCard } from "./newtab_demo_card";
 import { newtab_changelog, newtab_features, newtab_glows } from "./newtab_content";
+import { loop, put_pose, tween, usePacedClock, type Pose } from "./paced_clock";
 
 const EASE = [0.16, 1, 0.3, 1] as const;
 
@@ -53,27 +55,71 @@ function SectionLabel({ children }: { children: ReactNode }) {
   );
 }
 
-function Glows() {
+// A glow is a disc of the accent blurred by GLOW_BLUR_PX, drifting a few pixels a second. The blur
+// is drawn into its gradient, which paints once per position: a blurred layer would be blurred
+// again, on the CPU, for every position it takes. A disc whose colour falls from its centre to its
+// edge, blurred, is close to a Gaussian bell of the same volume, which the gradient samples. The
+// glows fade in and move together: a drawing every FADE_STEP_MS while they fade in, then every
+// DRIFT_STEP_MS, when a step is a few pixels, which a glow without an edge hides. The steps are
+// the demo card's, so glows and card share their repaints.
+const GLOW_BLUR_PX = 60;
+const GLOW_SPREAD = 2;
+const GLOW_OPACITY = 0.35;
+const FADE_S = 1.5;
+const FADE_STEP_MS = BUILD_FRAME_MS;
+const DRIFT_STEP_MS = BUILT_FRAME_MS;
+const FADED_IN_S = Math.max(...newtab_glows.map((g) => g.delay)) + FADE_S;
+
+export function glow_fill(size: number): string {
+  // The disc's colour reaches nothing at 70 % of the way to its box's corner: about its edge.
+  const edge = 0.7 * Math.SQRT1_2 * size;
+  const width2 = 2 * GLOW_BLUR_PX ** 2 + (edge * edge) / 3;
+  const peak = (edge * edge) / (3 * width2);
+  const stops = [0, 0.25, 0.5, 0.75, 1, 1.25, 1.5, 1.75, 2, 2.5].map((k) => {
+    const d = k * Math.sqrt(width2);
+    const alpha = Math.round(1000 * peak * Math.exp(-(d * d) / width2)) / 10;
+    return `color-mix(in srgb, var(--accent) ${alpha}%, transparent) ${Math.round(d)}px`;
+  });
+  return `radial-gradient(circle closest-side, ${stops.join(", ")}, transparent ${size}px)`;
+}
+
+// Where glow i stands `seconds` into the page's life: its drift in whole pixels and its fade.
+export function glow_pose(seconds: number, i: number): Pose {
+  return {
+    x: Math.round(loop(seconds, 14 + i, [0, 22, -10, 0])),
+    y: Math.round(loop(seconds, 12 + 1.5 * i, [0, -16, 14, 0])),
+    opacity: tween(seconds, newtab_glows[i].delay, FADE_S, 0, GLOW_OPACITY),
+  };
+}
+
+function Glows({ running, still }: { running: boolean; still: boolean }) {
+  const discs = useRef<(HTMLDivElement | null)[]>([]);
+  useLayoutEffect(() => {
+    discs.current.forEach((el, i) => put_pose(el, still ? { x: 0, y: 0, opacity: GLOW_OPACITY } : glow_pose(0, i)));
+  }, [still]);
+  usePacedClock(running, (ms) => {
+    const t = ms / 1000;
+    discs.current.forEach((el, i) => put_pose(el, glow_pose(t, i)));
+    return t < FADED_IN_S ? FADE_STEP_MS : DRIFT_STEP_MS;
+  });
   return (
     <div className="pointer-events-none absolute inset-0" aria-hidden>
       {newtab_glows.map((g, i) => (
-        <motion.div
+        <div
           key={i}
-          className="absolute rounded-full"
+          ref={(el) => {
+            discs.current[i] = el;
+          }}
+          data-testid="newtab-glow"
+          className="absolute"
           style={{
-            width: g.size,
-            height: g.size,
+            width: g.size * GLOW_SPREAD,
+            height: g.size * GLOW_SPREAD,
             left: g.left,
             top: g.top,
-            background: "radial-gradient(circle, var(--accent) 0%, transparent 70%)",
-            filter: "blur(60px)",
-          }}
-          initial={{ opacity: 0 }}
-          animate={{ opacity: 0.35, x: [0, 22, -10, 0], y: [0, -16, 14, 0] }}
-          transition={{
-            opacity: { duration: 1.5, delay: g.delay },
-            x: { duration: 14 + i, repeat: Infinity, ease: "easeInOut" },
-            y: { duration: 12 + 1.5 * i, repeat: Infinity, ease: "easeInOut" },
+            marginLeft: (g.size * (1 - GLOW_SPREAD)) / 2,
+            marginTop: (g.size * (1 - GLOW_SPREAD)) / 2,
+            background: glow_fill(g.size),
           }}
         />
       ))}
@@ -85,24 +131,26 @@ function Glows() {
 export function NewtabPage() {
   const t = useUiText();
   const { wallpaper, picker, onPick, remove, refusal, choose } = useWallpaperPicker();
+  const still = useReducedMotionConfig() === true;
+  const awake = useWindowAwake();
 
   return (
     <div data-testid="newtab-page" className="absolute inset-0 overflow-hidden rounded-lg">
-      <Glows />
+      <Glows running={awake && !still} still={still} />
       <div className="absolute inset-0 overflow-y-auto">
         <div className="mx-auto" style={{ maxWidth: 820, padding: "6rem 3.5rem 4rem" }}>
           <motion.h1
             style={{ fontSize: 68, lineHeight: 1.02, fontWeight: 600, letterSpacing: "-0.025em", color: "var(--text)" }}
-            initial={{ opacity: 0, y: 12, filter: "blur(8px)" }}
-            animate={{ opacity: 1, y: 0, filter: "blur(0px)" }}
+            initial={{ opacity: 0, y: 12 }}
+            animate={{ opacity: 1, y: 0 }}
             transition={{ duration: 0.8, delay: 0.1, ease: EASE }}
           >
             {t("welcome_title")}
           </motion.h1>
           <motion.p
             style={{ marginTop: "1.5rem", fontSize: 15.5, lineHeight: 1.65, maxWidth: 560, color: "var(--text)" }}
-            initial={{ opacity: 0, y: 10, filter: "blur(6px)" }}
-            animate={{ opacity: 0.88, y: 0, filter: "blur(0px)" }}
+            initial={{ opacity: 0, y: 10 }}
+            animate={{ opacity: 0.88, y: 0 }}
             transition={{ duration: 0.7, delay: 0.4 }}
           >
             {t("welcome_subtitle")}
