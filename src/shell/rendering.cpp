@@ -3,6 +3,9 @@
 #include <glib.h>
 
 #include <filesystem>
+#include <string_view>
+
+#include "platform/memory.hpp"
 
 namespace kiv::shell {
 
@@ -27,6 +30,9 @@ void choose_rendering() {
     };
     for (const auto& [name, value] : rendering_environment(in))
         g_setenv(name.c_str(), value.c_str(), TRUE);
+    const char* renderer = g_getenv("GSK_RENDERER");
+    if (renderer && std::string_view(renderer) == "cairo")
+        platform::keep_frame_buffers();
 }
 
 } // namespace kiv::shell
