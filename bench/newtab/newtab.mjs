@@ -11,7 +11,8 @@
 //     last key the hundredth tab's webview_create comes, and whether every tab got its address.
 // The bare program types into a text field of its page. Prints medians as a Markdown table. Not
 // part of make test: bench/newtab/run.sh. KIV_BENCH_RUNS sets the rounds (default 3),
-// KIV_BENCH_ROUNDTRIPS the Ctrl+T rounds (default 100), KIV_BENCH_VERBOSE=1 prints each figure.
+// KIV_BENCH_ROUNDTRIPS the Ctrl+T rounds (default 100), KIV_BENCH_ONLY=idle leaves out the typing,
+// KIV_BENCH_VERBOSE=1 prints each figure.
 import { spawn, execFile } from "node:child_process";
 import { existsSync, readFileSync, readdirSync } from "node:fs";
 import http from "node:http";
@@ -23,6 +24,8 @@ import { processTree } from "../../tests/e2e/lib/procs.mjs";
 const run = promisify(execFile);
 const rounds = Number(process.env.KIV_BENCH_RUNS || 3);
 const tripCount = Number(process.env.KIV_BENCH_ROUNDTRIPS || 100);
+// KIV_BENCH_ONLY=idle measures the rest alone.
+const idleOnly = process.env.KIV_BENCH_ONLY === "idle";
 const verbose = !!process.env.KIV_BENCH_VERBOSE;
 const log = (...a) => verbose && console.error("[newtab]", ...a);
 const IDLE_SECONDS = 10;
@@ -230,6 +233,7 @@ async function roundKiv() {
     out.hidden = await idleCpu(kiv.proc.pid, IDLE_SECONDS);
     log("kiv unfocused, hidden", JSON.stringify(out.unfocused), JSON.stringify(out.hidden));
     await xdotool("windowactivate", "--sync", win);
+    if (idleOnly) return out;
     await sleep(3000);
 
     // 26 keys on the new-tab page, then Enter.
@@ -331,6 +335,7 @@ async function roundBare() {
     await sleep(5000);
     out.hidden = await idleCpu(proc.pid, IDLE_SECONDS);
     await xdotool("windowactivate", "--sync", win);
+    if (idleOnly) return out;
     await sleep(3000);
     // The field takes the keyboard only now: a blinking caret repaints the window twice a second.
     kb.key("Tab");
@@ -389,5 +394,5 @@ const rows = [
 console.log(`Medians of ${rounds} rounds; CPU in per cent of one core over ${IDLE_SECONDS} s, ${IDLE_FROM_START_MS / 1000} s after the start.\n`);
 console.log(`| | Kiv, new-tab page | bare GTK 4 + WebKitGTK window, still page |`);
 console.log(`|---|---|---|`);
-for (const [label, f, fmt, kivOnly] of rows)
+for (const [label, f, fmt, kivOnly] of idleOnly ? rows.slice(0, 6) : rows)
   console.log(`| ${label} | ${fmt(pick(kivRuns, f))} | ${kivOnly || !haveBare ? "—" : fmt(pick(bareRuns, f))} |`);

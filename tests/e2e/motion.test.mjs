@@ -9,9 +9,11 @@ import path from "node:path";
 import { execFileAsync, makeSession, onboardingDoneScript, screenshot, sleep, startKiv, waitFor } from "./lib/kiv.mjs";
 import { activeMainWindow, bySelector, clickOn, press, rectOf, xdotool, INPUT_WAIT } from "./lib/input.mjs";
 
-// How far apart the two looks at the page are: the glows take a step every quarter second and
-// the demo card's arrow nudges every 1.4 s, so a page that moves has moved by then.
-const APART_MS = 2000;
+// How far apart the looks at the page are. Once its demo card is built, the page moves in steps
+// 1.5 s apart (the card's arrow goes out or home at each), so of looks a second apart over two
+// seconds, two in a row differ on a page that moves.
+const APART_MS = 1000;
+const LOOKS = 3;
 // The entrance of a page that moves takes 2.1 s and its first glow fades in over 1.5 s; after
 // these the page only drifts and replays.
 const ENTERED_MS = 4000;
@@ -51,28 +53,24 @@ async function changed(a, b) {
   return n;
 }
 
-// Two looks APART_MS apart.
-async function twoLooks(look) {
-  const a = await look();
-  await sleep(APART_MS);
-  return changed(a, await look());
+// Whether the page changed between any two of LOOKS looks APART_MS apart.
+async function moves(look) {
+  let last = await look();
+  let moved = false;
+  for (let i = 1; i < LOOKS; i++) {
+    await sleep(APART_MS);
+    const next = await look();
+    if ((await changed(last, next)) > 0) moved = true;
+    last = next;
+  }
+  return moved;
 }
 
-// Still: the page has come to rest (whatever the change of focus repainted has been drawn), and
-// then shows not one pixel of change across APART_MS.
+// Still: the page comes to rest (whatever the change of focus or of the switch repainted has
+// been drawn; a moving page never shows LOOKS looks alike), and then stays so.
 async function assertStill(look, what) {
-  let last = await look();
-  await waitFor(
-    async () => {
-      const next = await look();
-      const same = (await changed(last, next)) === 0;
-      last = next;
-      return same;
-    },
-    { what: `${what}: the page at rest`, timeout: INPUT_WAIT, interval: 500 },
-  );
-  await sleep(APART_MS);
-  assert.equal(await changed(last, await look()), 0, `${what}: the page moved`);
+  await waitFor(async () => !(await moves(look)), { what: `${what}: the page at rest`, timeout: INPUT_WAIT, interval: 0 });
+  assert.ok(!(await moves(look)), `${what}: the page moved`);
 }
 
 // The glows' places as the page has them.
@@ -82,7 +80,7 @@ const glowPlaces = (kiv) =>
 test("the new-tab page moves while its window is focused", async (t) => {
   const { look } = await start(t);
   await sleep(ENTERED_MS);
-  assert.ok((await twoLooks(look)) > 0, "two looks at a focused new-tab page were the same");
+  assert.ok(await moves(look), "the looks at a focused new-tab page were all the same");
 });
 
 test("Reduce motion holds the new-tab page still from its first frame", async (t) => {
@@ -126,7 +124,7 @@ test("another window's focus holds the page still; the focus back, it moves on",
   await assertStill(look, "with another window focused");
   await xdotool("windowactivate", "--sync", win);
   await waitFor(() => kiv.eval("return document.hasFocus()"), { what: "the focus back" });
-  assert.ok((await twoLooks(look)) > 0, "the page did not move on with the focus back");
+  assert.ok(await moves(look), "the page did not move on with the focus back");
 });
 
 test("a minimised window's page does not move; restored, it moves on", async (t) => {
@@ -136,9 +134,9 @@ test("a minimised window's page does not move; restored, it moves on", async (t)
   await waitFor(() => kiv.eval(`return document.visibilityState === "hidden"`), { what: "the page hidden" });
   // A minimised window can't be looked at: its glows are read where the page has put them.
   const held = await glowPlaces(kiv);
-  await sleep(APART_MS);
+  await sleep(APART_MS * LOOKS);
   assert.equal(await glowPlaces(kiv), held, "the glows moved in a minimised window");
   await xdotool("windowactivate", "--sync", win);
   await waitFor(() => kiv.eval(`return document.visibilityState === "visible" && document.hasFocus()`), { what: "the window back" });
-  assert.ok((await twoLooks(look)) > 0, "the page did not move on once restored");
+  assert.ok(await moves(look), "the page did not move on once restored");
 });
