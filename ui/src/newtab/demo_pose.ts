@@ -25,7 +25,7 @@ export const DEMO_BARS = [
 export const DEMO_BUILT_S = 3.8;
 export const DEMO_ROUND_S = 9;
 // The arrow stands out 3px for this long, then home as long, again and again.
-export const ARROW_HALF_S = 0.75;
+export const ARROW_HALF_S = 1.5;
 
 export interface DemoPose {
   glow: Pose;

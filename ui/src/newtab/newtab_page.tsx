@@ -131,6 +131,7 @@ function Glows({ running, still }: { running: boolean; still: boolean }) {
 export function NewtabPage() {
   const t = useUiText();
   const { wallpaper, picker, onPick, remove, refusal, choose } = useWallpaperPicker();
+  // Standing still, every part is in its place from the first frame.
   const still = useReducedMotionConfig() === true;
   const awake = useWindowAwake();
 
@@ -141,7 +142,7 @@ export function NewtabPage() {
         <div className="mx-auto" style={{ maxWidth: 820, padding: "6rem 3.5rem 4rem" }}>
           <motion.h1
             style={{ fontSize: 68, lineHeight: 1.02, fontWeight: 600, letterSpacing: "-0.025em", color: "var(--text)" }}
-            initial={{ opacity: 0, y: 12 }}
+            initial={still ? false : { opacity: 0, y: 12 }}
             animate={{ opacity: 1, y: 0 }}
             transition={{ duration: 0.8, delay: 0.1, ease: EASE }}
           >
@@ -149,7 +150,7 @@ export function NewtabPage() {
           </motion.h1>
           <motion.p
             style={{ marginTop: "1.5rem", fontSize: 15.5, lineHeight: 1.65, maxWidth: 560, color: "var(--text)" }}
-            initial={{ opacity: 0, y: 10 }}
+            initial={still ? false : { opacity: 0, y: 10 }}
             animate={{ opacity: 0.88, y: 0 }}
             transition={{ duration: 0.7, delay: 0.4 }}
           >
@@ -159,7 +160,7 @@ export function NewtabPage() {
             data-testid="newtab-buttons"
             className="flex flex-wrap gap-2"
             style={{ marginTop: "2.25rem" }}
-            initial={{ opacity: 0, y: 10 }}
+            initial={still ? false : { opacity: 0, y: 10 }}
             animate={{ opacity: 1, y: 0 }}
             transition={{ duration: 0.5, delay: 0.65 }}
           >
@@ -194,7 +195,7 @@ export function NewtabPage() {
           )}
           <motion.div
             style={{ marginTop: "3.5rem" }}
-            initial={{ opacity: 0, y: 24 }}
+            initial={still ? false : { opacity: 0, y: 24 }}
             animate={{ opacity: 1, y: 0 }}
             transition={{ duration: 0.8, delay: 0.85, ease: EASE }}
           >
@@ -207,7 +208,7 @@ export function NewtabPage() {
                 <motion.div
                   key={f.title}
                   data-testid="newtab-feature"
-                  initial={{ opacity: 0, y: 12 }}
+                  initial={still ? false : { opacity: 0, y: 12 }}
                   animate={{ opacity: 1, y: 0 }}
                   transition={{ duration: 0.45, delay: 1.1 + 0.08 * i, ease: EASE }}
                 >
@@ -221,7 +222,7 @@ export function NewtabPage() {
           </section>
           <motion.section
             style={{ marginTop: "5rem", marginBottom: "2rem" }}
-            initial={{ opacity: 0, y: 16 }}
+            initial={still ? false : { opacity: 0, y: 16 }}
             animate={{ opacity: 1, y: 0 }}
             transition={{ duration: 0.6, delay: 1.5 }}
           >
