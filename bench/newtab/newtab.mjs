@@ -19,7 +19,7 @@ import http from "node:http";
 import path from "node:path";
 import { promisify } from "node:util";
 import { buildDir, makeSession, sleep, startKiv, waitFor } from "../../tests/e2e/lib/kiv.mjs";
-import { processTree } from "../../tests/e2e/lib/procs.mjs";
+import { processTree, treeTicks } from "../../tests/e2e/lib/procs.mjs";
 
 const run = promisify(execFile);
 const rounds = Number(process.env.KIV_BENCH_RUNS || 3);
@@ -108,19 +108,6 @@ function renderingEnv() {
 
 const { stdout: clk } = await run("getconf", ["CLK_TCK"]);
 const ticksPerSecond = Number(clk.trim()) || 100;
-
-function treeTicks(root) {
-  const ticks = new Map();
-  for (const pid of processTree(root)) {
-    try {
-      const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
-      const comm = stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")"));
-      const f = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-      ticks.set(`${pid}:${f[19]}`, { comm, ticks: Number(f[11]) + Number(f[12]) });
-    } catch {}
-  }
-  return ticks;
-}
 
 // Per cent of one core over `seconds`: the whole tree, and its web processes alone.
 async function idleCpu(root, seconds) {
