@@ -1,6 +1,6 @@
 import { motion, useReducedMotionConfig, type HTMLMotionProps } from "framer-motion";
 import { Image, Palette, Trash2 } from "lucide-react";
-import { useLayoutEffect, useRef, type CSSProperties, type ReactNode } from "react";
+import { useEffect, useLayoutEffect, useRef, useState, type CSSProperties, type ReactNode } from "react";
 import { useWindowAwake } from "../shared/window_awake";
 import { SETTINGS_URL, tab_store } from "../tabs/tab_store";
 import { useUiText } from "../texts/ui_text";
@@ -127,6 +127,28 @@ function Glows({ running, still }: { running: boolean; still: boolean }) {
   );
 }
 
+// How long the page's entrance takes: its last part starts at 1.5 s and takes 0.6 s.
+export const ENTRANCE_MS = 2100;
+
+// Whether a key was pressed while the page came in. Typed keys come first: the entrance repaints
+// the page sixty times a second on the CPU, and the keys would wait for it. The page is then
+// built again in its final place, once.
+function useEntranceCut(still: boolean): boolean {
+  const [cut, setCut] = useState(false);
+  useEffect(() => {
+    if (still || cut) return;
+    const press = () => setCut(true);
+    const stop = () => window.removeEventListener("keydown", press, true);
+    window.addEventListener("keydown", press, true);
+    const timer = setTimeout(stop, ENTRANCE_MS);
+    return () => {
+      clearTimeout(timer);
+      stop();
+    };
+  }, [still, cut]);
+  return cut;
+}
+
 // The interface's own start page: greeting, wallpaper and theme shortcuts, a short demo, what's new.
 export function NewtabPage() {
   const t = useUiText();
@@ -134,15 +156,17 @@ export function NewtabPage() {
   // Standing still, every part is in its place from the first frame.
   const still = useReducedMotionConfig() === true;
   const awake = useWindowAwake();
+  const cut = useEntranceCut(still);
+  const placed = still || cut;
 
   return (
     <div data-testid="newtab-page" className="absolute inset-0 overflow-hidden rounded-lg">
       <Glows running={awake && !still} still={still} />
       <div className="absolute inset-0 overflow-y-auto">
-        <div className="mx-auto" style={{ maxWidth: 820, padding: "6rem 3.5rem 4rem" }}>
+        <div key={cut ? "placed" : "entering"} className="mx-auto" style={{ maxWidth: 820, padding: "6rem 3.5rem 4rem" }}>
           <motion.h1
             style={{ fontSize: 68, lineHeight: 1.02, fontWeight: 600, letterSpacing: "-0.025em", color: "var(--text)" }}
-            initial={still ? false : { opacity: 0, y: 12 }}
+            initial={placed ? false : { opacity: 0, y: 12 }}
             animate={{ opacity: 1, y: 0 }}
             transition={{ duration: 0.8, delay: 0.1, ease: EASE }}
           >
@@ -150,7 +174,7 @@ export function NewtabPage() {
           </motion.h1>
           <motion.p
             style={{ marginTop: "1.5rem", fontSize: 15.5, lineHeight: 1.65, maxWidth: 560, color: "var(--text)" }}
-            initial={still ? false : { opacity: 0, y: 10 }}
+            initial={placed ? false : { opacity: 0, y: 10 }}
             animate={{ opacity: 0.88, y: 0 }}
             transition={{ duration: 0.7, delay: 0.4 }}
           >
@@ -160,7 +184,7 @@ export function NewtabPage() {
             data-testid="newtab-buttons"
             className="flex flex-wrap gap-2"
             style={{ marginTop: "2.25rem" }}
-            initial={still ? false : { opacity: 0, y: 10 }}
+            initial={placed ? false : { opacity: 0, y: 10 }}
             animate={{ opacity: 1, y: 0 }}
             transition={{ duration: 0.5, delay: 0.65 }}
           >
@@ -195,7 +219,7 @@ export function NewtabPage() {
           )}
           <motion.div
             style={{ marginTop: "3.5rem" }}
-            initial={still ? false : { opacity: 0, y: 24 }}
+            initial={placed ? false : { opacity: 0, y: 24 }}
             animate={{ opacity: 1, y: 0 }}
             transition={{ duration: 0.8, delay: 0.85, ease: EASE }}
           >
@@ -208,7 +232,7 @@ export function NewtabPage() {
                 <motion.div
                   key={f.title}
                   data-testid="newtab-feature"
-                  initial={still ? false : { opacity: 0, y: 12 }}
+                  initial={placed ? false : { opacity: 0, y: 12 }}
                   animate={{ opacity: 1, y: 0 }}
                   transition={{ duration: 0.45, delay: 1.1 + 0.08 * i, ease: EASE }}
                 >
@@ -222,7 +246,7 @@ export function NewtabPage() {
           </section>
           <motion.section
             style={{ marginTop: "5rem", marginBottom: "2rem" }}
-            initial={still ? false : { opacity: 0, y: 16 }}
+            initial={placed ? false : { opacity: 0, y: 16 }}
             animate={{ opacity: 1, y: 0 }}
             transition={{ duration: 0.6, delay: 1.5 }}
           >
