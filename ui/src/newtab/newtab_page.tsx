@@ -77,7 +77,7 @@ export function glow_fill(size: number): string {
   const peak = (edge * edge) / (3 * width2);
   const stops = [0, 0.25, 0.5, 0.75, 1, 1.25, 1.5, 1.75, 2, 2.5].map((k) => {
     const d = k * Math.sqrt(width2);
-    const alpha = Math.round(1000 * peak * Math.exp(-(d * d) / width2)) / 10;
+    const alpha = Math.round(1000 * GLOW_OPACITY * peak * Math.exp(-(d * d) / width2)) / 10;
     return `color-mix(in srgb, var(--accent) ${alpha}%, transparent) ${Math.round(d)}px`;
   });
   return `radial-gradient(circle closest-side, ${stops.join(", ")}, transparent ${size}px)`;
@@ -88,14 +88,14 @@ export function glow_pose(seconds: number, i: number): Pose {
   return {
     x: Math.round(loop(seconds, 14 + i, [0, 22, -10, 0])),
     y: Math.round(loop(seconds, 12 + 1.5 * i, [0, -16, 14, 0])),
-    opacity: tween(seconds, newtab_glows[i].delay, FADE_S, 0, GLOW_OPACITY),
+    opacity: tween(seconds, newtab_glows[i].delay, FADE_S, 0, 1),
   };
 }
 
 function Glows({ running, still }: { running: boolean; still: boolean }) {
   const discs = useRef<(HTMLDivElement | null)[]>([]);
   useLayoutEffect(() => {
-    discs.current.forEach((el, i) => put_pose(el, still ? { x: 0, y: 0, opacity: GLOW_OPACITY } : glow_pose(0, i)));
+    discs.current.forEach((el, i) => put_pose(el, still ? { x: 0, y: 0, opacity: 1 } : glow_pose(0, i)));
   }, [still]);
   usePacedClock(running, (ms) => {
     const t = ms / 1000;
@@ -173,9 +173,16 @@ export function NewtabPage() {
             {t("welcome_title")}
           </motion.h1>
           <motion.p
-            style={{ marginTop: "1.5rem", fontSize: 15.5, lineHeight: 1.65, maxWidth: 560, color: "var(--text)" }}
+            // Its lighter ink is in its colour: a layer at an opacity below 1 is painted apart.
+            style={{
+              marginTop: "1.5rem",
+              fontSize: 15.5,
+              lineHeight: 1.65,
+              maxWidth: 560,
+              color: "color-mix(in srgb, var(--text) 88%, transparent)",
+            }}
             initial={placed ? false : { opacity: 0, y: 10 }}
-            animate={{ opacity: 0.88, y: 0 }}
+            animate={{ opacity: 1, y: 0 }}
             transition={{ duration: 0.7, delay: 0.4 }}
           >
             {t("welcome_subtitle")}
