@@ -7,5 +7,6 @@ export KIV_BUILD_DIR=$build
 bash tests/with-session.sh node bench/startup/startup.mjs
 bash bench/compare/run.sh "$build"
 bash bench/load/run.sh "$build"
+bash bench/newtab/run.sh "$build"
 for b in "$build"/bench/*/*_bench; do [ -x "$b" ] && "$b"; done
 true

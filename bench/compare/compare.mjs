@@ -20,7 +20,7 @@ import path from "node:path";
 import { promisify } from "node:util";
 import { makeSession, onboardingDoneScript, buildDir, sleep } from "../../tests/e2e/lib/kiv.mjs";
 import { chromiumFlags, engineEnv, gradientPng, stopTree as stop } from "../lib/programs.mjs";
-import { processTree as tree, treePss } from "../../tests/e2e/lib/procs.mjs";
+import { processTree as tree, treePss, treeTicks } from "../../tests/e2e/lib/procs.mjs";
 
 const run = promisify(execFile);
 const rounds = Number(process.env.KIV_BENCH_RUNS || 5);
@@ -92,19 +92,6 @@ function waitLoaded(token, timeout = 60000) {
   });
 }
 
-// Clock ticks (utime + stime) of each process of the tree, by pid and start time.
-function treeTicks(root) {
-  const ticks = new Map();
-  for (const pid of tree(root)) {
-    try {
-      const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
-      const f = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-      ticks.set(`${pid}:${f[19]}`, Number(f[11]) + Number(f[12]));
-    } catch {}
-  }
-  return ticks;
-}
-
 const { stdout: clk } = await run("getconf", ["CLK_TCK"]);
 const ticksPerSecond = Number(clk.trim()) || 100;
 
@@ -116,7 +103,7 @@ async function idleCpu(root, seconds) {
   const after = treeTicks(root);
   const elapsed = (performance.now() - t0) / 1000;
   let used = 0;
-  for (const [key, t] of after) used += t - (before.get(key) ?? 0);
+  for (const [key, t] of after) used += t.ticks - (before.get(key)?.ticks ?? 0);
   return (100 * used) / ticksPerSecond / elapsed;
 }
 

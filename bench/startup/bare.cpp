@@ -15,6 +15,7 @@ namespace {
 
 bool g_stay = false;
 bool g_watch = true;
+bool g_reported = false;
 WebKitWebView* g_view = nullptr;
 
 void on_check(GObject* source, GAsyncResult* result, gpointer) {
@@ -25,16 +26,18 @@ void on_check(GObject* source, GAsyncResult* result, gpointer) {
         g_object_unref(v);
     if (!mounted)
         return;
-    static bool reported = false;
-    if (reported)
+    if (g_reported)
         return;
-    reported = true;
+    g_reported = true;
     std::fprintf(stderr, "mounted\n");
     if (!g_stay)
         g_application_quit(G_APPLICATION(g_application_get_default()));
 }
 
 gboolean poll(gpointer) {
+    // A window that stays is measured at rest: nothing of ours may keep it busy.
+    if (g_reported)
+        return G_SOURCE_REMOVE;
     const char* js = "!!(document.getElementById('root') && "
                      "document.getElementById('root').childElementCount > 0)";
     webkit_web_view_evaluate_javascript(g_view, js, -1, nullptr, nullptr, nullptr, on_check,

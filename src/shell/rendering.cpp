@@ -6,6 +6,9 @@
 #include "shell/gref.hpp"
 
 #include <filesystem>
+#include <string_view>
+
+#include "platform/memory.hpp"
 
 namespace kiv::shell {
 
@@ -30,6 +33,9 @@ void choose_rendering() {
     };
     for (const auto& [name, value] : rendering_environment(in))
         g_setenv(name.c_str(), value.c_str(), TRUE);
+    const char* renderer = g_getenv("GSK_RENDERER");
+    if (renderer && std::string_view(renderer) == "cairo")
+        platform::keep_frame_buffers();
 }
 
 bool engine_composites() {

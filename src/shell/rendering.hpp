@@ -24,7 +24,8 @@ struct RenderingInputs {
 std::vector<std::pair<std::string, std::string>> rendering_environment(const RenderingInputs& in);
 
 // Reads this machine (render nodes under /dev/dri, the environment) and sets what
-// rendering_environment asks for. Call before GTK is initialised and before any thread starts.
+// rendering_environment asks for; painting on the CPU, it keeps frame buffers for reuse
+// (platform::keep_frame_buffers). Call before GTK is initialised and before any thread starts.
 void choose_rendering();
 
 // Whether the engine composites its pages (asked of the engine itself, after choose_rendering).

@@ -96,4 +96,13 @@ std::optional<std::string_view> shortcut_command(const KeyChord& chord) {
     return std::nullopt;
 }
 
+bool command_takes_keyboard(std::string_view cmd) {
+    constexpr std::string_view kTaking[] = {"new-tab", "focus-omnibox", "palette",
+                                            "ai",      "find",          "settings"};
+    for (auto taking : kTaking)
+        if (cmd == taking)
+            return true;
+    return false;
+}
+
 } // namespace kiv::webviews

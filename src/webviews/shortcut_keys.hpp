@@ -22,4 +22,9 @@ struct KeyChord {
 // Ctrl+P print): nothing for every other press, which belongs to the page.
 std::optional<std::string_view> shortcut_command(const KeyChord& chord);
 
+// Whether the interface takes the keyboard for what the command opens (the address field of a
+// new tab or the focused one, the palette, the assistant, the find bar, the settings page): keys
+// typed straight after it belong to the interface, not to the page the command came from.
+bool command_takes_keyboard(std::string_view cmd);
+
 } // namespace kiv::webviews

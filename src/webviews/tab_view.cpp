@@ -9,6 +9,7 @@
 #include "webviews/navigation_filter.hpp"
 #include "webviews/pending_views.hpp"
 #include "webviews/shortcut_controller.hpp"
+#include "webviews/shortcut_keys.hpp"
 #include "webviews/tab_downloads.hpp"
 #include "webviews/tab_init_script.hpp"
 #include "webviews/tab_log.hpp"
@@ -247,8 +248,15 @@ void TabView::end_process() {
 }
 
 void TabView::report_command(std::string_view cmd) {
-    if (named())
-        send_key_command(m_tabs.app(), cmd, m_label);
+    if (!named())
+        return;
+    // The keyboard goes to the interface before the command does: keys typed straight after it
+    // then queue behind it for the interface instead of reaching this page while the interface
+    // is still on its way to asking for them.
+    if (command_takes_keyboard(cmd))
+        if (auto* window = m_tabs.app().window("main")) // the one window every tab lives in
+            (void)window->set_focus();
+    send_key_command(m_tabs.app(), cmd, m_label);
 }
 
 // A tab is only ever an http or https page, so a window that starts blank (the opener

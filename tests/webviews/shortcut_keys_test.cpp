@@ -4,6 +4,7 @@
 
 namespace {
 
+using kiv::webviews::command_takes_keyboard;
 using kiv::webviews::KeyChord;
 using kiv::webviews::shortcut_command;
 
@@ -136,6 +137,15 @@ TEST(ShortcutKeys, TheKeysEveryPageGets) {
         {{Right, true, false, true, false}, nullptr},
     };
     expect_commands(cases);
+}
+
+TEST(ShortcutKeys, CommandsThatHandTheKeyboardToTheInterface) {
+    for (std::string_view cmd : {"new-tab", "focus-omnibox", "palette", "ai", "find", "settings"})
+        EXPECT_TRUE(command_takes_keyboard(cmd)) << cmd;
+    // The page keeps it, or the tab that comes to the front takes it.
+    for (std::string_view cmd : {"reload", "back", "print", "close-tab", "next-tab", "tab-1",
+                                 "reopen-tab", "zoom-in", "bookmark", "sidebar"})
+        EXPECT_FALSE(command_takes_keyboard(cmd)) << cmd;
 }
 
 } // namespace

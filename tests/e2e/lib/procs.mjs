@@ -24,6 +24,21 @@ export function processTree(root) {
   return out;
 }
 
+// Clock ticks (utime + stime) of each process of the tree, keyed by pid and start time (a pid
+// used again is another process), with the process's command name.
+export function treeTicks(root) {
+  const ticks = new Map();
+  for (const pid of processTree(root)) {
+    try {
+      const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+      const comm = stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")"));
+      const f = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+      ticks.set(`${pid}:${f[19]}`, { comm, ticks: Number(f[11]) + Number(f[12]) });
+    } catch {}
+  }
+  return ticks;
+}
+
 // The tree's proportional set size in MB (smaps_rollup of every process).
 export function treePss(root) {
   let kb = 0;

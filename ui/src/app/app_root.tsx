@@ -1,9 +1,12 @@
-import { useCallback, useEffect, useState, type CSSProperties } from "react";
+import { useCallback, useEffect, useRef, useState, type CSSProperties } from "react";
 import { useStore } from "zustand";
 import { tab_store } from "../tabs/tab_store";
 import { ui_store } from "../shared/ui_store";
 import { TitleBar } from "./title_bar";
 import { TooltipLayer } from "./tooltip_layer";
+import { MotionRoot } from "./motion_root";
+import { useWindowAwake } from "../shared/window_awake";
+import { useMotionOff } from "../theme/motion_switch";
 import { StorageNotice } from "./storage_notice";
 import { useOpenUrlEvents, useUpdateCheck } from "./startup_effects";
 import { ContentArea } from "../content/content_area";
@@ -29,6 +32,22 @@ import { create_command_dispatcher, useCommandEvents, useShortcutKeys } from "..
 // A CSS string for any wallpaper text: quotes, backslashes and line breaks can't end the url().
 export function css_url(value: string): string {
   return `url("${value.replace(/["\\\n\r\f]/g, (c) => `\\${c.charCodeAt(0).toString(16)} `)}")`;
+}
+
+// A video wallpaper plays while someone can watch it and the interface may move: it is painted
+// on the CPU like everything else in the window.
+function WallpaperVideo({ src }: { src: string }) {
+  const video = useRef<HTMLVideoElement>(null);
+  const awake = useWindowAwake();
+  const still = useMotionOff();
+  const play = awake && !still;
+  useEffect(() => {
+    const v = video.current;
+    if (!v) return;
+    if (play && v.paused) v.play().catch(() => {});
+    else if (!play && !v.paused) v.pause();
+  }, [play]);
+  return <video ref={video} className="app-wallpaper-video" src={src} autoPlay loop muted playsInline />;
 }
 
 // The two interface flags of the root; the command dispatcher and the panels flip them.
@@ -80,28 +99,30 @@ export function AppRoot() {
     wallpaper && !video ? { backgroundImage: css_url(wallpaper) } : undefined;
 
   return (
-    <div className="app-shell" style={style}>
-      {video && <video className="app-wallpaper-video" src={video} autoPlay loop muted playsInline />}
-      <div className="shell-tint" />
-      {/* Nothing under the welcome takes the focus or a click while it shows. */}
-      <div className="shell-content" inert={onboarding}>
-        <TitleBar />
-        <div className="flex min-h-0 flex-1">
-          <Sidebar hidden={sidebarHidden} onToggleAI={flags.toggleAi} />
-          <div className="flex min-w-0 flex-1 flex-col">
-            <Toolbar onToggleAI={flags.toggleAi} />
-            <StorageNotice />
-            <ContentArea />
+    <MotionRoot>
+      <div className="app-shell" style={style}>
+        {video && <WallpaperVideo src={video} />}
+        <div className="shell-tint" />
+        {/* Nothing under the welcome takes the focus or a click while it shows. */}
+        <div className="shell-content" inert={onboarding}>
+          <TitleBar />
+          <div className="flex min-h-0 flex-1">
+            <Sidebar hidden={sidebarHidden} onToggleAI={flags.toggleAi} />
+            <div className="flex min-w-0 flex-1 flex-col">
+              <Toolbar onToggleAI={flags.toggleAi} />
+              <StorageNotice />
+              <ContentArea />
+            </div>
+            <AiPanel open={flags.aiOpen} onClose={flags.closeAi} />
           </div>
-          <AiPanel open={flags.aiOpen} onClose={flags.closeAi} />
         </div>
+        <div className="contents" inert={onboarding}>
+          <CommandPalette open={flags.paletteOpen} onClose={flags.closePalette} onToggleAI={flags.toggleAi} />
+          <TooltipLayer />
+          <ChromeMenu />
+        </div>
+        {onboarding && <OnboardingOverlay />}
       </div>
-      <div className="contents" inert={onboarding}>
-        <CommandPalette open={flags.paletteOpen} onClose={flags.closePalette} onToggleAI={flags.toggleAi} />
-        <TooltipLayer />
-        <ChromeMenu />
-      </div>
-      {onboarding && <OnboardingOverlay />}
-    </div>
+    </MotionRoot>
   );
 }

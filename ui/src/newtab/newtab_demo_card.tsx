@@ -1,40 +1,90 @@
-import { motion } from "framer-motion";
-import { useEffect, useState } from "react";
+import { useReducedMotionConfig } from "framer-motion";
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type CSSProperties } from "react";
+import { useWindowAwake } from "../shared/window_awake";
 import { DEMO_REPLAY_MS } from "./newtab_content";
+import {
+  DEMO_BARS,
+  DEMO_BUILT_S,
+  DEMO_FOLDERS,
+  DEMO_REST,
+  DEMO_TABS,
+  demo_pose,
+  type DemoPose,
+} from "./demo_pose";
+import { put_pose, usePacedClock } from "./paced_clock";
 
-const EASE = [0.16, 1, 0.3, 1] as const;
-const FOLDERS = ["Work", "Reading", "Side"];
-const TABS = [
-  { name: "docs", domain: "docs.example.com" },
-  { name: "tickets", domain: "tickets.example.com" },
-  { name: "chat", domain: "chat.example.com" },
-];
-const LINES = [
-  { width: "92%", delay: 2.4 },
-  { width: "78%", delay: 2.55 },
-  { width: "85%", delay: 2.7 },
-  { width: "60%", delay: 2.85 },
-];
+// While the card builds, a drawing every BUILD_FRAME_MS; once built only the arrow's nudge (out for
+// one step, home the next) and the glow's breath are left. Each drawing costs the window a repaint,
+// so a replay asks for about a dozen.
+export const BUILD_FRAME_MS = 375;
+export const BUILT_FRAME_MS = 1500;
 
-function grow(width: string, duration: number, delay: number) {
-  return {
-    initial: { width: 0 },
-    animate: { width },
-    transition: { duration, delay, ease: EASE },
-  };
-}
-
-// The card is keyed on a counter, so each tick mounts it afresh and the whole animation plays again.
+// The card is keyed on a counter, so each replay builds it afresh from its first pose. Replays
+// count the time the window was watched: a minimised or unfocused window neither replays nor
+// moves the card, and carries on where it stood.
 export function NewtabDemoCard() {
+  const still = useReducedMotionConfig() === true;
+  const awake = useWindowAwake();
+  const running = awake && !still;
   const [round, setRound] = useState(0);
+  const left = useRef(DEMO_REPLAY_MS);
   useEffect(() => {
-    const timer = setInterval(() => setRound((r) => r + 1), DEMO_REPLAY_MS);
-    return () => clearInterval(timer);
-  }, []);
-  return <DemoScene key={round} round={round} />;
+    if (!running) return;
+    let since = Date.now();
+    let every: ReturnType<typeof setInterval> | undefined;
+    const replay = () => {
+      since = Date.now();
+      left.current = DEMO_REPLAY_MS;
+      setRound((r) => r + 1);
+    };
+    const next = setTimeout(() => {
+      replay();
+      every = setInterval(replay, DEMO_REPLAY_MS);
+    }, left.current);
+    return () => {
+      clearTimeout(next);
+      clearInterval(every);
+      left.current = Math.max(0, left.current - (Date.now() - since));
+    };
+  }, [running]);
+  return <DemoScene key={round} round={round} running={running} still={still} />;
 }
 
-function DemoScene({ round }: { round: number }) {
+type Layers = Record<string, HTMLElement | null>;
+
+function draw(layers: Layers, p: DemoPose) {
+  put_pose(layers.glow, p.glow);
+  put_pose(layers.marker, p.marker);
+  put_pose(layers.pill, p.pill);
+  put_pose(layers.arrow, p.arrow);
+  p.folders.forEach((f, i) => put_pose(layers[`folder${i}`], f));
+  p.tabs.forEach((f, i) => put_pose(layers[`tab${i}`], f));
+  p.bars.forEach((f, i) => put_pose(layers[`bar${i}`], f));
+}
+
+function DemoScene({ round, running, still }: { round: number; running: boolean; still: boolean }) {
+  const layers = useRef<Layers>({});
+  const layer = useCallback((name: string) => (el: HTMLElement | null) => {
+    layers.current[name] = el;
+  }, []);
+  const frame = (ms: number) => {
+    const t = ms / 1000;
+    draw(layers.current, demo_pose(t));
+    return t < DEMO_BUILT_S ? BUILD_FRAME_MS : BUILT_FRAME_MS;
+  };
+  // The first pose is in place before the card is first painted.
+  useLayoutEffect(() => {
+    draw(layers.current, still ? DEMO_REST : demo_pose(0));
+  }, [still]);
+  usePacedClock(running, frame);
+
+  const bar = (i: number, style: CSSProperties) => (
+    <div
+      ref={layer(`bar${i}`)}
+      className="rounded"
+      style={{ width: DEMO_BARS[i].width, transformOrigin: "left center", ...style }}
+    />
+  );
   return (
     <div
       data-testid="newtab-demo-card"
@@ -48,41 +98,33 @@ function DemoScene({ round }: { round: number }) {
         WebkitBackdropFilter: "blur(24px)",
       }}
     >
-      <motion.div
+      <div
+        ref={layer("glow")}
         className="pointer-events-none absolute inset-0"
         style={{ background: "radial-gradient(ellipse at 30% 30%, var(--accent), transparent 60%)" }}
-        initial={{ opacity: 0 }}
-        animate={{ opacity: [0, 0.18, 0] }}
-        transition={{ duration: DEMO_REPLAY_MS / 1000, ease: "easeInOut" }}
       />
       <div className="relative shrink-0" style={{ width: 130, padding: "0.75rem", borderRight: "1px solid var(--border)" }}>
         <div className="uppercase" style={{ fontSize: 8, letterSpacing: "0.16em", color: "var(--text-dim)" }}>
           Space
         </div>
-        {FOLDERS.map((name, i) => (
-          <motion.div
+        {DEMO_FOLDERS.map((name, i) => (
+          <div
             key={name}
+            ref={layer(`folder${i}`)}
             className="mt-1 flex items-center gap-1"
-            style={{ fontSize: 10, color: "var(--text)", opacity: 0.75 }}
-            initial={{ x: -8, opacity: 0 }}
-            animate={{ x: 0, opacity: 0.75 }}
-            transition={{ duration: 0.4, delay: 0.3 + 0.12 * i }}
+            style={{ fontSize: 10, color: "var(--text)" }}
           >
-            <motion.span
-              className="inline-block"
-              initial={{ rotate: 0 }}
-              animate={{ rotate: i === 0 ? 90 : 0 }}
-              transition={{ delay: 1 }}
-            >
+            <span ref={i === 0 ? layer("marker") : undefined} className="inline-block">
               ›
-            </motion.span>
+            </span>
             {name}
-          </motion.div>
+          </div>
         ))}
         <div className="mt-1 pl-2">
-          {TABS.map((t, i) => (
-            <motion.div
+          {DEMO_TABS.map((t, i) => (
+            <div
               key={t.name}
+              ref={layer(`tab${i}`)}
               className="mt-0.5 flex min-w-0 items-center gap-1 overflow-hidden whitespace-nowrap"
               style={{
                 fontSize: 9.5,
@@ -91,15 +133,12 @@ function DemoScene({ round }: { round: number }) {
                 color: "var(--text)",
                 background: i === 0 ? "var(--surface-active)" : "transparent",
               }}
-              initial={{ x: -6, opacity: 0 }}
-              animate={{ x: 0, opacity: i === 0 ? 1 : 0.55 }}
-              transition={{ duration: 0.35, delay: 1.3 + 0.12 * i }}
             >
               <span>{t.name}</span>
               <span className="truncate" style={{ color: "var(--text-dim)" }}>
                 {t.domain}
               </span>
-            </motion.div>
+            </div>
           ))}
         </div>
       </div>
@@ -107,24 +146,16 @@ function DemoScene({ round }: { round: number }) {
         <div className="flex items-center gap-1.5">
           <span className="shrink-0 rounded-full" style={{ width: "0.75rem", height: "0.75rem", background: "var(--surface-hover)" }} />
           <span className="shrink-0 rounded-full" style={{ width: "0.75rem", height: "0.75rem", background: "var(--surface-hover)" }} />
-          <div className="min-w-0 flex-1">
-            <motion.div className="rounded-full" style={{ height: "0.75rem", background: "var(--surface)" }} {...grow("100%", 0.6, 1.6)} />
-          </div>
+          <div className="min-w-0 flex-1">{bar(0, { height: "0.75rem", background: "var(--surface)", borderRadius: 9999 })}</div>
         </div>
-        <motion.div
-          className="rounded"
-          style={{ marginTop: "0.75rem", height: "1.25rem", background: "var(--text)", opacity: 0.88 }}
-          {...grow("70%", 0.9, 2)}
-        />
-        {LINES.map((line) => (
-          <motion.div
-            key={line.delay}
-            className="mt-2 rounded"
-            style={{ height: "0.625rem", background: "var(--text)", opacity: 0.3 }}
-            {...grow(line.width, 0.7, line.delay)}
-          />
+        {bar(1, { marginTop: "0.75rem", height: "1.25rem", background: "color-mix(in srgb, var(--text) 88%, transparent)" })}
+        {[2, 3, 4, 5].map((i) => (
+          <div key={i} className="mt-2">
+            {bar(i, { height: "0.625rem", background: "color-mix(in srgb, var(--text) 30%, transparent)" })}
+          </div>
         ))}
-        <motion.div
+        <div
+          ref={layer("pill")}
           className="absolute flex items-center gap-1 rounded-full px-3"
           style={{
             right: "1rem",
@@ -135,19 +166,12 @@ function DemoScene({ round }: { round: number }) {
             background: "var(--accent)",
             color: "var(--btn-fg)",
           }}
-          initial={{ opacity: 0, y: 6, scale: 0.95 }}
-          animate={{ opacity: 1, y: 0, scale: 1 }}
-          transition={{ duration: 0.5, delay: 3.3 }}
         >
           Continue
-          <motion.span
-            className="inline-block"
-            animate={{ x: [0, 3, 0] }}
-            transition={{ duration: 1.4, repeat: Infinity, ease: "easeInOut" }}
-          >
+          <span ref={layer("arrow")} className="inline-block">
             →
-          </motion.span>
-        </motion.div>
+          </span>
+        </div>
       </div>
     </div>
   );

@@ -5,7 +5,7 @@ import { ContentArea } from "../content/content_area";
 import { install_fake_ipc } from "../test/fake_ipc";
 import { NEW_TAB_URL, SETTINGS_URL, tab_store, type Tab } from "../tabs/tab_store";
 import { locale_store } from "../texts/locale_store";
-import { NewtabPage } from "./newtab_page";
+import { ENTRANCE_MS, NewtabPage } from "./newtab_page";
 
 const tab = (id: string, url: string): Tab => ({ id, title: id, url, folderId: null, pinned: false });
 const buttons = () => within(screen.getByTestId("newtab-buttons")).getAllByRole("button").map((b) => b.textContent);
@@ -123,6 +123,7 @@ describe("lists", () => {
 
   test("the demo card is rebuilt every 9 s while the page is open, and the timer stops with it", () => {
     vi.useFakeTimers();
+    vi.spyOn(document, "hasFocus").mockReturnValue(true);
     const view = render(<NewtabPage />);
     const card = () => screen.getByTestId("newtab-demo-card");
     const first = card();
@@ -135,5 +136,48 @@ describe("lists", () => {
     expect(card().dataset.round).toBe("3");
     view.unmount();
     expect(vi.getTimerCount()).toBe(0);
+  });
+
+  test("an unfocused window holds the demo card where it stands; focused again it goes on", () => {
+    vi.useFakeTimers();
+    const focused = vi.spyOn(document, "hasFocus").mockReturnValue(true);
+    render(<NewtabPage />);
+    const card = () => screen.getByTestId("newtab-demo-card");
+    act(() => vi.advanceTimersByTime(4000));
+    focused.mockReturnValue(false);
+    act(() => void window.dispatchEvent(new Event("blur")));
+    const arrow = card().querySelector<HTMLElement>("span.inline-block:last-child")!;
+    const held = arrow.style.transform;
+    act(() => vi.advanceTimersByTime(30000));
+    expect(card().dataset.round).toBe("0");
+    expect(arrow.style.transform).toBe(held);
+    expect(vi.getTimerCount()).toBe(0);
+    focused.mockReturnValue(true);
+    act(() => void window.dispatchEvent(new Event("focus")));
+    act(() => vi.advanceTimersByTime(4999));
+    expect(card().dataset.round).toBe("0");
+    act(() => vi.advanceTimersByTime(1));
+    expect(card().dataset.round).toBe("1");
+  });
+
+  test("a key pressed while the page comes in puts it in its place; one pressed later changes nothing", () => {
+    vi.useFakeTimers();
+    render(<NewtabPage />);
+    const title = () => screen.getByRole("heading", { level: 1 });
+    const entering = title();
+    act(() => void fireEvent.keyDown(window, { key: "a" }));
+    const placed = title();
+    expect(placed).not.toBe(entering);
+    act(() => void fireEvent.keyDown(window, { key: "b" }));
+    expect(title()).toBe(placed);
+  });
+
+  test("after its entrance the page takes no notice of keys", () => {
+    vi.useFakeTimers();
+    render(<NewtabPage />);
+    const title = screen.getByRole("heading", { level: 1 });
+    act(() => vi.advanceTimersByTime(ENTRANCE_MS));
+    act(() => void fireEvent.keyDown(window, { key: "a" }));
+    expect(screen.getByRole("heading", { level: 1 })).toBe(title);
   });
 });

@@ -1,11 +1,13 @@
-import { motion, type HTMLMotionProps } from "framer-motion";
+import { motion, useReducedMotionConfig, type HTMLMotionProps } from "framer-motion";
 import { Image, Palette, Trash2 } from "lucide-react";
-import { type CSSProperties, type ReactNode } from "react";
+import { useEffect, useLayoutEffect, useRef, useState, type CSSProperties, type ReactNode } from "react";
+import { useWindowAwake } from "../shared/window_awake";
 import { SETTINGS_URL, tab_store } from "../tabs/tab_store";
 import { useUiText } from "../texts/ui_text";
 import { useWallpaperPicker } from "./wallpaper_picker";
-import { NewtabDemoCard } from "./newtab_demo_card";
+import { BUILD_FRAME_MS, BUILT_FRAME_MS, NewtabDemoCard } from "./newtab_demo_card";
 import { newtab_changelog, newtab_features, newtab_glows } from "./newtab_content";
+import { loop, put_pose, tween, usePacedClock, type Pose } from "./paced_clock";
 
 const EASE = [0.16, 1, 0.3, 1] as const;
 
@@ -53,27 +55,71 @@ function SectionLabel({ children }: { children: ReactNode }) {
   );
 }
 
-function Glows() {
+// A glow is a disc of the accent blurred by GLOW_BLUR_PX, drifting a few pixels a second. The blur
+// is drawn into its gradient, which paints once per position: a blurred layer would be blurred
+// again, on the CPU, for every position it takes. A disc whose colour falls from its centre to its
+// edge, blurred, is close to a Gaussian bell of the same volume, which the gradient samples. The
+// glows fade in and move together: a drawing every FADE_STEP_MS while they fade in, then every
+// DRIFT_STEP_MS, when a step is a few pixels, which a glow without an edge hides. The steps are
+// the demo card's, so glows and card share their repaints.
+const GLOW_BLUR_PX = 60;
+const GLOW_SPREAD = 2;
+const GLOW_OPACITY = 0.35;
+const FADE_S = 1.5;
+const FADE_STEP_MS = BUILD_FRAME_MS;
+const DRIFT_STEP_MS = BUILT_FRAME_MS;
+const FADED_IN_S = Math.max(...newtab_glows.map((g) => g.delay)) + FADE_S;
+
+export function glow_fill(size: number): string {
+  // The disc's colour reaches nothing at 70 % of the way to its box's corner: about its edge.
+  const edge = 0.7 * Math.SQRT1_2 * size;
+  const width2 = 2 * GLOW_BLUR_PX ** 2 + (edge * edge) / 3;
+  const peak = (edge * edge) / (3 * width2);
+  const stops = [0, 0.25, 0.5, 0.75, 1, 1.25, 1.5, 1.75, 2, 2.5].map((k) => {
+    const d = k * Math.sqrt(width2);
+    const alpha = Math.round(1000 * GLOW_OPACITY * peak * Math.exp(-(d * d) / width2)) / 10;
+    return `color-mix(in srgb, var(--accent) ${alpha}%, transparent) ${Math.round(d)}px`;
+  });
+  return `radial-gradient(circle closest-side, ${stops.join(", ")}, transparent ${size}px)`;
+}
+
+// Where glow i stands `seconds` into the page's life: its drift in whole pixels and its fade.
+export function glow_pose(seconds: number, i: number): Pose {
+  return {
+    x: Math.round(loop(seconds, 14 + i, [0, 22, -10, 0])),
+    y: Math.round(loop(seconds, 12 + 1.5 * i, [0, -16, 14, 0])),
+    opacity: tween(seconds, newtab_glows[i].delay, FADE_S, 0, 1),
+  };
+}
+
+function Glows({ running, still }: { running: boolean; still: boolean }) {
+  const discs = useRef<(HTMLDivElement | null)[]>([]);
+  useLayoutEffect(() => {
+    discs.current.forEach((el, i) => put_pose(el, still ? { x: 0, y: 0, opacity: 1 } : glow_pose(0, i)));
+  }, [still]);
+  usePacedClock(running, (ms) => {
+    const t = ms / 1000;
+    discs.current.forEach((el, i) => put_pose(el, glow_pose(t, i)));
+    return t < FADED_IN_S ? FADE_STEP_MS : DRIFT_STEP_MS;
+  });
   return (
     <div className="pointer-events-none absolute inset-0" aria-hidden>
       {newtab_glows.map((g, i) => (
-        <motion.div
+        <div
           key={i}
-          className="absolute rounded-full"
+          ref={(el) => {
+            discs.current[i] = el;
+          }}
+          data-testid="newtab-glow"
+          className="absolute"
           style={{
-            width: g.size,
-            height: g.size,
+            width: g.size * GLOW_SPREAD,
+            height: g.size * GLOW_SPREAD,
             left: g.left,
             top: g.top,
-            background: "radial-gradient(circle, var(--accent) 0%, transparent 70%)",
-            filter: "blur(60px)",
-          }}
-          initial={{ opacity: 0 }}
-          animate={{ opacity: 0.35, x: [0, 22, -10, 0], y: [0, -16, 14, 0] }}
-          transition={{
-            opacity: { duration: 1.5, delay: g.delay },
-            x: { duration: 14 + i, repeat: Infinity, ease: "easeInOut" },
-            y: { duration: 12 + 1.5 * i, repeat: Infinity, ease: "easeInOut" },
+            marginLeft: (g.size * (1 - GLOW_SPREAD)) / 2,
+            marginTop: (g.size * (1 - GLOW_SPREAD)) / 2,
+            background: glow_fill(g.size),
           }}
         />
       ))}
@@ -81,28 +127,62 @@ function Glows() {
   );
 }
 
+// How long the page's entrance takes: its last part starts at 1.5 s and takes 0.6 s.
+export const ENTRANCE_MS = 2100;
+
+// Whether a key was pressed while the page came in. Typed keys come first: the entrance repaints
+// the page sixty times a second on the CPU, and the keys would wait for it. The page is then
+// built again in its final place, once.
+function useEntranceCut(still: boolean): boolean {
+  const [cut, setCut] = useState(false);
+  useEffect(() => {
+    if (still || cut) return;
+    const press = () => setCut(true);
+    const stop = () => window.removeEventListener("keydown", press, true);
+    window.addEventListener("keydown", press, true);
+    const timer = setTimeout(stop, ENTRANCE_MS);
+    return () => {
+      clearTimeout(timer);
+      stop();
+    };
+  }, [still, cut]);
+  return cut;
+}
+
 // The interface's own start page: greeting, wallpaper and theme shortcuts, a short demo, what's new.
 export function NewtabPage() {
   const t = useUiText();
   const { wallpaper, picker, onPick, remove, refusal, choose } = useWallpaperPicker();
+  // Standing still, every part is in its place from the first frame.
+  const still = useReducedMotionConfig() === true;
+  const awake = useWindowAwake();
+  const cut = useEntranceCut(still);
+  const placed = still || cut;
 
   return (
     <div data-testid="newtab-page" className="absolute inset-0 overflow-hidden rounded-lg">
-      <Glows />
+      <Glows running={awake && !still} still={still} />
       <div className="absolute inset-0 overflow-y-auto">
-        <div className="mx-auto" style={{ maxWidth: 820, padding: "6rem 3.5rem 4rem" }}>
+        <div key={cut ? "placed" : "entering"} className="mx-auto" style={{ maxWidth: 820, padding: "6rem 3.5rem 4rem" }}>
           <motion.h1
             style={{ fontSize: 68, lineHeight: 1.02, fontWeight: 600, letterSpacing: "-0.025em", color: "var(--text)" }}
-            initial={{ opacity: 0, y: 12, filter: "blur(8px)" }}
-            animate={{ opacity: 1, y: 0, filter: "blur(0px)" }}
+            initial={placed ? false : { opacity: 0, y: 12 }}
+            animate={{ opacity: 1, y: 0 }}
             transition={{ duration: 0.8, delay: 0.1, ease: EASE }}
           >
             {t("welcome_title")}
           </motion.h1>
           <motion.p
-            style={{ marginTop: "1.5rem", fontSize: 15.5, lineHeight: 1.65, maxWidth: 560, color: "var(--text)" }}
-            initial={{ opacity: 0, y: 10, filter: "blur(6px)" }}
-            animate={{ opacity: 0.88, y: 0, filter: "blur(0px)" }}
+            // Its lighter ink is in its colour: a layer at an opacity below 1 is painted apart.
+            style={{
+              marginTop: "1.5rem",
+              fontSize: 15.5,
+              lineHeight: 1.65,
+              maxWidth: 560,
+              color: "color-mix(in srgb, var(--text) 88%, transparent)",
+            }}
+            initial={placed ? false : { opacity: 0, y: 10 }}
+            animate={{ opacity: 1, y: 0 }}
             transition={{ duration: 0.7, delay: 0.4 }}
           >
             {t("welcome_subtitle")}
@@ -111,7 +191,7 @@ export function NewtabPage() {
             data-testid="newtab-buttons"
             className="flex flex-wrap gap-2"
             style={{ marginTop: "2.25rem" }}
-            initial={{ opacity: 0, y: 10 }}
+            initial={placed ? false : { opacity: 0, y: 10 }}
             animate={{ opacity: 1, y: 0 }}
             transition={{ duration: 0.5, delay: 0.65 }}
           >
@@ -146,7 +226,7 @@ export function NewtabPage() {
           )}
           <motion.div
             style={{ marginTop: "3.5rem" }}
-            initial={{ opacity: 0, y: 24 }}
+            initial={placed ? false : { opacity: 0, y: 24 }}
             animate={{ opacity: 1, y: 0 }}
             transition={{ duration: 0.8, delay: 0.85, ease: EASE }}
           >
@@ -159,7 +239,7 @@ export function NewtabPage() {
                 <motion.div
                   key={f.title}
                   data-testid="newtab-feature"
-                  initial={{ opacity: 0, y: 12 }}
+                  initial={placed ? false : { opacity: 0, y: 12 }}
                   animate={{ opacity: 1, y: 0 }}
                   transition={{ duration: 0.45, delay: 1.1 + 0.08 * i, ease: EASE }}
                 >
@@ -173,7 +253,7 @@ export function NewtabPage() {
           </section>
           <motion.section
             style={{ marginTop: "5rem", marginBottom: "2rem" }}
-            initial={{ opacity: 0, y: 16 }}
+            initial={placed ? false : { opacity: 0, y: 16 }}
             animate={{ opacity: 1, y: 0 }}
             transition={{ duration: 0.6, delay: 1.5 }}
           >

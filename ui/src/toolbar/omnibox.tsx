@@ -21,6 +21,11 @@ import { page_url_of, type ToolbarView } from "./toolbar_view";
 export const OMNIBOX_ID = "kiv-omnibox";
 // A press on a suggestion lands before the field counts as unfocused.
 export const BLUR_DELAY_MS = 150;
+// While keys come quickly the list follows the field at most this often. Each change of the list
+// repaints it and all that lies under it (the page area) on the CPU, which takes longer than the
+// gap between two keys: redrawn on every key, the keys wait for it and queue. The field itself
+// shows every key at once.
+export const LIST_PACE_MS = 200;
 
 function EntryIcon({ kind }: { kind: SuggestionEntry["kind"] }) {
   const props = { size: 13, strokeWidth: 1.6, className: "shrink-0" };
@@ -41,6 +46,9 @@ export function Omnibox({ view }: { view: ToolbarView }) {
   const input = useRef<HTMLInputElement>(null);
   const [typed, setTyped] = useState("");
   const typedNow = useRef("");
+  // The text the list was last built for.
+  const [listed, setListed] = useState("");
+  const pace = useRef<{ at: number; timer: ReturnType<typeof setTimeout> | null }>({ at: 0, timer: null });
   const [focused, setFocused] = useState(false);
   const [index, setIndex] = useState(0);
   const [suggestions, setSuggestions] = useState<string[]>([]);
@@ -54,17 +62,34 @@ export function Omnibox({ view }: { view: ToolbarView }) {
   const activeId = useStore(tab_store, (s) => s.activeId);
   const entries = useStore(history_store, (s) => s.entries);
 
-  const list = focused
-    ? build_suggestion_list({
-        typed,
-        suggestions,
-        tabs,
-        activeId,
-        engine,
-        history: (q, limit) => search_history(entries, q, limit),
-      })
-    : [];
+  const listFor = (text: string) =>
+    build_suggestion_list({
+      typed: text,
+      suggestions,
+      tabs,
+      activeId,
+      engine,
+      history: (q, limit) => search_history(entries, q, limit),
+    });
+  const list = focused ? listFor(listed) : [];
   const open = focused && list.length > 0;
+  // What a key acts on: the list for the text in the field, shown or not yet.
+  const current = () => (listed === typed ? list : listFor(typed));
+
+  // At once after a pause in typing (or with now), else at the end of the pace.
+  const showList = (now: boolean) => {
+    const p = pace.current;
+    if (p.timer !== null) clearTimeout(p.timer);
+    p.timer = null;
+    const wait = p.at + LIST_PACE_MS - Date.now();
+    const show = () => {
+      p.timer = null;
+      p.at = Date.now();
+      setListed(typedNow.current);
+    };
+    if (now || wait <= 0) show();
+    else p.timer = setTimeout(show, wait);
+  };
 
   // Only what the user typed is sent to the suggestion service, never the page's address.
   const changeTyped = (text: string, byUser: boolean) => {
@@ -72,6 +97,7 @@ export function Omnibox({ view }: { view: ToolbarView }) {
     typedNow.current = text;
     setTyped(text);
     setIndex(0);
+    showList(!byUser);
     if (byUser) feed.change(text);
     else feed.clear();
   };
@@ -85,6 +111,7 @@ export function Omnibox({ view }: { view: ToolbarView }) {
     () => () => {
       feed.dispose();
       if (blurTimer.current !== null) clearTimeout(blurTimer.current);
+      if (pace.current.timer !== null) clearTimeout(pace.current.timer);
       ui_store.getState().setSuppressor("omnibox", false);
     },
     [feed],
@@ -135,13 +162,16 @@ export function Omnibox({ view }: { view: ToolbarView }) {
   const onKeyDown = (e: KeyboardEvent<HTMLInputElement>) => {
     if (e.key === "ArrowDown") {
       e.preventDefault();
-      setIndex((i) => Math.min(i + 1, list.length - 1));
+      const length = current().length;
+      showList(true);
+      setIndex((i) => Math.min(i + 1, length - 1));
     } else if (e.key === "ArrowUp") {
       e.preventDefault();
+      showList(true);
       setIndex((i) => Math.max(i - 1, 0));
     } else if (e.key === "Enter") {
       e.preventDefault();
-      const entry = list[index];
+      const entry = current()[index];
       if (entry) choose(entry, view.active?.id);
       else submit();
       focus_active_tab();
@@ -157,7 +187,7 @@ export function Omnibox({ view }: { view: ToolbarView }) {
     native_bridge.setZoom(tab.id, 1).catch(() => {});
   };
 
-  const q = typed.trim();
+  const q = listed.trim();
   return (
     <div
       data-kiv-drop="address"

@@ -10,6 +10,7 @@ import { bookmark_store } from "../search/bookmark_store";
 import { history_store } from "../search/history_store";
 import { search_store } from "../search/search_store";
 import { useVisitRecording } from "../search/visit_recording";
+import { LIST_PACE_MS } from "./omnibox";
 import { Toolbar } from "./toolbar";
 
 const tab = (id: string, url: string, title = url): Tab => ({ id, url, title, folderId: null, pinned: false });
@@ -183,6 +184,26 @@ describe("address field", () => {
     expect(document.activeElement).not.toBe(field());
     unmount();
     expect(ui_store.getState().suppressors).toEqual([]);
+  });
+
+  test("keys that come quickly show in the field at once and in the list at its pace; Enter takes the field's text", async () => {
+    open([NEWTAB]);
+    render(<Toolbar />);
+    await focus();
+    await type("k");
+    expect(rows()).toEqual(["kDuckDuckGo"]);
+    await settle(50);
+    await type("ki");
+    await settle(50);
+    await type("kiv");
+    expect(field().value).toBe("kiv");
+    expect(rows()).toEqual(["kDuckDuckGo"]);
+    await settle(LIST_PACE_MS - 100);
+    expect(rows()).toEqual(["kivDuckDuckGo"]);
+    await type("kiv.test");
+    expect(rows()).toEqual(["kivDuckDuckGo"]);
+    await key("Enter");
+    expect(active().url).toBe("https://kiv.test");
   });
 });
 
