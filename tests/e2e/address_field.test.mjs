@@ -56,12 +56,12 @@ test("the address field's Copy and Paste act on its selection and keep what was 
   await waitFor(async () => (await field(kiv)).selection.join() === "6,11", { timeout: INPUT_WAIT, what: "the last word selected" });
 
   const y = middle(await rectNow(kiv, FIELD)).y;
-  await chooseFromMenu(kiv, win, await textX(kiv, "hello wor"), y, "Копировать");
+  await chooseFromMenu(kiv, win, await textX(kiv, "hello wor"), y, "Copy");
   assert.deepEqual(await field(kiv), { value: "hello world", focused: true, selection: [6, 11] });
 
   await xdotool("key", "End");
   await waitFor(async () => (await field(kiv)).selection.join() === "11,11", { timeout: INPUT_WAIT, what: "the caret at the end" });
-  await chooseFromMenu(kiv, win, (await textX(kiv, "hello world")) + 20, y, "Вставить");
+  await chooseFromMenu(kiv, win, (await textX(kiv, "hello world")) + 20, y, "Paste");
   await waitFor(async () => (await field(kiv)).value === "hello worldworld", { timeout: INPUT_WAIT, what: "the pasted word" });
   assert.deepEqual(await field(kiv), { value: "hello worldworld", focused: true, selection: [16, 16] });
 });

@@ -135,10 +135,10 @@ test("the right-click menu opened inside the palette shows above it and acts on 
 
   await clickStill(kiv, win, field, 3);
   await waitFor(() => menuOpen(kiv, CHROME_MENU), { timeout: INPUT_WAIT, what: "the edit menu" });
-  const all = await itemCentre(kiv, CHROME_MENU, "Выделить всё");
+  const all = await itemCentre(kiv, CHROME_MENU, "Select all");
   assert.equal(
     await kiv.eval(`return document.elementFromPoint(${all.x}, ${all.y})?.closest('[role="menuitem"]')?.textContent ?? null`),
-    "Выделить всёCtrl+A",
+    "Select allCtrl+A",
     "the menu is the topmost element under the pointer",
   );
   await clickAt(win, all);

@@ -68,7 +68,9 @@ test("with ad blocking on a tab never requests a listed host; with it off it doe
   for (const [kind, host] of TRACKERS) assert.ok(!guard.targets.includes(host), `the ${kind} of ${host} was requested`);
 
   // The switch off, as the interface turns it off: the navigation filter lets the frame through
-  // too, and the tab is made without the content filter.
+  // too, and the tab is made without the content filter. The interface sends its own stored
+  // switch once it has drawn; an answer to that comes first, so it can't turn blocking back on.
+  await waitFor(async () => (await kiv.answered("set_adblock")).length > 0, { what: "the interface's own ad-blocking switch" });
   assert.deepEqual(await kiv.invoke("set_adblock", { enabled: false }), { ok: true, value: null });
   await openTrackers(kiv, site, "b1f0c7aa-0d3e-4c55-9a61-3c2d1e0f9a02", false);
   assert.equal(site.hits("/own.gif"), 2);
