@@ -4,51 +4,16 @@
 // left, and the number of web processes at both points. Printed as a Markdown table.
 //   KIV_BENCH_ROUNDS: rounds over the 20 sites (default 20); KIV_BENCH_VERBOSE=1 prints each;
 //   KIV_BENCH_BASELINE names the kiv-e2e of another build, measured the same way after it.
-import http from "node:http";
 import { makeSession, sleep, startKiv, waitFor } from "../../tests/e2e/lib/kiv.mjs";
-import { processTree, treePss } from "../../tests/e2e/lib/procs.mjs";
-import { readFileSync } from "node:fs";
+import { treePss } from "../../tests/e2e/lib/procs.mjs";
+import { startSites, webProcesses } from "./sites.mjs";
 
 const rounds = Number(process.env.KIV_BENCH_ROUNDS || 20);
 const verbose = !!process.env.KIV_BENCH_VERBOSE;
 const SITES = 20;
 const SETTLE_MS = 5000;
 
-// A page of some weight: text, a script's objects and a canvas.
-const page = (host) => `<!doctype html><title>${host}</title><body>
-  ${Array.from({ length: 400 }, (_, i) => `<p class="p${i % 9}">paragraph ${i} of ${host}</p>`).join("")}
-  <canvas id="c" width="800" height="600"></canvas><script>
-    window.data = Array.from({ length: 200000 }, (_, i) => ({ i, s: "item " + i }));
-    const g = document.getElementById("c").getContext("2d");
-    for (let i = 0; i < 400; i++) { g.fillStyle = "hsl(" + i + ",60%,50%)"; g.fillRect(i * 2, i, 60, 60); }
-    addEventListener("load", () => { const b = new Image(); b.src = "/loaded?t=" + new URLSearchParams(location.search).get("t"); });
-  </script></body>`;
-
-const loaded = new Set();
-const servers = [];
-for (let n = 0; n <= SITES; n++) {
-  const host = `127.0.0.${n + 1}`;
-  const server = http.createServer((req, res) => {
-    const u = new URL(req.url, "http://x");
-    if (u.pathname === "/loaded") {
-      loaded.add(u.searchParams.get("t"));
-      return res.end();
-    }
-    res.setHeader("content-type", "text/html; charset=utf-8");
-    res.end(page(host));
-  });
-  await new Promise((r) => server.listen(0, host, r));
-  servers.push({ server, url: (t) => `http://${host}:${server.address().port}/?t=${t}` });
-}
-
-const webProcesses = (root) =>
-  processTree(root).filter((pid) => {
-    try {
-      return readFileSync(`/proc/${pid}/comm`, "utf8").startsWith("WebKitWebProces");
-    } catch {
-      return false;
-    }
-  }).length;
+const { loaded, sites: servers, close } = await startSites(SITES + 1);
 
 const label = (n) => `00000000-0000-4000-8000-${String(n).padStart(12, "0")}`;
 let tokens = 0;
@@ -91,5 +56,5 @@ try {
   for (const [name, { first, after }] of runs)
     console.log(`| ${name} | ${first.pss.toFixed(0)} MB | ${first.procs} | ${after.pss.toFixed(0)} MB | ${(after.pss / first.pss).toFixed(2)} × | ${after.procs} |`);
 } finally {
-  for (const { server } of servers) server.close();
+  close();
 }

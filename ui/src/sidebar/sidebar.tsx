@@ -42,6 +42,11 @@ function HeaderButton({ tooltip, onClick, children }: { tooltip: string; onClick
   );
 }
 
+// The same for every row and every render.
+const activateTab = (id: string) => tab_store.getState().setActive(id);
+const closeTab = (id: string) => tab_store.getState().closeTab(id);
+const reorderTabs = (dragId: string, onto: string) => tab_store.getState().reorderTabs(dragId, onto);
+
 // Submits an edit: blanks alone keep what was there.
 function trimmed(text: string): string | null {
   const t = text.trim();
@@ -68,7 +73,7 @@ export function Sidebar({ hidden, onToggleAI }: SidebarProps) {
 
   const store = tab_store.getState();
 
-  const startTabRename = (tab: Tab) => setTabEdit({ id: tab.id, text: tab.title });
+  const startTabRename = useCallback((tab: Tab) => setTabEdit({ id: tab.id, text: tab.title }), []);
   const tabRename = (tab: Tab): RenameProps | null =>
     tabEdit?.id === tab.id
       ? {
@@ -83,12 +88,13 @@ export function Sidebar({ hidden, onToggleAI }: SidebarProps) {
         }
       : null;
 
-  const openMenu = (e: MouseEvent, target: { kind: "tab"; tabId: string } | { kind: "folder"; folderId: string }) => {
+  const openMenu = useCallback((e: MouseEvent, target: { kind: "tab"; tabId: string } | { kind: "folder"; folderId: string }) => {
     // Prevented here, so neither the page's menu nor the interface's own opens over this one.
     e.preventDefault();
     e.stopPropagation();
     setMenu({ ...target, x: e.clientX, y: e.clientY });
-  };
+  }, []);
+  const openTabMenu = useCallback((e: MouseEvent, tabId: string) => openMenu(e, { kind: "tab", tabId }), [openMenu]);
 
   const row = (tab: Tab) => (
     <TabRow
@@ -99,11 +105,11 @@ export function Sidebar({ hidden, onToggleAI }: SidebarProps) {
       rename={tabRename(tab)}
       closeLabel={t("close")}
       renameLabel={t("rename")}
-      onActivate={() => tab_store.getState().setActive(tab.id)}
-      onClose={() => tab_store.getState().closeTab(tab.id)}
-      onMenu={(e) => openMenu(e, { kind: "tab", tabId: tab.id })}
-      onStartRename={() => startTabRename(tab)}
-      onDropTab={(dragId) => tab_store.getState().reorderTabs(dragId, tab.id)}
+      onActivate={activateTab}
+      onClose={closeTab}
+      onMenu={openTabMenu}
+      onStartRename={startTabRename}
+      onDropTab={reorderTabs}
     />
   );
 

@@ -1,6 +1,6 @@
 import { motion } from "framer-motion";
 import { X } from "lucide-react";
-import { useState, type MouseEvent } from "react";
+import { memo, useState, type MouseEvent } from "react";
 import type { Tab } from "../tabs/tab_store";
 import { TabFavicon } from "./tab_favicon";
 import { RenameField } from "./rename_field";
@@ -21,14 +21,16 @@ export interface TabRowProps {
   rename: RenameProps | null;
   closeLabel: string;
   renameLabel: string;
-  onActivate: () => void;
-  onClose: () => void;
-  onMenu: (e: MouseEvent) => void;
-  onStartRename: () => void;
-  onDropTab: (dragId: string) => void;
+  // Told which tab, so that the same handlers serve every row and a row whose own props hold
+  // is left as it was when another tab comes in front.
+  onActivate: (id: string) => void;
+  onClose: (id: string) => void;
+  onMenu: (e: MouseEvent, id: string) => void;
+  onStartRename: (tab: Tab) => void;
+  onDropTab: (dragId: string, onto: string) => void;
 }
 
-export function TabRow(props: TabRowProps) {
+export const TabRow = memo(function TabRow(props: TabRowProps) {
   const { tab, active, rename } = props;
   const [over, setOver] = useState(false);
   const [dragOver, setDragOver] = useState(false);
@@ -51,12 +53,12 @@ export function TabRow(props: TabRowProps) {
           e.dataTransfer.effectAllowed = "move";
         }}
         {...tab_drop_handlers(setDragOver, (id) => {
-          if (id !== tab.id) props.onDropTab(id);
+          if (id !== tab.id) props.onDropTab(id, tab.id);
         })}
         onMouseEnter={() => setOver(true)}
         onMouseLeave={() => setOver(false)}
-        onClick={props.onActivate}
-        onContextMenu={props.onMenu}
+        onClick={() => props.onActivate(tab.id)}
+        onContextMenu={(e) => props.onMenu(e, tab.id)}
         className={
           "sec-tab flex h-[var(--tab-height,32px)] cursor-default items-center gap-[0.5rem] overflow-hidden px-[0.5rem] transition-colors " +
           (active
@@ -72,7 +74,7 @@ export function TabRow(props: TabRowProps) {
         {rename ? (
           <RenameField label={props.renameLabel} value={rename.text} onChange={rename.onChange} onSubmit={rename.onSubmit} onCancel={rename.onCancel} />
         ) : (
-          <span className="min-w-0 flex-1 truncate text-[12px]" onDoubleClick={props.onStartRename}>
+          <span className="min-w-0 flex-1 truncate text-[12px]" onDoubleClick={() => props.onStartRename(tab)}>
             {tab.title}
           </span>
         )}
@@ -82,7 +84,7 @@ export function TabRow(props: TabRowProps) {
             aria-label={`${props.closeLabel} ${tab.title}`}
             onClick={(e) => {
               e.stopPropagation();
-              props.onClose();
+              props.onClose(tab.id);
             }}
             className="flex h-[1.25rem] w-[1.25rem] shrink-0 items-center justify-center rounded-md border-0 bg-transparent p-0 text-inherit hover:bg-[var(--surface-hover)]"
             style={{ opacity: over ? 1 : 0, pointerEvents: over ? "auto" : "none" }}
@@ -93,4 +95,4 @@ export function TabRow(props: TabRowProps) {
       </div>
     </motion.div>
   );
-}
+});
