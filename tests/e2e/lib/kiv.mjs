@@ -283,10 +283,12 @@ const GLIB_ALARM = /(?:^|[\s-])(?:CRITICAL|WARNING) \*\*:/;
 // nothing into it.
 const fromWebProcess = (message) => new RegExp(String.raw`(?:^|: )(?:\*\* )?\(process:\d+\): ` + message);
 const ENGINE_LINES = [
-  // One still starting when the program ends finds the program's end of its start-up socket
-  // closed, says so and exits; the engine may start one at any time (a page's, or one kept ready
-  // for the next page).
-  fromWebProcess(String.raw`WARNING \*\*: [\d:.]+: Error writing credentials to socket: Error sending message: Broken pipe$`),
+  // One still starting when the program ends it (or ends its view) finds the program's end of its
+  // start-up socket closed, says so and exits; the engine may start one at any time (a page's, or
+  // one kept ready for the next page). Which words it uses depends on how far the close got.
+  fromWebProcess(
+    String.raw`WARNING \*\*: [\d:.]+: Error writing credentials to socket: (?:Error sending message: Broken pipe|Socket is already closed)$`,
+  ),
   // Its only bus is the accessibility bus, which it asks for event listeners and the registry as
   // it starts; when its view or the program goes before the answer (a tab re-created at once when
   // a switch changes its session, a second start that hands its address over and ends), the
