@@ -15,8 +15,9 @@ import { put_pose, usePacedClock } from "./paced_clock";
 
 // While the card builds, a drawing every BUILD_FRAME_MS; once built only the arrow's nudge (out for
 // one step, home the next) and the glow's breath are left. Each drawing costs the window a repaint,
-// so a replay asks for about a dozen.
-export const BUILD_FRAME_MS = 375;
+// so a replay asks for about eight: the bars grow in two or three steps, which a card that plays
+// again every few seconds can afford to show.
+export const BUILD_FRAME_MS = 750;
 export const BUILT_FRAME_MS = 1500;
 
 // The card is keyed on a counter, so each replay builds it afresh from its first pose. Replays

@@ -6,6 +6,7 @@ import { install_fake_ipc } from "../test/fake_ipc";
 import { NEW_TAB_URL, SETTINGS_URL, tab_store, type Tab } from "../tabs/tab_store";
 import { locale_store } from "../texts/locale_store";
 import { ENTRANCE_MS, NewtabPage } from "./newtab_page";
+import { TYPING_GAP_MS } from "./recent_keys";
 
 const tab = (id: string, url: string): Tab => ({ id, title: id, url, folderId: null, pinned: false });
 const buttons = () => within(screen.getByTestId("newtab-buttons")).getAllByRole("button").map((b) => b.textContent);
@@ -162,6 +163,7 @@ describe("lists", () => {
 
   test("a key pressed while the page comes in puts it in its place; one pressed later changes nothing", () => {
     vi.useFakeTimers();
+    act(() => vi.advanceTimersByTime(TYPING_GAP_MS));
     render(<NewtabPage />);
     const title = () => screen.getByRole("heading", { level: 1 });
     const entering = title();
@@ -170,6 +172,15 @@ describe("lists", () => {
     expect(placed).not.toBe(entering);
     act(() => void fireEvent.keyDown(window, { key: "b" }));
     expect(title()).toBe(placed);
+  });
+
+  test("a page that comes up while keys come in has no entrance", () => {
+    vi.useFakeTimers();
+    fireEvent.keyDown(window, { key: "t", ctrlKey: true });
+    render(<NewtabPage />);
+    const title = screen.getByRole("heading", { level: 1 });
+    act(() => void fireEvent.keyDown(window, { key: "a" }));
+    expect(screen.getByRole("heading", { level: 1 })).toBe(title);
   });
 
   test("after its entrance the page takes no notice of keys", () => {

@@ -8,6 +8,7 @@ import { useWallpaperPicker } from "./wallpaper_picker";
 import { BUILD_FRAME_MS, BUILT_FRAME_MS, NewtabDemoCard } from "./newtab_demo_card";
 import { newtab_changelog, newtab_features, newtab_glows } from "./newtab_content";
 import { loop, put_pose, tween, usePacedClock, type Pose } from "./paced_clock";
+import { keys_coming } from "./recent_keys";
 
 const EASE = [0.16, 1, 0.3, 1] as const;
 
@@ -130,11 +131,12 @@ function Glows({ running, still }: { running: boolean; still: boolean }) {
 // How long the page's entrance takes: its last part starts at 1.5 s and takes 0.6 s.
 export const ENTRANCE_MS = 2100;
 
-// Whether a key was pressed while the page came in. Typed keys come first: the entrance repaints
-// the page sixty times a second on the CPU, and the keys would wait for it. The page is then
-// built again in its final place, once.
+// Whether a key was pressed while the page came in, or just before it came. Typed keys come
+// first: the entrance repaints the page sixty times a second on the CPU, and the keys would wait
+// for it. A page cut short is built again in its final place, once; one that comes up while the
+// user types is built there from the start.
 function useEntranceCut(still: boolean): boolean {
-  const [cut, setCut] = useState(false);
+  const [cut, setCut] = useState(() => keys_coming());
   useEffect(() => {
     if (still || cut) return;
     const press = () => setCut(true);
