@@ -63,6 +63,12 @@ test("a new tab, its bookmark and its visit outlive a kill -9 at any moment from
     // The change, by the user's own keys: a new tab, an address typed into it, the page bookmarked.
     const url = site.url(`/round-${round}`);
     const win = await activeMainWindow(kiv.proc.pid);
+    // A key reaches the program only once one of its views holds the keyboard, as a user's
+    // first key comes once the window is up.
+    await waitFor(async () => (await kiv.webviews()).some((w) => w.focus) || (await kiv.eval("return document.hasFocus()")), {
+      what: "a view of the window to hold the keyboard",
+      timeout: INPUT_WAIT,
+    });
     await press("ctrl+t");
     await clickOn(kiv, win, bySelector("#kiv-omnibox"), "the address field");
     await waitFor(() => kiv.eval("return document.activeElement?.id === 'kiv-omnibox'"), { what: "the field to take the focus", timeout: INPUT_WAIT });
@@ -70,6 +76,7 @@ test("a new tab, its bookmark and its visit outlive a kill -9 at any moment from
     await waitFor(async () => (await kiv.eval("return document.getElementById('kiv-omnibox').value")) === url, { what: "the typed address" });
     await xdotool("key", "Return");
     await waitFor(async () => (await kept(kiv)).history.includes(url), { what: "the visit", timeout: INPUT_WAIT });
+    await waitFor(async () => (await kiv.webviews()).find((w) => w.uri === url)?.focus, { what: "the page to hold the keyboard", timeout: INPUT_WAIT });
     await press("ctrl+d");
     visited.push(url);
     await waitFor(async () => JSON.stringify(await kept(kiv)) === JSON.stringify({ tabs: visited, bookmarks: visited, history: visited }), {
