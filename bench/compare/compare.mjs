@@ -19,8 +19,8 @@ import http from "node:http";
 import path from "node:path";
 import { promisify } from "node:util";
 import { makeSession, onboardingDoneScript, buildDir, sleep } from "../../tests/e2e/lib/kiv.mjs";
-import { chromiumFlags, engineEnv, gradientPng, stopTree as stop } from "../lib/programs.mjs";
-import { processTree as tree, treePss, treeTicks } from "../../tests/e2e/lib/procs.mjs";
+import { chromiumFlags, engineEnv, gradientPng, idleCpu, stopTree as stop } from "../lib/programs.mjs";
+import { processTree as tree, treePss } from "../../tests/e2e/lib/procs.mjs";
 
 const run = promisify(execFile);
 const rounds = Number(process.env.KIV_BENCH_RUNS || 5);
@@ -92,20 +92,6 @@ function waitLoaded(token, timeout = 60000) {
   });
 }
 
-const { stdout: clk } = await run("getconf", ["CLK_TCK"]);
-const ticksPerSecond = Number(clk.trim()) || 100;
-
-// Per cent of one core used by the tree over `seconds`.
-async function idleCpu(root, seconds) {
-  const before = treeTicks(root);
-  const t0 = performance.now();
-  await sleep(seconds * 1000);
-  const after = treeTicks(root);
-  const elapsed = (performance.now() - t0) / 1000;
-  let used = 0;
-  for (const [key, t] of after) used += t.ticks - (before.get(key)?.ticks ?? 0);
-  return (100 * used) / ticksPerSecond / elapsed;
-}
 
 async function xdotool(...args) {
   const { stdout } = await run("xdotool", args, { env: process.env });
@@ -223,11 +209,11 @@ async function measure(name, s, { idle = false, warm = false } = {}) {
       await sleep(Math.max(0, t0 + out.start + IDLE_AFTER_LOAD_MS - 1000 - performance.now()));
       await xdotool("windowactivate", "--sync", win).catch(() => {});
       await sleep(1000);
-      out.idleFocused = await idleCpu(proc.pid, IDLE_SECONDS);
+      out.idleFocused = (await idleCpu(proc.pid, IDLE_SECONDS)).all;
       await xdotool("windowminimize", "--sync", win).catch(() => {});
       // The engines put hidden pages to sleep over the first seconds.
       await sleep(MINIMISED_SETTLE_MS);
-      out.idleHidden = await idleCpu(proc.pid, IDLE_SECONDS);
+      out.idleHidden = (await idleCpu(proc.pid, IDLE_SECONDS)).all;
       await xdotool("windowactivate", "--sync", win).catch(() => {});
       await sleep(1000);
     }

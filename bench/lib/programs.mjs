@@ -1,12 +1,13 @@
 // Pieces the whole-program benchmarks share: a picture worth decoding, the engine's sandbox
 // where it can start, Chromium's switches for a profile of its own, and the end of a program
-// with every process of its tree (its `done` promise resolves when it exits).
+// with every process of its tree (its `done` promise resolves when it exits), and the CPU a
+// tree uses at rest.
 import { execFile } from "node:child_process";
 import { readFileSync } from "node:fs";
 import { setTimeout as sleep } from "node:timers/promises";
 import { promisify } from "node:util";
 import { deflateSync } from "node:zlib";
-import { processTree as tree } from "../../tests/e2e/lib/procs.mjs";
+import { processTree as tree, treeTicks } from "../../tests/e2e/lib/procs.mjs";
 
 const run = promisify(execFile);
 
@@ -96,4 +97,25 @@ export async function stopTree(proc) {
   };
   const end = Date.now() + 10000;
   while (Date.now() < end && pids.some(alive)) await sleep(50);
+}
+
+const { stdout: clk } = await run("getconf", ["CLK_TCK"]);
+const ticksPerSecond = Number(clk.trim()) || 100;
+
+// Per cent of one core over `seconds`: the whole tree, and its web processes alone.
+export async function idleCpu(root, seconds) {
+  const before = treeTicks(root);
+  const t0 = performance.now();
+  await sleep(seconds * 1000);
+  const after = treeTicks(root);
+  const elapsed = (performance.now() - t0) / 1000;
+  let all = 0;
+  let web = 0;
+  for (const [key, { comm, ticks }] of after) {
+    const used = ticks - (before.get(key)?.ticks ?? 0);
+    all += used;
+    if (comm.startsWith("WebKitWebProces")) web += used;
+  }
+  const pct = (t) => (100 * t) / ticksPerSecond / elapsed;
+  return { all: pct(all), web: pct(web) };
 }

@@ -19,7 +19,8 @@ import http from "node:http";
 import path from "node:path";
 import { promisify } from "node:util";
 import { buildDir, makeSession, sleep, startKiv, waitFor } from "../../tests/e2e/lib/kiv.mjs";
-import { processTree, treeTicks } from "../../tests/e2e/lib/procs.mjs";
+import { processTree } from "../../tests/e2e/lib/procs.mjs";
+import { idleCpu } from "../lib/programs.mjs";
 
 const run = promisify(execFile);
 const rounds = Number(process.env.KIV_BENCH_RUNS || 3);
@@ -104,27 +105,6 @@ function renderingEnv() {
   } catch {}
   if (gpu || process.env.LIBGL_ALWAYS_SOFTWARE) return {};
   return { GSK_RENDERER: "cairo", GDK_DEBUG: "gl-disable", WEBKIT_DISABLE_COMPOSITING_MODE: "1" };
-}
-
-const { stdout: clk } = await run("getconf", ["CLK_TCK"]);
-const ticksPerSecond = Number(clk.trim()) || 100;
-
-// Per cent of one core over `seconds`: the whole tree, and its web processes alone.
-async function idleCpu(root, seconds) {
-  const before = treeTicks(root);
-  const t0 = performance.now();
-  await sleep(seconds * 1000);
-  const after = treeTicks(root);
-  const elapsed = (performance.now() - t0) / 1000;
-  let all = 0;
-  let web = 0;
-  for (const [key, { comm, ticks }] of after) {
-    const used = ticks - (before.get(key)?.ticks ?? 0);
-    all += used;
-    if (comm.startsWith("WebKitWebProces")) web += used;
-  }
-  const pct = (t) => (100 * t) / ticksPerSecond / elapsed;
-  return { all: pct(all), web: pct(web) };
 }
 
 const xdotool = async (...args) => (await run("xdotool", args.map(String))).stdout.trim();
