@@ -294,6 +294,11 @@ const ENGINE_LINES = [
   // a switch changes its session, a second start that hands its address over and ends), the
   // connection closes under the question and the engine says so, once per question.
   fromWebProcess(String.raw`(?:GLib-GIO-CRITICAL|WARNING) \*\*: [\d:.]+: .*The connection is closed$`),
+  // One ended while it starts (a tab made anew when a switch changes its session ends the old
+  // view's process) can be ended while GLib still answers its bus-name request; GLib 2.74 then
+  // refs the connection it has just cleared. Found with gdb in the web process: GIO's
+  // name-owning callback, nothing of the program's.
+  fromWebProcess(String.raw`GLib-GObject-CRITICAL \*\*: [\d:.]+: g_object_ref: assertion 'G_IS_OBJECT \(object\)' failed$`),
   // The same bus going away as it connects.
   fromWebProcess(String.raw`WARNING \*\*: [\d:.]+: Can't connect to a11y bus: .*$`),
 ];
