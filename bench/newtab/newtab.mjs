@@ -131,13 +131,16 @@ async function otherWindow() {
   return { id, close: () => proc.kill() };
 }
 
-// One xdotool reading its commands from a pipe: each key goes out when it is written.
+// One xdotool reading its commands from a pipe: each key goes out when it is written. Never with
+// --clearmodifiers: it reads which modifiers are down from the X server, which under load has not
+// yet taken in the releases xdotool itself queued, so it would press Ctrl again after Ctrl+T and
+// leave it held, and the address's keys would land as shortcuts or out of place.
 function keyboard() {
   const proc = spawn("xdotool", ["-"], { stdio: ["pipe", "ignore", "inherit"] });
   const names = { ".": "period", ":": "colon", "/": "slash", "-": "minus" };
   return {
     key(name) {
-      proc.stdin.write(`key --clearmodifiers ${name}\n`);
+      proc.stdin.write(`key ${name}\n`);
       return Date.now();
     },
     char(c) {
