@@ -89,3 +89,43 @@ test("suggestions are asked for the text the user types, never for the page's ad
   );
   assert.deepEqual(suggest.seen, ["duckduckgo.com /ac/?q=kv&type=list"]);
 });
+
+// Keeps the interface's main thread busy for BUSY_MS of every 100 ms, as painting its pages on the
+// CPU does, so keys queue for it; notes every key that reaches its document.
+const BUSY_MS = 40;
+const busyInterface = `(() => {
+  window.__keysSeen = [];
+  window.addEventListener("keydown", (e) => window.__keysSeen.push(e.key), true);
+  setInterval(() => { const end = Date.now() + ${BUSY_MS}; while (Date.now() < end); }, 100);
+})();`;
+
+// One xdotool for a whole burst (its text last: type takes every word after it), so the keys
+// follow one another as a fast typist's do; End, pressed after it, changes nothing in the field and
+// says when the interface has taken in all of the burst.
+async function burst(kiv, ...commands) {
+  const before = await kiv.eval("return window.__keysSeen.length");
+  await xdotool(...commands);
+  await xdotool("key", "End");
+  await waitFor(async () => (await kiv.eval("return window.__keysSeen.slice(" + before + ")")).includes("End"), {
+    timeout: INPUT_WAIT,
+    what: "the interface to take in the typed keys",
+  });
+}
+
+test("keys typed fast right after Ctrl+T or a click on the address field reach it all, in order, while the interface is busy", async (t) => {
+  const { kiv, site, win } = await start(t, "/first", { env: { KIV_TEST_UI_PRELUDE: busyInterface } });
+  const fieldValue = async () => (await field(kiv)).value;
+  // From the first page, then from each new tab's page as it comes.
+  for (const n of [1, 2, 3]) {
+    const address = site.url(`/typed-${n}`).replace("http://", "");
+    await burst(kiv, "key", "ctrl+t", "type", "--delay", 30, address);
+    assert.equal(await fieldValue(), address, `round ${n}: the field holds what was typed`);
+    await xdotool("key", "Return");
+    await waitFor(() => site.hits(`/typed-${n}`) === 1, { timeout: INPUT_WAIT, what: `the page of round ${n}` });
+  }
+  // A click on the field, and the keys straight after it.
+  const at = middle(await rectNow(kiv, FIELD));
+  const typed = "first key kept";
+  await burst(kiv, "mousemove", "--window", win, at.x, at.y, "click", 1, "type", "--delay", 30, typed);
+  assert.equal(await fieldValue(), typed);
+});
