@@ -4,6 +4,7 @@
 // tree uses at rest.
 import { execFile } from "node:child_process";
 import { readFileSync } from "node:fs";
+import { readdir, readFile } from "node:fs/promises";
 import { setTimeout as sleep } from "node:timers/promises";
 import { promisify } from "node:util";
 import { deflateSync } from "node:zlib";
@@ -118,4 +119,45 @@ export async function idleCpu(root, seconds) {
   }
   const pct = (t) => (100 * t) / ticksPerSecond / elapsed;
   return { all: pct(all), web: pct(web) };
+}
+
+// A tree's clock ticks as treeTicks reads them, without holding up the event loop: a server in
+// the same process goes on answering the page meanwhile (a read of all of /proc takes tens of
+// milliseconds on a busy machine). Given an earlier reading, only its processes are read again,
+// which is quick enough to be a reading of the moment.
+export async function treeTicksLater(root, earlier = null) {
+  const stats = new Map();
+  const pids = earlier ? [...earlier.keys()].map((k) => k.split(":")[0]) : (await readdir("/proc")).filter((d) => /^\d+$/.test(d));
+  await Promise.all(
+    pids.map(async (d) => {
+      try {
+        stats.set(Number(d), await readFile(`/proc/${d}/stat`, "utf8"));
+      } catch {}
+    }),
+  );
+  const children = new Map();
+  for (const [pid, stat] of stats) {
+    const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+    if (!children.has(ppid)) children.set(ppid, []);
+    children.get(ppid).push(pid);
+  }
+  const ticks = new Map();
+  const stack = [root];
+  while (stack.length) {
+    const pid = stack.pop();
+    stack.push(...(children.get(pid) || []));
+    const stat = stats.get(pid);
+    if (!stat) continue;
+    const f = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+    ticks.set(`${pid}:${f[19]}`, Number(f[11]) + Number(f[12]));
+  }
+  return ticks;
+}
+
+// Milliseconds of CPU a tree used between two readings of treeTicksLater; a process that
+// started in between counts whole.
+export function ticksUsedMs(before, after) {
+  let used = 0;
+  for (const [key, ticks] of after) used += ticks - (before.get(key) ?? 0);
+  return (1000 * used) / ticksPerSecond;
 }

@@ -6,7 +6,10 @@
 // sends, so a program's own start and its way of being told the address count for nothing.
 // Each round every program loads it once, in turns, so that all see the same load on the
 // machine; the medians are printed as a Markdown table with each one's ratio to Kiv's defaults
-// and to the bare view.
+// and to the bare view, beside the CPU the program's whole process tree used over the same
+// span: the work a load costs, which the rest of the machine's load moves far less than its
+// time (a program started with the address may still be finishing its own start in it; Kiv is
+// running already).
 //   KIV_BENCH_RUNS: rounds (default 7); KIV_BENCH_PROGRAMS: programs (default all of
 //   "kiv,kiv-noblock,kiv-noglass,kiv-plain,bare,epiphany,chromium" that are installed);
 //   KIV_BENCH_VERBOSE=1 prints every measurement on standard error; KIV_BENCH_BASELINE names the
@@ -18,7 +21,7 @@ import http from "node:http";
 import path from "node:path";
 import { buildDir, makeSession, sleep, startKiv, waitFor } from "../../tests/e2e/lib/kiv.mjs";
 import { processTree } from "../../tests/e2e/lib/procs.mjs";
-import { chromiumFlags, engineEnv, gradientPng, stopTree } from "../lib/programs.mjs";
+import { chromiumFlags, engineEnv, gradientPng, stopTree, ticksUsedMs, treeTicksLater } from "../lib/programs.mjs";
 
 const rounds = Number(process.env.KIV_BENCH_RUNS || 7);
 const verbose = !!process.env.KIV_BENCH_VERBOSE;
@@ -68,11 +71,17 @@ function heavyPage(token) {
 const png = gradientPng(320, 200);
 const asked = new Map(); // token -> the time the page was asked for
 const loaded = new Map(); // token -> the time its load event's beacon came
+// The process tree of the program loading now, and for each load its tree's clock ticks when
+// the page was asked for and when the beacon came.
+let loading = null;
+const ticksAsked = new Map();
+const ticksLoaded = new Map();
 const server = http.createServer((req, res) => {
   const u = new URL(req.url, "http://x");
   const token = u.searchParams.get("t");
   if (u.pathname === "/heavy") {
     asked.set(token, performance.now());
+    ticksAsked.set(token, treeTicksLater(loading));
     res.setHeader("content-type", "text/html; charset=utf-8");
     res.setHeader("cache-control", "no-store");
     return res.end(heavyPage(token));
@@ -83,6 +92,8 @@ const server = http.createServer((req, res) => {
   }
   if (u.pathname === "/loaded") {
     loaded.set(token, performance.now());
+    const root = loading;
+    ticksLoaded.set(token, ticksAsked.get(token).then((earlier) => treeTicksLater(root, earlier)));
     res.setHeader("content-type", "image/gif");
     return res.end();
   }
@@ -98,12 +109,15 @@ async function timedLoad(name, open) {
   const done = await open(pageUrl(token));
   try {
     await waitFor(() => loaded.has(token), { what: `${name}'s load`, timeout: 120000, interval: 20 });
+    // Read before the program's processes end.
+    await ticksLoaded.get(token);
   } finally {
     await done();
   }
   const ms = loaded.get(token) - asked.get(token);
-  log(name, ms.toFixed(0), "ms");
-  return ms;
+  const cpu = ticksUsedMs(await ticksAsked.get(token), await ticksLoaded.get(token));
+  log(name, ms.toFixed(0), "ms,", cpu.toFixed(0), "ms of CPU");
+  return { ms, cpu };
 }
 
 const desktop = await makeSession();
@@ -125,6 +139,7 @@ function external(file, args = []) {
       XDG_CACHE_HOME: path.join(home, ".cache"),
     };
     const proc = spawn(file, [...args(home), url], { env, stdio: ["ignore", "ignore", verbose ? "inherit" : "ignore"] });
+    loading = proc.pid;
     proc.done = new Promise((r) => proc.on("exit", r));
     return async () => {
       await stopTree(proc);
@@ -140,6 +155,7 @@ let baseline = null;
 let baselineSession = null;
 const kivTab = (glass, adblock, which = () => kiv) => async (url) => {
   const kiv = which();
+  loading = kiv.proc.pid;
   const made = await kiv.invoke("webview_create", { label: TAB, url, x: 0, y: 0, width: 1280, height: 820, glass, adblock, proxy: false });
   if (!made.ok) throw new Error(made.error);
   return async () => {
@@ -163,6 +179,7 @@ const programs = {
     available: existsSync(bareBinary),
     open: (url) => {
       const proc = spawn(bareBinary, [url, "--load"], { env: { ...desktop.env, ...engine, ...software }, stdio: "ignore" });
+      loading = proc.pid;
       proc.done = new Promise((r) => proc.on("exit", r));
       return async () => stopTree(proc);
     },
@@ -199,14 +216,16 @@ try {
     const s = [...a].sort((x, y) => x - y);
     return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
   };
-  const med = Object.fromEntries(wanted.map((n) => [n, median(times[n])]));
+  const med = Object.fromEntries(wanted.map((n) => [n, median(times[n].map((t) => t.ms))]));
+  const cpu = Object.fromEntries(wanted.map((n) => [n, median(times[n].map((t) => t.cpu))]));
   console.log(`\nHeavy page (${(heavyPage("x").length / 1e6).toFixed(1)} MB of HTML, ${STORIES} pictures): load event, median of ${rounds} rounds\n`);
-  console.log("| | load event | against Kiv's defaults | against the bare view |");
-  console.log("|---|---|---|---|");
+  console.log("| | load event | against Kiv's defaults | against the bare view | CPU, whole tree | CPU against the bare view |");
+  console.log("|---|---|---|---|---|---|");
   for (const n of wanted) {
     const vsKiv = med.kiv ? `${(med[n] / med.kiv).toFixed(2)} ×` : "";
     const vsBare = med.bare ? `${(med[n] / med.bare).toFixed(2)} ×` : "";
-    console.log(`| ${programs[n].title} | ${(med[n] / 1000).toFixed(2)} s | ${vsKiv} | ${vsBare} |`);
+    const cpuVsBare = cpu.bare ? `${(cpu[n] / cpu.bare).toFixed(2)} ×` : "";
+    console.log(`| ${programs[n].title} | ${(med[n] / 1000).toFixed(2)} s | ${vsKiv} | ${vsBare} | ${(cpu[n] / 1000).toFixed(2)} s | ${cpuVsBare} |`);
   }
   if (verbose) console.error(JSON.stringify(times));
 } finally {
