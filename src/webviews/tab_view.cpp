@@ -86,8 +86,9 @@ LoadError load_error_of(const GError* error) {
     // A navigation the program refused, or one that became a download, is no failure; a port
     // the engine never connects to is.
     if (error->domain == WEBKIT_POLICY_ERROR)
-        return error->code == WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT ? LoadError::Other
-                                                                             : LoadError::Cancelled;
+        return error->code == WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT
+                   ? LoadError::RefusedPort
+                   : LoadError::Cancelled;
     if (error->domain == G_RESOLVER_ERROR)
         return error->code == G_RESOLVER_ERROR_INTERNAL ? LoadError::Other
                                                         : LoadError::NameNotResolved;
@@ -317,18 +318,22 @@ gboolean TabView::on_tls_errors(WebKitWebView*, const char* failing_uri, GTlsCer
 }
 
 void TabView::failed(PageFailure failure, std::string address, std::string detail) {
+    note_failure(failure, address, std::move(detail));
+    // An empty document stands at the failed address, so that the view is where its tab is: in
+    // its history (Back returns to the page before), in its address, and for a reload. Nothing of
+    // the engine's error page, nor of the page before, shows through if the view is seen.
+    m_stand_in = address;
+    webkit_web_view_load_alternate_html(m_view, kStandIn, address.c_str(), nullptr);
+}
+
+void TabView::note_failure(PageFailure failure, std::string address, std::string detail) {
     write_log_line("[kiv] page failed label=" + m_label +
                    " reason=" + std::string(page_failure_name(failure)) + " url=" + address + " (" +
                    detail + ")");
     m_outcome.secure = false;
     m_outcome.failure = failure;
     m_outcome.detail = std::move(detail);
-    m_failed_address = address;
-    // An empty document stands at the failed address, so that the view is where its tab is: in
-    // its history (Back returns to the page before), in its address, and for a reload. Nothing of
-    // the engine's error page, nor of the page before, shows through if the view is seen.
-    m_stand_in = address;
-    webkit_web_view_load_alternate_html(m_view, kStandIn, address.c_str(), nullptr);
+    m_failed_address = std::move(address);
 }
 
 gboolean TabView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -354,17 +359,37 @@ gboolean TabView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisio
         webkit_policy_decision_download(decision);
         return TRUE;
     }
-    NavigationVerdict verdict =
-        decide_navigation(*parsed, self_of(data).m_tabs.settings().adblock.load());
-    switch (verdict.kind) {
-    case NavigationVerdict::Kind::Allow:
-        return FALSE;
-    case NavigationVerdict::Kind::Cancel:
+    TabView& tab = self_of(data);
+    NavigationVerdict verdict = decide_navigation(*parsed, tab.m_tabs.settings().adblock.load());
+    if (verdict.kind == NavigationVerdict::Kind::Cancel) {
         write_log_line(verdict.log_line);
         webkit_policy_decision_ignore(decision);
         return TRUE;
     }
+    // Let through, the engine would put an empty page in its place and tell nothing of why,
+    // leaving that page in the tab's history. A frame's first load of such a port never gets
+    // here (the engine stops it before asking); a link followed inside a frame is taken for the
+    // tab's own, as nothing here tells the two apart.
+    if (has_bad_port(*parsed)) {
+        webkit_policy_decision_ignore(decision);
+        tab.refuse_port(uri, *parsed->port);
+        return TRUE;
+    }
     return FALSE;
+}
+
+void TabView::refuse_port(std::string address, std::uint16_t port) {
+    m_step = {};
+    std::string detail = "port " + std::to_string(port) + " is not for the web";
+    // Asked again where its stand-in already stands (Try again, the same address typed once
+    // more), it fails the same way without another step in the tab's history.
+    if (m_outcome.failure == PageFailure::BadPort && m_failed_address == address)
+        note_failure(PageFailure::BadPort, std::move(address), std::move(detail));
+    else
+        failed(PageFailure::BadPort, std::move(address), std::move(detail));
+    // No load began, so none ends to tell the interface.
+    if (named())
+        report_load(false);
 }
 
 GtkWidget* TabView::on_create(WebKitWebView* opener, WebKitNavigationAction* action,

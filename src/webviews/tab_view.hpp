@@ -2,6 +2,7 @@
 
 #include <webkit/webkit.h>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -101,7 +102,12 @@ class TabView {
                                    GError* error, gpointer self);
     static gboolean on_tls_errors(WebKitWebView*, const char* failing_uri, GTlsCertificate*,
                                   GTlsCertificateFlags errors, gpointer self);
+    // Tells of the failure and puts the empty stand-in document at its address.
     void failed(PageFailure failure, std::string address, std::string detail);
+    // Tells of the failure: the log, and the outcome the interface hears at the load's end.
+    void note_failure(PageFailure failure, std::string address, std::string detail);
+    // A navigation to a port no page is loaded from, refused before the engine starts it.
+    void refuse_port(std::string address, std::uint16_t port);
     void report_load(bool loading);
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer self);

@@ -1,8 +1,8 @@
 // Pages that don't load, in the real program under the user's hands: a refused port, an untrusted
-// certificate, a connection that times out and a name that doesn't resolve (with no network, and
-// with one) each give way to the host and the reason in the interface's words and look; Try
-// again, clicked or pressed, loads the page once its server is up; a failed https page has no
-// padlock, and its server never hears a request.
+// certificate, a connection that times out, a name that doesn't resolve (with no network, and
+// with one) and a port no browser connects to each give way to the host and the reason in the
+// interface's words and look; Try again, clicked or pressed, loads the page once its server is
+// up; a failed https page has no padlock, and its server never hears a request.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
@@ -259,6 +259,52 @@ test("refused, untrusted, timed out and unresolvable pages tell why; Try again b
   await clickStill(kiv, win, 'button[aria-label="Forward"]');
   assert.equal((await failsWith(kiv, "offline")).host, "no-such-host.invalid");
   assert.equal((await kiv.webviews()).find((v) => v.label === TAB.id).uri, "http://no-such-host.invalid/");
+});
+
+test("an address at a port no browser connects to, typed in a tab that shows a page, tells so; Try again fails alike, Back returns", async (t) => {
+  const port = await freePort();
+  const url = `http://127.0.0.1:${port}/page`;
+  await serveAt(t, port);
+  const { kiv, win, session } = await start(t, url);
+  await pageUp(kiv, url);
+  const refusals = (address) => kiv.stderrLines().filter((l) => l.startsWith(`[kiv] page failed label=${TAB.id} reason=bad-port url=${address} (`)).length;
+
+  // Mail, the X server and the first port of all: a server listens at each, and never hears of it.
+  for (const bad of [25, 6000, 1]) {
+    const hits = await serveAt(t, bad);
+    const badUrl = `http://127.0.0.1:${bad}/x`;
+    await goTo(kiv, win, badUrl);
+    assert.deepEqual(await failsWith(kiv, "bad-port"), {
+      reason: "bad-port",
+      title: "Kiv doesn't connect to this port",
+      host: `127.0.0.1:${bad}`,
+    });
+    await titleDrawn(kiv, path.join(session.root, `bad-port-${bad}.png`));
+    await retryFocused(kiv);
+    assert.equal(await kiv.eval(`return document.querySelector(${JSON.stringify(FIELD)}).value`), "127.0.0.1");
+    assert.equal(refusals(badUrl), 1);
+
+    if (bad === 1) {
+      // Try again, by click and by key, fails the same way and leaves the tab where it was.
+      await clickStill(kiv, win, "[data-kiv-fail-retry]");
+      await waitFor(() => refusals(badUrl) === 2, { what: "the second refusal", timeout: INPUT_WAIT });
+      await retryFocused(kiv);
+      await xdotool("key", "Return");
+      await waitFor(() => refusals(badUrl) === 3, { what: "the third refusal", timeout: INPUT_WAIT });
+      assert.equal((await notice(kiv))?.reason, "bad-port");
+      // The field holds the address as typed once the user goes to it.
+      await clickStill(kiv, win, FIELD);
+      await waitFor(() => kiv.eval(`return document.querySelector(${JSON.stringify(FIELD)}).value === ${JSON.stringify(badUrl)}`), {
+        what: "the typed address in the field",
+        timeout: INPUT_WAIT,
+      });
+      await xdotool("key", "Escape");
+    }
+    // One step back is the page before it, with no empty page between.
+    await clickStill(kiv, win, 'button[aria-label="Back"]');
+    await pageUp(kiv, url);
+    assert.deepEqual(hits, []);
+  }
 });
 
 for (const { theme, ru, title, retry } of [

@@ -3,12 +3,15 @@
 // suggestions and a sidebar menu stand on an opaque surface of their theme in the dark, light and
 // glass themes: in a screenshot, bands of each panel that lie over text (inside its rows, clear of
 // its own words and icons) are each one flat colour, where that text showed before the panel opened.
+// The native pop-ups (downloads, tunnel, a site's permission prompt) end at their card's rounded
+// edge: past it, the window behind shows as it does once they have closed, with no shadow's band.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import path from "node:path";
 import { NotYet, execFileAsync, screenshot, waitFor } from "./lib/kiv.mjs";
 import { startWithTabs, storedTab as tab } from "./lib/state.mjs";
 import { INPUT_WAIT, clickAt, clickStill, press, steadyRectOf, typeText, xdotool } from "./lib/input.mjs";
+import { UI_POPUP } from "./lib/popup.mjs";
 
 // Frames come slowly on a loaded machine with software rendering.
 const PAINTED = 90000;
@@ -187,3 +190,83 @@ test("where the engine composites, the root tells of no missing blur and panels 
     [true, "rgba(18,16,14,0.5)"],
   );
 });
+
+async function pixels(file, points) {
+  const format = points.map(({ x, y }) => `%[fx:int(255*p{${x},${y}}.r)],%[fx:int(255*p{${x},${y}}.g)],%[fx:int(255*p{${x},${y}}.b)] `).join("");
+  const { stdout } = await execFileAsync("convert", [file, "-format", format, "info:"]);
+  return stdout.trim().split(" ").map((p) => p.split(",").map(Number));
+}
+const near = (a, b) => a.every((c, i) => Math.abs(c - b[i]) <= 6);
+
+for (const theme of ["light", "dark", "glass"]) {
+  test(`${theme} theme: the downloads, tunnel and permission pop-ups end at their card's rounded edge, the window behind past it`, async (t) => {
+    const page = tab(1, "", { title: "Plain" });
+    const { kiv, win } = await startWithTabs(t, {
+      tabs: (site) => [{ ...page, url: site.url("/plain") }],
+      activeId: page.id,
+      env: { KIV_TEST_UI_PRELUDE: `localStorage.setItem("kiv-theme", JSON.stringify({ state: { theme: "${theme}" }, version: 0 }));` },
+    });
+    assert.equal(await kiv.eval(`return document.documentElement.dataset.theme`), theme);
+    await waitFor(() => kiv.eval(`return document.readyState === "complete" && !document.getElementById("kiv-loading")`, page.id).catch(() => false), {
+      what: "the page loaded and uncovered",
+      timeout: INPUT_WAIT,
+    });
+    const popups = [
+      { name: "downloads", open: () => clickStill(kiv, win, 'button[aria-label="Downloads"]') },
+      { name: "tunnel", open: () => clickStill(kiv, win, 'button[aria-label="Kiv VPN"]') },
+      // The page asks, as a page may once it has loaded.
+      { name: "permission", open: () => kiv.eval("Notification.requestPermission(); return true", page.id) },
+    ];
+    for (const popup of popups) {
+      const file = (state) => path.join(kiv.folder, `${theme}-popup-${popup.name}-${state}.png`);
+      await xdotool("mousemove", "--window", win, PARKED.x, PARKED.y);
+      await popup.open();
+      const { rect } = await waitFor(
+        async () => {
+          const view = (await kiv.webviews()).find((v) => v.label === UI_POPUP);
+          const ready = view && (await kiv.eval(`return document.readyState === "complete" && !!document.querySelector(".card")`, UI_POPUP).catch(() => false));
+          return ready ? view : null;
+        },
+        { what: `the ${popup.name} pop-up`, timeout: INPUT_WAIT },
+      );
+      await xdotool("mousemove", "--window", win, PARKED.x, PARKED.y);
+      const { x, y, width: w, height: h } = rect;
+      // Inside the view but outside the card's rounded corners, and just past the view's edges.
+      const outside = [
+        { x: x + 1, y: y + 1 },
+        { x: x + w - 2, y: y + 1 },
+        { x: x + 1, y: y + h - 2 },
+        { x: x + w - 2, y: y + h - 2 },
+        { x: x - 2, y: y + Math.round(h / 2) },
+        { x: x + w + 1, y: y + Math.round(h / 2) },
+        { x: x + Math.round(w / 2), y: y + h + 2 },
+      ];
+      // Inside the card, by its left and bottom edges.
+      const inside = [
+        { x: x + 4, y: y + Math.round(h / 2) },
+        { x: x + Math.round(w / 2), y: y + h - 4 },
+      ];
+      const points = [...outside, ...inside];
+      const open = await waitFor(
+        async () => {
+          const now = await pixels(await screenshot(kiv.proc.pid, file("open")), points);
+          // Drawn: the card's own colour by its edges differs from what lay there.
+          return now.slice(outside.length).every((p) => !near(p, [255, 255, 255])) ? now : null;
+        },
+        { what: `${theme}: the ${popup.name} pop-up drawn`, timeout: PAINTED },
+      );
+      await press("Escape");
+      await waitFor(async () => !(await kiv.webviews()).some((v) => v.label === UI_POPUP), { what: `the ${popup.name} pop-up closed`, timeout: INPUT_WAIT });
+      // The window behind, once the pop-up has gone: past the card it is what the pop-up showed.
+      await waitFor(
+        async () => {
+          const behind = await pixels(await screenshot(kiv.proc.pid, file("closed")), points);
+          if (!behind.slice(outside.length).every((p) => near(p, [255, 255, 255]))) return null;
+          if (outside.every((_, i) => near(open[i], behind[i]))) return true;
+          throw new NotYet(`past the card ${JSON.stringify(open.slice(0, outside.length))} against ${JSON.stringify(behind.slice(0, outside.length))}`);
+        },
+        { what: `${theme}: the window behind the ${popup.name} pop-up drawn again, as it showed past the card`, timeout: PAINTED },
+      );
+    }
+  });
+}

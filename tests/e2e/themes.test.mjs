@@ -1,6 +1,7 @@
 // The themes in the real program: a stored light theme is light from the very first frame, its
-// window buttons can be seen, and web pages are asked for their dark style under the dark themes
-// and for their light one under the light theme, switched by the user's own clicks.
+// window buttons can be seen, web pages are asked for their dark style under the dark themes and
+// for their light one under the light theme, switched by the user's own clicks, and a glass page's
+// text can be read in each.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import http from "node:http";
@@ -162,6 +163,63 @@ test("under the glass theme a plain text page shows its text, and no loading rin
   );
 });
 
+// The program on one stored glass tab showing html, in the theme given, once the page is in the
+// page area: its label, its address, where its view stands, and the window.
+async function startOnGlassPage(t, theme, html) {
+  const server = http.createServer((req, res) => {
+    res.setHeader("content-type", "text/html; charset=utf-8");
+    res.end(html);
+  });
+  await new Promise((r) => server.listen(0, "127.0.0.1", r));
+  t.after(() => new Promise((r) => server.close(r)));
+  const url = `http://127.0.0.1:${server.address().port}/page`;
+  const page = storedTab(1, url);
+  const { kiv, win } = await startWithTabs(t, {
+    tabs: () => [page],
+    activeId: page.id,
+    env: { KIV_TEST_UI_PRELUDE: `localStorage.setItem("kiv-theme", JSON.stringify({ state: { theme: ${JSON.stringify(theme)} }, version: 0 }));` },
+  });
+  await waitFor(() => kiv.eval(`return document.readyState === "complete" && location.href === ${JSON.stringify(url)}`, page.id), {
+    what: "the page loaded",
+  });
+  await waitFor(() => pageShown(kiv, page.id), { what: "the page in the page area" });
+  const rect = (await kiv.webviews()).find((v) => v.label === page.id).rect;
+  return { kiv, win, label: page.id, rect };
+}
+
+// Light text with no background under it, as a dark site's text stands once the glass look has
+// taken its background away: the text stands out of whatever the page shows under it, in the
+// light theme (whose glass backdrop is light) as in the dark ones.
+for (const theme of ["light", "dark", "glass"]) {
+  test(`under the ${theme} theme a glass page's light text is drawn legibly`, async (t) => {
+    const { kiv, label, rect: view } = await startOnGlassPage(
+      t,
+      theme,
+      `<!doctype html><title>light</title><body style="margin:0;color:#eee;font:bold 40px sans-serif"><p id="text">Light text heading</p></body>`,
+    );
+    const r = await kiv.eval(`const r = document.getElementById("text").getBoundingClientRect();
+      return { x: r.left, y: r.top, width: r.width, height: r.height }`, label);
+    const text = `${Math.round(r.width)}x${Math.round(r.height)}+${Math.round(view.x + r.x)}+${Math.round(view.y + r.y)}`;
+    // The ground beside the text, in the same row.
+    const ground = `1x1+${Math.round(view.x + view.width - 40)}+${Math.round(view.y + r.y + r.height / 2)}`;
+    const file = path.join(kiv.folder, `light-text-${theme}.png`);
+    await waitFor(
+      async () => {
+        const shot = await screenshot(kiv.proc.pid, file);
+        const gray = async (crop) =>
+          (await execFileAsync("convert", [shot, "-crop", crop, "+repage", "-colorspace", "gray", "-format", "%[fx:minima] %[fx:maxima]", "info:"])).stdout
+            .trim()
+            .split(" ")
+            .map(Number);
+        const [[under], [min, max]] = [await gray(ground), await gray(text)];
+        if (Math.max(under - min, max - under) > 0.45) return true;
+        throw new NotYet(`the ground ${under}, the text's ink ${min}..${max}`);
+      },
+      { what: `${theme}: the light text standing out of its ground`, timeout: PAINTED },
+    );
+  });
+}
+
 // A tall page with its own dark background and a few lines of light grey text at its top (light
 // enough to be taken for a dark page's, dark enough to be seen on a light one), scrolled past
 // those lines by the user's Page Down: nothing of the lines may stay behind in the page area.
@@ -178,24 +236,8 @@ for (const { theme, dark } of [
   { theme: "light", dark: false },
 ]) {
   test(`under the ${theme} theme a glass page scrolled past its text keeps none of it on screen`, async (t) => {
-    const server = http.createServer((req, res) => {
-      res.setHeader("content-type", "text/html; charset=utf-8");
-      res.end(scrolledPage);
-    });
-    await new Promise((r) => server.listen(0, "127.0.0.1", r));
-    t.after(() => new Promise((r) => server.close(r)));
-    const url = `http://127.0.0.1:${server.address().port}/tall`;
-    const tall = storedTab(1, url);
-    const { kiv, win } = await startWithTabs(t, {
-      tabs: () => [tall],
-      activeId: tall.id,
-      env: { KIV_TEST_UI_PRELUDE: `localStorage.setItem("kiv-theme", JSON.stringify({ state: { theme: ${JSON.stringify(theme)} }, version: 0 }));` },
-    });
-    await waitFor(() => kiv.eval(`return document.readyState === "complete" && location.href === ${JSON.stringify(url)}`, tall.id), {
-      what: "the page loaded",
-    });
-    await waitFor(() => pageShown(kiv, tall.id), { what: "the page in the page area" });
-    const { x, y, width, height } = (await kiv.webviews()).find((v) => v.label === tall.id).rect;
+    const { kiv, win, label, rect } = await startOnGlassPage(t, theme, scrolledPage);
+    const { x, y, width, height } = rect;
     // The page area within its border, short of the scroll bar at its right edge.
     const area = `${Math.round(width) - 30}x${Math.round(height) - 8}+${Math.round(x) + 4}+${Math.round(y) + 4}`;
     const file = path.join(kiv.folder, `scrolled-${theme}.png`);
@@ -217,9 +259,9 @@ for (const { theme, dark } of [
 
     // A click in the empty lower part of the page gives it the keyboard; Page Down scrolls it.
     await clickAt(win, { x: Math.round(x + width / 2), y: Math.round(y + height - 60) });
-    await waitFor(() => kiv.eval(`return document.hasFocus()`, tall.id), { what: "the page focused", timeout: INPUT_WAIT });
+    await waitFor(() => kiv.eval(`return document.hasFocus()`, label), { what: "the page focused", timeout: INPUT_WAIT });
     await press("Next");
-    await waitFor(() => kiv.eval(`return document.querySelectorAll("p")[4].getBoundingClientRect().bottom < 0`, tall.id), {
+    await waitFor(() => kiv.eval(`return document.querySelectorAll("p")[4].getBoundingClientRect().bottom < 0`, label), {
       what: "the page scrolled past its lines",
       timeout: INPUT_WAIT,
     });

@@ -22,6 +22,7 @@ TEST(PageFailure, ReasonsOfTheEngine) {
         {LoadError::Refused, true, "refused"},
         {LoadError::TimedOut, true, "timed-out"},
         {LoadError::Certificate, true, "certificate"},
+        {LoadError::RefusedPort, true, "bad-port"},
         {LoadError::Other, true, "failed"},
         {LoadError::Other, false, "failed"},
     };
@@ -35,6 +36,35 @@ TEST(PageFailure, ReasonsOfTheEngine) {
 TEST(PageFailure, ACancelledLoadIsNone) {
     EXPECT_FALSE(page_failure_of(LoadError::Cancelled, true));
     EXPECT_FALSE(page_failure_of(LoadError::Cancelled, false));
+}
+
+TEST(PageFailure, BadPorts) {
+    const struct {
+        const char* address;
+        bool bad;
+    } cases[] = {
+        {"http://127.0.0.1:1/", true},
+        {"https://example.test:25/mail", true},
+        {"http://localhost:6000/", true},
+        {"http://a.test:10080/", true},
+        {"http://a.test:0/", true},
+        {"http://a.test:6697/", true},
+        {"http://127.0.0.1:8080/", false},
+        {"http://a.test:24/", false},
+        {"http://a.test:10081/", false},
+        {"http://a.test:65535/", false},
+        // The default port is no port of the address's own.
+        {"http://a.test:80/", false},
+        {"https://a.test/", false},
+        // Only the web's own schemes are held to the list.
+        {"ftp://a.test:21/", false},
+        {"ws://a.test:25/", false},
+    };
+    for (const auto& c : cases) {
+        auto url = kiv::url::parse(c.address);
+        ASSERT_TRUE(url) << c.address;
+        EXPECT_EQ(has_bad_port(*url), c.bad) << c.address;
+    }
 }
 
 TEST(PageFailure, ResultPayloads) {

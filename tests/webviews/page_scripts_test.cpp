@@ -237,6 +237,26 @@ struct TabContent {
     bool adblock = false;
 };
 
+// The colour scheme pages are told while it lives, as the interface sets it for its theme.
+class ColourScheme {
+  public:
+    explicit ColourScheme(bool dark) {
+        g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &m_was,
+                     nullptr);
+        g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", dark,
+                     nullptr);
+    }
+    ~ColourScheme() {
+        g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", m_was,
+                     nullptr);
+    }
+    ColourScheme(const ColourScheme&) = delete;
+    ColourScheme& operator=(const ColourScheme&) = delete;
+
+  private:
+    gboolean m_was = FALSE;
+};
+
 // A window holding one web view that runs `script` at the start of each document.
 class Page {
   public:
@@ -652,6 +672,8 @@ TEST_F(PageScripts, BannerRemoverRestsWhileThePageIsHidden) {
 }
 
 TEST_F(PageScripts, GlassRepaintsOpaqueSurfacesOnce) {
+    // The light text of the page reads on the dark backdrop.
+    ColourScheme dark(true);
     Page page(tab_scripts(true, false), Frames::Top, 1000, 700);
     page.load(server.url("/f/glass.html"));
     auto inline_style = [&](const std::string& id, const std::string& property) {
@@ -726,17 +748,28 @@ TEST_F(PageScripts, GlassRepaintsOpaqueSurfacesOnce) {
     EXPECT_EQ(inline_style("bar", "background-color"), clear);
 }
 
-// A page whose text is dark was drawn for a light background; on the glass backdrop it would
-// be dark on dark. Such a page keeps its own look, and one that paints no background gets the
-// white canvas back that the see-through view would otherwise hide.
+// A page whose text is dark was drawn for a light background; on the dark glass backdrop it
+// would be dark on dark. In the light scheme the backdrop is light, and light text, drawn for a
+// dark background, would be light on light. Such a page keeps its own look, and one that paints
+// no background gets a canvas back that the see-through view would otherwise hide: white under
+// dark text, dark under light text.
 TEST_F(PageScripts, GlassLeavesPagesWithDarkTextAsTheyAreDrawn) {
-    struct DarkCase {
+    struct KeptCase {
+        bool dark_scheme;
         const char* fixture;
         const char* root_background;
     };
-    for (const auto& c : {DarkCase{"glass-dark-text.html", ""},
-                          DarkCase{"glass-unstyled.html", "rgb(255, 255, 255)"}}) {
-        SCOPED_TRACE(c.fixture);
+    const KeptCase cases[] = {
+        {true, "glass-dark-text.html", ""},
+        {true, "glass-unstyled.html", "rgb(255, 255, 255)"},
+        {false, "glass-dark-text.html", ""},
+        {false, "glass-unstyled.html", "rgb(255, 255, 255)"},
+        {false, "glass-light-text.html", ""},
+        {false, "glass-light-unstyled.html", "rgb(20, 19, 15)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fixture) + (c.dark_scheme ? " dark" : " light"));
+        ColourScheme scheme(c.dark_scheme);
         Page page(tab_scripts(true, false), Frames::Top, 1000, 700);
         page.load(server.url(std::string("/f/") + c.fixture));
         EXPECT_TRUE(page.wait_for("!document.getElementById('kiv-loading')"));

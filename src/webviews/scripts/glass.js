@@ -25,7 +25,10 @@
     var OPACITY_THRESHOLD = 0.9;
     var PROBE_ROWS = [8, 36, 70];
     var DARK_TEXT_BELOW = 0.4;
-    var CANVAS = '#fff';
+    // Under 1.75:1 against white: text that can hardly be told from a light ground.
+    var LIGHT_TEXT_ABOVE = 0.55;
+    var LIGHT_CANVAS = '#fff';
+    var DARK_CANVAS = '#14130f';
 
     // Important priority, so that neither the page's sheets nor its own inline styles win.
     var put = function (element, name, value) {
@@ -55,13 +58,19 @@
       return sum;
     };
 
-    // Dark text was set for a light page: on the glass backdrop it could not be read, so the page
-    // keeps what its author drew.
-    var has_dark_text = function () {
+    var text_luminance = function () {
       try {
         var element = document.body || document.documentElement;
-        var luminance = luminance_of(window.getComputedStyle(element).color);
-        return luminance !== null && luminance < DARK_TEXT_BELOW;
+        return luminance_of(window.getComputedStyle(element).color);
+      } catch (e) {
+        return null;
+      }
+    };
+
+    // The glass backdrop is dark, but for the light scheme the tab is given: there it is light.
+    var backdrop_is_light = function () {
+      try {
+        return window.matchMedia('(prefers-color-scheme: light)').matches;
       } catch (e) {
         return false;
       }
@@ -73,13 +82,14 @@
       return alpha_of(style.backgroundColor) === 0 && style.backgroundImage === 'none';
     };
 
-    // A page that paints no background of its own stands on the browser's white canvas; the
-    // glass tab's view is see-through, so the canvas is given back (without priority, so the
-    // page's own inline value still wins should it set one later).
-    var keep_own_background = function () {
+    // A page that paints no background of its own stands on the browser's canvas; the glass
+    // tab's view is see-through, so a canvas is given back (without priority, so the page's own
+    // inline value still wins should it set one later): white under dark text, as the page would
+    // stand anywhere else, and dark under light text, which was written for a dark page.
+    var keep_own_background = function (canvas) {
       try {
         if (paints_nothing(document.documentElement) && paints_nothing(document.body))
-          document.documentElement.style.setProperty('background-color', CANVAS);
+          document.documentElement.style.setProperty('background-color', canvas);
       } catch (e) {}
     };
 
@@ -223,8 +233,15 @@
 
     var start = function () {
       try {
-        if (has_dark_text()) {
-          keep_own_background();
+        // Dark text was set for a light page, and on the dark backdrop it could not be read;
+        // light text on the light backdrop can't be either. Such a page keeps what its author
+        // drew.
+        var luminance = text_luminance();
+        var unreadable =
+          luminance !== null &&
+          (luminance < DARK_TEXT_BELOW || (luminance > LIGHT_TEXT_ABOVE && backdrop_is_light()));
+        if (unreadable) {
+          keep_own_background(luminance < DARK_TEXT_BELOW ? LIGHT_CANVAS : DARK_CANVAS);
           return;
         }
         repaint_page();

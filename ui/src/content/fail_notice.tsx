@@ -11,6 +11,7 @@ const WORDS: Record<PageFailureReason, { title: TextKey; hint: TextKey }> = {
   refused: { title: "page_failed_refused", hint: "page_failed_refused_hint" },
   "timed-out": { title: "page_failed_timed_out", hint: "page_failed_timed_out_hint" },
   certificate: { title: "page_failed_certificate", hint: "page_failed_certificate_hint" },
+  "bad-port": { title: "page_failed_bad_port", hint: "page_failed_bad_port_hint" },
   failed: { title: "page_failed_other", hint: "page_failed_other_hint" },
 };
 

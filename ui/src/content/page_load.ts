@@ -16,7 +16,7 @@ export interface PageLoadEvent {
   url: string;
 }
 
-const REASONS: readonly string[] = ["offline", "name-not-found", "refused", "timed-out", "certificate", "failed"];
+const REASONS: readonly string[] = ["offline", "name-not-found", "refused", "timed-out", "certificate", "bad-port", "failed"];
 
 export const AUTO_TRANSLATE_DELAY_MS = 400;
 

@@ -616,6 +616,7 @@ describe("a page that didn't load", () => {
     ["refused", "The site refused to connect", "Сайт отказал в подключении"],
     ["timed-out", "The site took too long to answer", "Сайт слишком долго не отвечает"],
     ["certificate", "This site's certificate isn't trusted for this host", "Сертификат сайта не заслуживает доверия для этого адреса"],
+    ["bad-port", "Kiv doesn't connect to this port", "Kiv не подключается к этому порту"],
     ["failed", "The page couldn't be loaded", "Не удалось загрузить страницу"],
     ["something new", "The page couldn't be loaded", "Не удалось загрузить страницу"],
   ])("%s: its host and reason stand in the page's place, in the interface's language", async (reason, english, russian) => {

@@ -56,14 +56,16 @@ const shell_script =
 // nowhere. Ids and verbs pass through the escape like any other text.
 export const act = (action: string) => `href="kiv-ui://${escape_html(action)}"`;
 
+// The card fills its view: the view is the pop-up's whole surface, and a shadow drawn past the
+// card would be cut off at the view's edge, a grey band with a hard rim on a light page.
 export function popup_shell(body: string, extra = "", theme: PopupTheme = popup_theme()): string {
   const t = theme;
   const style =
     `*{margin:0;padding:0;box-sizing:border-box;font-family:"Segoe UI",system-ui,sans-serif}` +
     `html,body{background:transparent;overflow:hidden;user-select:none;-webkit-user-select:none}` +
-    `.card{position:fixed;inset:6px;background:${t.bg};backdrop-filter:blur(30px) saturate(140%);` +
+    `.card{position:fixed;inset:0;background:${t.bg};backdrop-filter:blur(30px) saturate(140%);` +
     `-webkit-backdrop-filter:blur(30px) saturate(140%);border:1px solid ${t.border};border-radius:16px;` +
-    `color:${t.text};overflow:hidden;box-shadow:0 20px 60px rgba(0,0,0,.5)}` +
+    `color:${t.text};overflow:hidden}` +
     `.pad{padding:16px}` +
     `.row{display:flex;flex-direction:row;align-items:center;gap:10px}` +
     `.btn{cursor:pointer;border:none;outline:none;font-size:13px}` +

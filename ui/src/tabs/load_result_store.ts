@@ -2,7 +2,7 @@ import { createStore } from "zustand/vanilla";
 import { without } from "../shared/records";
 
 // Why a page didn't load, as the native side names it.
-export type PageFailureReason = "offline" | "name-not-found" | "refused" | "timed-out" | "certificate" | "failed";
+export type PageFailureReason = "offline" | "name-not-found" | "refused" | "timed-out" | "certificate" | "bad-port" | "failed";
 
 export interface PageFailure {
   // The address that failed; a tab sent elsewhere since leaves its failure behind.

@@ -285,6 +285,9 @@ export const en = {
   page_failed_certificate: "This site's certificate isn't trusted for this host",
   page_failed_certificate_hint:
     "It wasn't issued for this host by an authority Kiv trusts. Someone may be posing as the site, so the page was not opened.",
+  page_failed_bad_port: "Kiv doesn't connect to this port",
+  page_failed_bad_port_hint:
+    "The port in this address belongs to another kind of service, such as mail or file sharing, so no browser loads a page from it. Check the number after the colon.",
   page_failed_other: "The page couldn't be loaded",
   page_failed_other_hint: "Something went wrong on the way to the site.",
   try_again: "Try again",
