@@ -6,7 +6,7 @@ import http from "node:http";
 import { spawn } from "node:child_process";
 import path from "node:path";
 import { makeSession, startKiv, waitFor, sleep, execFileAsync, windows } from "./lib/kiv.mjs";
-import { INPUT_WAIT } from "./lib/input.mjs";
+import { activeMainWindow, INPUT_WAIT } from "./lib/input.mjs";
 
 const UI = "kiv-ui-popup";
 const TR = "kiv-tr-popup";
@@ -18,6 +18,9 @@ async function startProgram(t) {
     await kiv.stop();
     await session.close();
   });
+  // A pop-up opens from a window that is up and in front, as a user's does: the window manager
+  // making the window active after a pop-up of it took the keyboard would take the keyboard back.
+  await activeMainWindow(kiv.proc.pid);
   // The interface closes any native pop-up when it mounts ("none is open at start"); a test
   // opens one only after that.
   await waitFor(async () => (await kiv.answered("ui_popup_close")).length > 0, {

@@ -2,7 +2,7 @@
 // folders, and renamed in place by a double click.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { waitFor } from "./lib/kiv.mjs";
+import { NotYet, waitFor } from "./lib/kiv.mjs";
 import { startWithTabs, storedTab } from "./lib/state.mjs";
 import { INPUT_WAIT, clickAt, middle, pageShown, tabState, rectOf, steadyRectOf, xdotool } from "./lib/input.mjs";
 
@@ -40,16 +40,26 @@ async function drag(kiv, win, from, to) {
   await waitFor(() => seen("dragend"), { timeout: INPUT_WAIT, what: "the drag to end" });
 }
 
-// A double click on a tab's title, and its rename field holding the keyboard; gives the field.
+// A double click on a tab's title, and its rename field holding the keyboard; gives the field. A
+// field that never takes the keyboard is reported with the presses and clicks the interface heard.
 async function startRename(kiv, win, tab) {
   const title = middle(await steadyRectOf(kiv, `${row(tab)} span`));
+  await kiv.eval(`window.__heard = [];
+    for (const type of ["mousedown", "mouseup", "click", "dblclick", "dragstart"])
+      addEventListener(type, (e) => window.__heard.push(type + "(" + e.detail + ") on " + e.target.tagName), true);
+    return true`);
   await xdotool("mousemove", "--window", win, title.x, title.y);
   await xdotool("click", "--repeat", 2, "--delay", 80, 1);
   const input = `${row(tab)} input`;
-  await waitFor(() => kiv.eval(`return document.activeElement === document.querySelector(${JSON.stringify(input)})`), {
-    what: "the rename field to take the focus",
-    timeout: INPUT_WAIT,
-  });
+  await waitFor(
+    async () => {
+      const seen = await kiv.eval(`return document.activeElement === document.querySelector(${JSON.stringify(input)}) ||
+        { heard: window.__heard, focused: document.activeElement?.tagName, hasFocus: document.hasFocus() }`);
+      if (seen !== true) throw new NotYet(`the interface heard ${JSON.stringify(seen)}`);
+      return true;
+    },
+    { what: "the rename field to take the focus", timeout: INPUT_WAIT },
+  );
   return input;
 }
 

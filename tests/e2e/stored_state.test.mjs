@@ -3,7 +3,7 @@
 // change to the tabs, the bookmarks or the history outlives the program killed soon after.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { makeSession, onboardingDoneScript, sleep, startKiv, waitFor } from "./lib/kiv.mjs";
+import { makeSession, NotYet, onboardingDoneScript, sleep, startKiv, waitFor } from "./lib/kiv.mjs";
 import { activeMainWindow, bySelector, clickOn, INPUT_WAIT, press, xdotool } from "./lib/input.mjs";
 import { startPages } from "./lib/pages.mjs";
 
@@ -63,12 +63,14 @@ test("a new tab, its bookmark and its visit outlive a kill -9 at any moment from
     // The change, by the user's own keys: a new tab, an address typed into it, the page bookmarked.
     const url = site.url(`/round-${round}`);
     const win = await activeMainWindow(kiv.proc.pid);
-    // A key reaches the program only once one of its views holds the keyboard, as a user's
-    // first key comes once the window is up.
-    await waitFor(async () => (await kiv.webviews()).some((w) => w.focus) || (await kiv.eval("return document.hasFocus()")), {
-      what: "a view of the window to hold the keyboard",
-      timeout: INPUT_WAIT,
-    });
+    // A key reaches the program only once the interface is drawn and one of its views holds the
+    // keyboard, as a user's first key comes once the window shows it.
+    await waitFor(
+      async () =>
+        (await kiv.eval("return !!document.getElementById('kiv-omnibox')")) &&
+        ((await kiv.webviews()).some((w) => w.focus) || (await kiv.eval("return document.hasFocus()"))),
+      { what: "the interface drawn and a view of the window holding the keyboard", timeout: INPUT_WAIT },
+    );
     await press("ctrl+t");
     await clickOn(kiv, win, bySelector("#kiv-omnibox"), "the address field");
     await waitFor(() => kiv.eval("return document.activeElement?.id === 'kiv-omnibox'"), { what: "the field to take the focus", timeout: INPUT_WAIT });
@@ -79,10 +81,17 @@ test("a new tab, its bookmark and its visit outlive a kill -9 at any moment from
     await waitFor(async () => (await kiv.webviews()).find((w) => w.uri === url)?.focus, { what: "the page to hold the keyboard", timeout: INPUT_WAIT });
     await press("ctrl+d");
     visited.push(url);
-    await waitFor(async () => JSON.stringify(await kept(kiv)) === JSON.stringify({ tabs: visited, bookmarks: visited, history: visited }), {
-      what: "the change in every record",
-      timeout: INPUT_WAIT,
-    });
+    // A record that lags is named with what every record holds, which tells a key that never
+    // came from a write that never happened.
+    await waitFor(
+      async () => {
+        const now = await kept(kiv);
+        const lagging = Object.keys(now).filter((k) => JSON.stringify(now[k]) !== JSON.stringify(visited));
+        if (lagging.length) throw new NotYet(`${lagging.join(", ")} lagging; the records hold ${JSON.stringify(now)}`);
+        return true;
+      },
+      { what: "the change in every record", timeout: INPUT_WAIT },
+    );
 
     // The moment of the kill is what is tried: anywhere from one to three seconds on.
     const delay = 1000 + Math.floor(Math.random() * 2000);

@@ -1,4 +1,4 @@
-import { useEffect } from "react";
+import { useLayoutEffect } from "react";
 import { invoke, listen_for_effect } from "../bridge/ipc";
 import { native_bridge } from "../bridge/native_bridge";
 import { reload_page } from "../content/page_crash";
@@ -212,9 +212,10 @@ export function shortcut_for(e: ShortcutKey): string | null {
 }
 
 // Commands raised by the key bridge inside pages; the sending view is ignored, commands act on the
-// active tab.
+// active tab. Subscribed as the interface is first laid out, before any effect asks for a page: a
+// page made at start takes the keyboard at once, and a key pressed into it must find a listener.
 export function useCommandEvents(dispatch: CommandDispatcher) {
-  useEffect(
+  useLayoutEffect(
     () =>
       listen_for_effect<{ cmd?: unknown }>("kiv-cmd", (payload) => {
         const cmd = payload && typeof payload === "object" ? payload.cmd : undefined;
@@ -225,8 +226,11 @@ export function useCommandEvents(dispatch: CommandDispatcher) {
 }
 
 // Runs whatever has the focus, text fields included; only the found combinations lose their default.
+// Listening from the commit that first draws the interface: a loaded machine runs the passive
+// effects most of a second after the window shows the interface, and a key pressed meanwhile
+// would be lost.
 export function useShortcutKeys(dispatch: CommandDispatcher) {
-  useEffect(() => {
+  useLayoutEffect(() => {
     const on_key = (e: KeyboardEvent) => {
       const cmd = shortcut_for(e);
       if (!cmd) return;
