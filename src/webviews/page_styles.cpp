@@ -77,12 +77,14 @@ constexpr std::array<std::string_view, 56> kAdSelectors = {
 constexpr std::string_view kHidden =
     "{display:none!important;visibility:hidden!important;height:0!important}";
 
+// A grey thumb: the glass look keeps a dark-text page's own light background (and the light
+// theme's glass tab stands on a light colour), where a white one would be white on white.
 constexpr std::string_view kScrollbars =
     "::-webkit-scrollbar{width:10px;height:10px}"
     "::-webkit-scrollbar-track{background:transparent}"
-    "::-webkit-scrollbar-thumb{background:rgba(255,255,255,0.22);border-radius:8px;"
+    "::-webkit-scrollbar-thumb{background:rgba(128,128,128,0.5);border-radius:8px;"
     "border:2px solid transparent;background-clip:content-box}"
-    "::-webkit-scrollbar-thumb:hover{background:rgba(255,255,255,0.38);background-clip:content-"
+    "::-webkit-scrollbar-thumb:hover{background:rgba(128,128,128,0.7);background-clip:content-"
     "box}"
     "::-webkit-scrollbar-corner{background:transparent}";
 

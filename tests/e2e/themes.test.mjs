@@ -275,3 +275,34 @@ for (const { theme, dark } of [
     );
   });
 }
+
+// A long page as most sites are drawn (dark text on its own white background, which the glass
+// look keeps): its scroll bar's thumb, at the top of the view's right edge, stands out of the
+// page beside it in every theme.
+const whitePage = `<!doctype html><title>white</title>
+  <body style="margin:0;background:#fff;color:#222;font:20px sans-serif"><p>a long white page</p>
+  <div style="height:8000px"></div></body>`;
+
+for (const theme of ["light", "dark", "glass"]) {
+  test(`under the ${theme} theme a glass page's scroll bar shows on a white page`, async (t) => {
+    const { kiv, rect } = await startOnGlassPage(t, theme, whitePage);
+    const right = Math.round(rect.x + rect.width);
+    const top = Math.round(rect.y);
+    // The thumb's middle (the bar is 10 px wide, its thumb inset by 2 px) and the page 40 px to
+    // its left, in the same rows.
+    const thumb = `4x20+${right - 7}+${top + 10}`;
+    const ground = `4x20+${right - 44}+${top + 10}`;
+    const file = path.join(kiv.folder, `scroll-bar-${theme}.png`);
+    await waitFor(
+      async () => {
+        const shot = await screenshot(kiv.proc.pid, file);
+        const mean = async (crop) =>
+          Number((await execFileAsync("convert", [shot, "-crop", crop, "+repage", "-colorspace", "gray", "-format", "%[fx:mean]", "info:"])).stdout.trim());
+        const [bar, page] = [await mean(thumb), await mean(ground)];
+        if (page > 0.9 && page - bar > 0.12) return true;
+        throw new NotYet(`the thumb ${bar}, the page beside it ${page}`);
+      },
+      { what: `${theme}: the scroll bar's thumb drawn on the white page`, timeout: PAINTED },
+    );
+  });
+}
