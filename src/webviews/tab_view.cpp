@@ -271,13 +271,16 @@ void TabView::announce(const std::string& address) {
 void TabView::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     TabView& tab = self_of(data);
     // The navigation asked for has begun: its page answers.
-    if (event == WEBKIT_LOAD_STARTED)
+    if (event == WEBKIT_LOAD_STARTED) {
         tab.m_step = {};
+        ++tab.m_loads_begun;
+    }
     // The stand-in for a page that failed is no load of the user's: its tab heard of the failure
-    // when the failed load ended, before the stand-in's load began.
-    if (event == WEBKIT_LOAD_STARTED && !tab.m_stand_in.empty()) {
+    // when the failed load ended, before the stand-in's load began. Any other load that begins is
+    // the user's, even when it cut the stand-in's short before that one ended.
+    if (event == WEBKIT_LOAD_STARTED) {
         const char* uri = webkit_web_view_get_uri(view);
-        tab.m_stand_in_loading = uri && tab.m_stand_in == uri;
+        tab.m_stand_in_loading = !tab.m_stand_in.empty() && uri && tab.m_stand_in == uri;
         tab.m_stand_in.clear();
     }
     if (tab.m_stand_in_loading) {
@@ -383,13 +386,46 @@ void TabView::refuse_port(std::string address, std::uint16_t port) {
     std::string detail = "port " + std::to_string(port) + " is not for the web";
     // Asked again where its stand-in already stands (Try again, the same address typed once
     // more), it fails the same way without another step in the tab's history.
-    if (m_outcome.failure == PageFailure::BadPort && m_failed_address == address)
-        note_failure(PageFailure::BadPort, std::move(address), std::move(detail));
-    else
-        failed(PageFailure::BadPort, std::move(address), std::move(detail));
+    bool again = m_outcome.failure == PageFailure::BadPort && m_failed_address == address;
+    note_failure(PageFailure::BadPort, address, std::move(detail));
+    if (!again)
+        stand_in_later(std::move(address));
     // No load began, so none ends to tell the interface.
     if (named())
         report_load(false);
+}
+
+// Asked for from inside the decision on the refused navigation, the engine holds the stand-in's
+// load back until the view's next navigation, which it then cuts short. A load begun meanwhile
+// (the user went on elsewhere) needs no stand-in.
+void TabView::stand_in_later(std::string address) {
+    struct Later {
+        GWeakRef view;
+        std::string address;
+        unsigned loads_begun;
+    };
+    auto* later = new Later{{}, std::move(address), m_loads_begun};
+    g_weak_ref_init(&later->view, m_view);
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        +[](gpointer data) -> gboolean {
+            auto* later = static_cast<Later*>(data);
+            g_autoptr(WebKitWebView) view =
+                static_cast<WebKitWebView*>(g_weak_ref_get(&later->view));
+            TabView* tab = view ? TabView::of(view) : nullptr;
+            if (tab && !tab->m_closing && tab->m_loads_begun == later->loads_begun) {
+                tab->m_stand_in = later->address;
+                webkit_web_view_load_alternate_html(view, kStandIn, later->address.c_str(),
+                                                    nullptr);
+            }
+            return G_SOURCE_REMOVE;
+        },
+        later,
+        +[](gpointer data) {
+            auto* later = static_cast<Later*>(data);
+            g_weak_ref_clear(&later->view);
+            delete later;
+        });
 }
 
 GtkWidget* TabView::on_create(WebKitWebView* opener, WebKitNavigationAction* action,

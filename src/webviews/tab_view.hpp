@@ -108,6 +108,8 @@ class TabView {
     void note_failure(PageFailure failure, std::string address, std::string detail);
     // A navigation to a port no page is loaded from, refused before the engine starts it.
     void refuse_port(std::string address, std::uint16_t port);
+    // The stand-in for a navigation refused in its decision, once the engine has let go of it.
+    void stand_in_later(std::string address);
     void report_load(bool loading);
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer self);
@@ -139,6 +141,8 @@ class TabView {
     // that load is under way.
     std::string m_stand_in;
     bool m_stand_in_loading = false;
+    // Loads begun in this view, so that a stand-in asked for later knows whether one came first.
+    unsigned m_loads_begun = 0;
     // The interface has been told of this window (kiv-new-window).
     bool m_announced = false;
     // Its tab is gone; the view only finishes closing its page.
