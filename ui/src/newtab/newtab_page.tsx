@@ -61,14 +61,18 @@ function SectionLabel({ children }: { children: ReactNode }) {
 // again, on the CPU, for every position it takes. A disc whose colour falls from its centre to its
 // edge, blurred, is close to a Gaussian bell of the same volume, which the gradient samples. The
 // glows fade in and move together: a drawing every FADE_STEP_MS while they fade in, then every
-// DRIFT_STEP_MS, when a step is a few pixels, which a glow without an edge hides. The steps are
-// the demo card's, so glows and card share their repaints.
+// DRIFT_STEP_MS, when a step is a few pixels, which a glow without an edge hides. The glows lie
+// far apart, and the engine repaints the rectangle around all that changed in a drawing, which for
+// the three is most of the page: they take every other one of the demo card's steps, which then
+// repaint the card alone. The glows start
+// with the card, and the card plays again after a whole number of their steps, so the two share
+// their repaints.
 const GLOW_BLUR_PX = 60;
 const GLOW_SPREAD = 2;
 const GLOW_OPACITY = 0.35;
 const FADE_S = 1.5;
 const FADE_STEP_MS = BUILD_FRAME_MS;
-const DRIFT_STEP_MS = BUILT_FRAME_MS;
+const DRIFT_STEP_MS = 2 * BUILT_FRAME_MS;
 const FADED_IN_S = Math.max(...newtab_glows.map((g) => g.delay)) + FADE_S;
 
 export function glow_fill(size: number): string {
