@@ -202,7 +202,8 @@ async function roundKiv() {
       log("kiv unfocused, hidden", JSON.stringify(out.unfocused), JSON.stringify(out.hidden));
       await xdotool("windowactivate", "--sync", win);
     }
-    await sleep(3000);
+    // Keys come to a page at rest, as after the rest's measures.
+    await sleep(Math.max(3000, t0 + IDLE_FROM_START_MS - Date.now()));
 
     if (measures("keys")) {
       // 26 keys on the new-tab page, then Enter.

@@ -265,7 +265,11 @@ export function NewtabPage() {
                   transition={{ duration: 0.45, delay: 1.1 + 0.08 * i, ease: EASE }}
                 >
                   <div style={{ fontSize: 15, fontWeight: 500, color: "var(--text)" }}>{t(f.title)}</div>
-                  <div style={{ marginTop: "0.375rem", fontSize: 13, lineHeight: 1.6, color: "var(--text)", opacity: 0.72 }}>
+                  <div
+                    // Lighter ink in the colour, as the subtitle's: the engine paints the whole page again
+                    // for every key typed into the address field, and a layer below full opacity apart.
+                    style={{ marginTop: "0.375rem", fontSize: 13, lineHeight: 1.6, color: "color-mix(in srgb, var(--text) 72%, transparent)" }}
+                  >
                     {t(f.desc)}
                   </div>
                 </motion.div>
@@ -288,12 +292,11 @@ export function NewtabPage() {
                   </div>
                   <ul
                     style={{
-                      borderLeft: "1px solid var(--border)",
+                      borderLeft: "1px solid color-mix(in srgb, var(--border) 82%, transparent)",
                       paddingLeft: "1.25rem",
                       fontSize: 13,
                       lineHeight: 1.55,
-                      color: "var(--text)",
-                      opacity: 0.82,
+                      color: "color-mix(in srgb, var(--text) 82%, transparent)",
                     }}
                   >
                     {entry.items.map((item) => (
