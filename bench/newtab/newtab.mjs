@@ -11,8 +11,8 @@
 //     last key the hundredth tab's webview_create comes, and whether every tab got its address.
 // The bare program types into a text field of its page. Prints medians as a Markdown table. Not
 // part of make test: bench/newtab/run.sh. KIV_BENCH_RUNS sets the rounds (default 3),
-// KIV_BENCH_ROUNDTRIPS the Ctrl+T rounds (default 100), KIV_BENCH_ONLY=idle leaves out the typing,
-// KIV_BENCH_VERBOSE=1 prints each figure.
+// KIV_BENCH_ROUNDTRIPS the Ctrl+T rounds (default 100), KIV_BENCH_ONLY the parts to run (a comma
+// list of idle, keys and trips; all by default), KIV_BENCH_VERBOSE=1 prints each figure.
 import { spawn, execFile } from "node:child_process";
 import { existsSync, readFileSync, readdirSync } from "node:fs";
 import http from "node:http";
@@ -25,8 +25,8 @@ import { idleCpu } from "../lib/programs.mjs";
 const run = promisify(execFile);
 const rounds = Number(process.env.KIV_BENCH_RUNS || 3);
 const tripCount = Number(process.env.KIV_BENCH_ROUNDTRIPS || 100);
-// KIV_BENCH_ONLY=idle measures the rest alone.
-const idleOnly = process.env.KIV_BENCH_ONLY === "idle";
+const parts = new Set((process.env.KIV_BENCH_ONLY || "idle,keys,trips").split(",").map((p) => p.trim()));
+const measures = (part) => parts.has(part);
 const verbose = !!process.env.KIV_BENCH_VERBOSE;
 const log = (...a) => verbose && console.error("[newtab]", ...a);
 const IDLE_SECONDS = 10;
@@ -192,58 +192,64 @@ async function roundKiv() {
     await waitFor(() => kiv.eval(`return !!document.querySelector('[data-testid="newtab-page"]')`), { what: "the new-tab page" });
     const win = await findWindow(kiv.proc.pid);
     await xdotool("windowactivate", "--sync", win);
-    await sleep(Math.max(0, t0 + IDLE_FROM_START_MS - Date.now()));
-    out.focused = await idleCpu(kiv.proc.pid, IDLE_SECONDS);
-    log("kiv focused", JSON.stringify(out.focused));
-    await xdotool("windowactivate", "--sync", other.id);
-    await sleep(2000);
-    out.unfocused = await idleCpu(kiv.proc.pid, IDLE_SECONDS);
-    await xdotool("windowminimize", "--sync", win);
-    await sleep(5000);
-    out.hidden = await idleCpu(kiv.proc.pid, IDLE_SECONDS);
-    log("kiv unfocused, hidden", JSON.stringify(out.unfocused), JSON.stringify(out.hidden));
-    await xdotool("windowactivate", "--sync", win);
-    if (idleOnly) return out;
-    await sleep(3000);
-
-    // 26 keys on the new-tab page, then Enter.
-    const first = `${origin}/typed-on-newtab`.slice(0, 26);
-    await typeLine(kiv, kb, first, out, "newtab", "webview_create");
-    await waitFor(async () => (await kiv.webviews()).some((v) => v.uri?.includes(first.slice(origin.length))), {
-      what: "the typed page",
-    });
-    await sleep(3000);
-    const second = `${origin}/typed-on-a-page`.slice(0, 26);
-    await typeLine(kiv, kb, second, out, "page", "webview_navigate");
-    log("kiv typing", JSON.stringify(out));
-
-    // A hundred rounds of Ctrl+T, an address, Enter.
-    await sleep(3000);
-    const from = (await benchState()).sent.length;
-    let last = 0;
-    for (let i = 0; i < tripCount; i++) {
-      kb.key("ctrl+t");
-      await sleep(KEY_MS);
-      await typeText(kb, `${origin}/r${i}`);
-      await sleep(KEY_MS);
-      last = kb.key("Return");
-      await sleep(KEY_MS);
+    if (measures("idle")) {
+      await sleep(Math.max(0, t0 + IDLE_FROM_START_MS - Date.now()));
+      out.focused = await idleCpu(kiv.proc.pid, IDLE_SECONDS);
+      log("kiv focused", JSON.stringify(out.focused));
+      await xdotool("windowactivate", "--sync", other.id);
+      await sleep(2000);
+      out.unfocused = await idleCpu(kiv.proc.pid, IDLE_SECONDS);
+      await xdotool("windowminimize", "--sync", win);
+      await sleep(5000);
+      out.hidden = await idleCpu(kiv.proc.pid, IDLE_SECONDS);
+      log("kiv unfocused, hidden", JSON.stringify(out.unfocused), JSON.stringify(out.hidden));
+      await xdotool("windowactivate", "--sync", win);
     }
-    const wanted = Array.from({ length: tripCount }, (_, i) => `http://${origin}/r${i}`);
-    // Keys that went astray open no tab for the last address: what did come is counted after a
-    // while, and the lateness is then the wait's own, marked as such.
-    const created = await waitFor(
-      async () => {
-        const s = (await benchState()).sent.slice(from).filter((c) => c.cmd === "webview_create");
-        return s.some((c) => c.url === wanted[wanted.length - 1]) ? s : null;
-      },
-      { what: "the last round's tab", timeout: TRIPS_WAIT_MS },
-    ).catch(async () => (await benchState()).sent.slice(from).filter((c) => c.cmd === "webview_create"));
-    const lastTab = created.find((c) => c.url === wanted[wanted.length - 1]);
-    out.tripsLate = lastTab ? lastTab.t - last : Infinity;
-    const urls = new Set(created.map((c) => c.url));
-    out.tripsRight = wanted.filter((u) => urls.has(u)).length;
-    log("kiv trips", out.tripsLate, out.tripsRight);
+    // Keys come to a page at rest, as after the rest's measures.
+    await sleep(Math.max(3000, t0 + IDLE_FROM_START_MS - Date.now()));
+
+    if (measures("keys")) {
+      // 26 keys on the new-tab page, then Enter.
+      const first = `${origin}/typed-on-newtab`.slice(0, 26);
+      await typeLine(kiv, kb, first, out, "newtab", "webview_create");
+      await waitFor(async () => (await kiv.webviews()).some((v) => v.uri?.includes(first.slice(origin.length))), {
+        what: "the typed page",
+      });
+      await sleep(3000);
+      const second = `${origin}/typed-on-a-page`.slice(0, 26);
+      await typeLine(kiv, kb, second, out, "page", "webview_navigate");
+      log("kiv typing", JSON.stringify(out));
+      await sleep(3000);
+    }
+
+    if (measures("trips")) {
+      // A hundred rounds of Ctrl+T, an address, Enter.
+      const from = (await benchState()).sent.length;
+      let last = 0;
+      for (let i = 0; i < tripCount; i++) {
+        kb.key("ctrl+t");
+        await sleep(KEY_MS);
+        await typeText(kb, `${origin}/r${i}`);
+        await sleep(KEY_MS);
+        last = kb.key("Return");
+        await sleep(KEY_MS);
+      }
+      const wanted = Array.from({ length: tripCount }, (_, i) => `http://${origin}/r${i}`);
+      // Keys that went astray open no tab for the last address: what did come is counted after a
+      // while, and the lateness is then the wait's own, marked as such.
+      const created = await waitFor(
+        async () => {
+          const s = (await benchState()).sent.slice(from).filter((c) => c.cmd === "webview_create");
+          return s.some((c) => c.url === wanted[wanted.length - 1]) ? s : null;
+        },
+        { what: "the last round's tab", timeout: TRIPS_WAIT_MS },
+      ).catch(async () => (await benchState()).sent.slice(from).filter((c) => c.cmd === "webview_create"));
+      const lastTab = created.find((c) => c.url === wanted[wanted.length - 1]);
+      out.tripsLate = lastTab ? lastTab.t - last : Infinity;
+      const urls = new Set(created.map((c) => c.url));
+      out.tripsRight = wanted.filter((u) => urls.has(u)).length;
+      log("kiv trips", out.tripsLate, out.tripsRight);
+    }
   } finally {
     await kb.close();
     other.close();
@@ -296,29 +302,32 @@ async function roundBare() {
   try {
     const win = await findWindow(proc.pid);
     await xdotool("windowactivate", "--sync", win);
-    await sleep(Math.max(0, t0 + IDLE_FROM_START_MS - Date.now()));
-    out.focused = await idleCpu(proc.pid, IDLE_SECONDS);
-    await xdotool("windowactivate", "--sync", other.id);
-    await sleep(2000);
-    out.unfocused = await idleCpu(proc.pid, IDLE_SECONDS);
-    await xdotool("windowminimize", "--sync", win);
-    await sleep(5000);
-    out.hidden = await idleCpu(proc.pid, IDLE_SECONDS);
-    await xdotool("windowactivate", "--sync", win);
-    if (idleOnly) return out;
-    await sleep(3000);
-    // The field takes the keyboard only now: a blinking caret repaints the window twice a second.
-    kb.key("Tab");
-    await sleep(1000);
-    const posted = new Promise((r) => (drawnPost = r));
-    const sent = await typeText(kb, `${origin}/typed-in-a-field`.slice(0, 26));
-    await sleep(KEY_MS);
-    kb.key("Return");
-    const drawn = await posted;
-    const lat = latencies(sent, drawn);
-    out.pageMax = maxOf(lat);
-    out.pageMedian = median(lat);
-    out.pageLate = lat.filter((x) => x > 50).length;
+    if (measures("idle")) {
+      await sleep(Math.max(0, t0 + IDLE_FROM_START_MS - Date.now()));
+      out.focused = await idleCpu(proc.pid, IDLE_SECONDS);
+      await xdotool("windowactivate", "--sync", other.id);
+      await sleep(2000);
+      out.unfocused = await idleCpu(proc.pid, IDLE_SECONDS);
+      await xdotool("windowminimize", "--sync", win);
+      await sleep(5000);
+      out.hidden = await idleCpu(proc.pid, IDLE_SECONDS);
+      await xdotool("windowactivate", "--sync", win);
+    }
+    if (measures("keys")) {
+      await sleep(3000);
+      // The field takes the keyboard only now: a blinking caret repaints the window twice a second.
+      kb.key("Tab");
+      await sleep(1000);
+      const posted = new Promise((r) => (drawnPost = r));
+      const sent = await typeText(kb, `${origin}/typed-in-a-field`.slice(0, 26));
+      await sleep(KEY_MS);
+      kb.key("Return");
+      const drawn = await posted;
+      const lat = latencies(sent, drawn);
+      out.pageMax = maxOf(lat);
+      out.pageMedian = median(lat);
+      out.pageLate = lat.filter((x) => x > 50).length;
+    }
   } finally {
     await kb.close();
     other.close();
@@ -332,7 +341,7 @@ async function roundBare() {
 
 const kivRuns = [];
 const bareRuns = [];
-const haveBare = existsSync(bareBinary);
+const haveBare = existsSync(bareBinary) && (measures("idle") || measures("keys"));
 for (let r = 0; r < rounds; r++) {
   kivRuns.push(await roundKiv());
   if (haveBare) bareRuns.push(await roundBare());
@@ -344,25 +353,25 @@ const pct = (v) => (Number.isFinite(v) ? `${v.toFixed(1)} %` : "—");
 const ms = (v) => (Number.isFinite(v) ? `${v.toFixed(0)} ms` : v === Infinity ? "never" : "—");
 const num = (v) => (Number.isFinite(v) ? `${v}` : "—");
 const rows = [
-  ["idle CPU, whole tree, window focused", (o) => o.focused?.all, pct],
-  ["idle CPU, web processes, window focused", (o) => o.focused?.web, pct],
-  ["idle CPU, whole tree, another window focused", (o) => o.unfocused?.all, pct],
-  ["idle CPU, web processes, another window focused", (o) => o.unfocused?.web, pct],
-  ["idle CPU, whole tree, window minimised", (o) => o.hidden?.all, pct],
-  ["idle CPU, web processes, window minimised", (o) => o.hidden?.web, pct],
-  ["key pressed → drawn, new tab, slowest of 26", (o) => o.newtabMax, ms, true],
-  ["key pressed → drawn, new tab, median", (o) => o.newtabMedian, ms, true],
-  ["keys drawn later than 50 ms, new tab (of 26)", (o) => o.newtabLate, num, true],
-  ["Enter → webview_create, new tab", (o) => o.newtabEnter, ms, true],
-  ["key pressed → drawn, web page, slowest of 26", (o) => o.pageMax, ms],
-  ["key pressed → drawn, web page, median", (o) => o.pageMedian, ms],
-  ["keys drawn later than 50 ms, web page (of 26)", (o) => o.pageLate, num],
-  ["Enter → webview_navigate, web page", (o) => o.pageEnter, ms, true],
-  [`${tripCount} × (Ctrl+T, address, Enter): last key → last webview_create`, (o) => o.tripsLate, ms, true],
-  [`${tripCount} × (Ctrl+T, address, Enter): tabs with their address`, (o) => o.tripsRight, num, true],
+  ["idle", "idle CPU, whole tree, window focused", (o) => o.focused?.all, pct],
+  ["idle", "idle CPU, web processes, window focused", (o) => o.focused?.web, pct],
+  ["idle", "idle CPU, whole tree, another window focused", (o) => o.unfocused?.all, pct],
+  ["idle", "idle CPU, web processes, another window focused", (o) => o.unfocused?.web, pct],
+  ["idle", "idle CPU, whole tree, window minimised", (o) => o.hidden?.all, pct],
+  ["idle", "idle CPU, web processes, window minimised", (o) => o.hidden?.web, pct],
+  ["keys", "key pressed → drawn, new tab, slowest of 26", (o) => o.newtabMax, ms, true],
+  ["keys", "key pressed → drawn, new tab, median", (o) => o.newtabMedian, ms, true],
+  ["keys", "keys drawn later than 50 ms, new tab (of 26)", (o) => o.newtabLate, num, true],
+  ["keys", "Enter → webview_create, new tab", (o) => o.newtabEnter, ms, true],
+  ["keys", "key pressed → drawn, web page, slowest of 26", (o) => o.pageMax, ms],
+  ["keys", "key pressed → drawn, web page, median", (o) => o.pageMedian, ms],
+  ["keys", "keys drawn later than 50 ms, web page (of 26)", (o) => o.pageLate, num],
+  ["keys", "Enter → webview_navigate, web page", (o) => o.pageEnter, ms, true],
+  ["trips", `${tripCount} × (Ctrl+T, address, Enter): last key → last webview_create`, (o) => o.tripsLate, ms, true],
+  ["trips", `${tripCount} × (Ctrl+T, address, Enter): tabs with their address`, (o) => o.tripsRight, num, true],
 ];
 console.log(`Medians of ${rounds} rounds; CPU in per cent of one core over ${IDLE_SECONDS} s, ${IDLE_FROM_START_MS / 1000} s after the start.\n`);
 console.log(`| | Kiv, new-tab page | bare GTK 4 + WebKitGTK window, still page |`);
 console.log(`|---|---|---|`);
-for (const [label, f, fmt, kivOnly] of idleOnly ? rows.slice(0, 6) : rows)
+for (const [, label, f, fmt, kivOnly] of rows.filter(([part]) => measures(part)))
   console.log(`| ${label} | ${fmt(pick(kivRuns, f))} | ${kivOnly || !haveBare ? "—" : fmt(pick(bareRuns, f))} |`);

@@ -11,13 +11,13 @@ import {
   demo_pose,
   type DemoPose,
 } from "./demo_pose";
-import { put_pose, usePacedClock } from "./paced_clock";
+import { put_pose, usePacedClock, type Pose } from "./paced_clock";
 
 // While the card builds, a drawing every BUILD_FRAME_MS; once built only the arrow's nudge (out for
 // one step, home the next) and the glow's breath are left. Each drawing costs the window a repaint,
-// so a replay asks for about eight: the bars grow in two or three steps, which a card that plays
-// again every few seconds can afford to show.
-export const BUILD_FRAME_MS = 750;
+// so a replay asks for six: the card comes together in three steps, the rows, then the bars, then
+// the button, which a card that plays again every few seconds can afford to show.
+export const BUILD_FRAME_MS = 1500;
 export const BUILT_FRAME_MS = 1500;
 
 // The card is keyed on a counter, so each replay builds it afresh from its first pose. Replays
@@ -53,8 +53,25 @@ export function NewtabDemoCard() {
 
 type Layers = Record<string, HTMLElement | null>;
 
+// The glow's strength is in its colour, not in its layer's opacity: a layer below full opacity is
+// painted apart and blended, over the whole card, with every drawing of the card. At nothing it is
+// not painted at all.
+export function card_glow(opacity: number): string {
+  const percent = Math.round(opacity * 1000) / 10;
+  if (percent <= 0) return "none";
+  return `radial-gradient(ellipse at 30% 30%, color-mix(in srgb, var(--accent) ${percent}%, transparent), transparent 60%)`;
+}
+
+function put_glow(el: HTMLElement | null, p: Pose) {
+  const fill = card_glow(p.opacity ?? 0);
+  if (el && el.dataset.fill !== fill) {
+    el.dataset.fill = fill;
+    el.style.backgroundImage = fill;
+  }
+}
+
 function draw(layers: Layers, p: DemoPose) {
-  put_pose(layers.glow, p.glow);
+  put_glow(layers.glow, p.glow);
   put_pose(layers.marker, p.marker);
   put_pose(layers.pill, p.pill);
   put_pose(layers.arrow, p.arrow);
@@ -99,11 +116,7 @@ function DemoScene({ round, running, still }: { round: number; running: boolean;
         WebkitBackdropFilter: "blur(24px)",
       }}
     >
-      <div
-        ref={layer("glow")}
-        className="pointer-events-none absolute inset-0"
-        style={{ background: "radial-gradient(ellipse at 30% 30%, var(--accent), transparent 60%)" }}
-      />
+      <div ref={layer("glow")} className="pointer-events-none absolute inset-0" />
       <div className="relative shrink-0" style={{ width: 130, padding: "0.75rem", borderRight: "1px solid var(--border)" }}>
         <div className="uppercase" style={{ fontSize: 8, letterSpacing: "0.16em", color: "var(--text-dim)" }}>
           Space

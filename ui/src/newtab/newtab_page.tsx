@@ -61,27 +61,46 @@ function SectionLabel({ children }: { children: ReactNode }) {
 // again, on the CPU, for every position it takes. A disc whose colour falls from its centre to its
 // edge, blurred, is close to a Gaussian bell of the same volume, which the gradient samples. The
 // glows fade in and move together: a drawing every FADE_STEP_MS while they fade in, then every
-// DRIFT_STEP_MS, when a step is a few pixels, which a glow without an edge hides. The steps are
-// the demo card's, so glows and card share their repaints.
+// DRIFT_STEP_MS, when a step is a few pixels, which a glow without an edge hides. The glows lie
+// far apart, and the engine repaints the rectangle around all that changed in a drawing, which for
+// the three is most of the page: they take every other one of the demo card's steps, which then
+// repaint the card alone. The glows start with the card, and the card plays again after a whole
+// number of their steps, so the two share their repaints.
 const GLOW_BLUR_PX = 60;
 const GLOW_SPREAD = 2;
 const GLOW_OPACITY = 0.35;
 const FADE_S = 1.5;
 const FADE_STEP_MS = BUILD_FRAME_MS;
-const DRIFT_STEP_MS = BUILT_FRAME_MS;
+const DRIFT_STEP_MS = 2 * BUILT_FRAME_MS;
 const FADED_IN_S = Math.max(...newtab_glows.map((g) => g.delay)) + FADE_S;
 
-export function glow_fill(size: number): string {
+function glow_bell(size: number) {
   // The disc's colour reaches nothing at 70 % of the way to its box's corner: about its edge.
   const edge = 0.7 * Math.SQRT1_2 * size;
   const width2 = 2 * GLOW_BLUR_PX ** 2 + (edge * edge) / 3;
-  const peak = (edge * edge) / (3 * width2);
-  const stops = [0, 0.25, 0.5, 0.75, 1, 1.25, 1.5, 1.75, 2, 2.5].map((k) => {
-    const d = k * Math.sqrt(width2);
-    const alpha = Math.round(1000 * GLOW_OPACITY * peak * Math.exp(-(d * d) / width2)) / 10;
-    return `color-mix(in srgb, var(--accent) ${alpha}%, transparent) ${Math.round(d)}px`;
-  });
-  return `radial-gradient(circle closest-side, ${stops.join(", ")}, transparent ${size}px)`;
+  return { width2, peak: (edge * edge) / (3 * width2) };
+}
+
+// How far from its centre a glow is drawn: within GLOW_SPREAD halves of its size, and no further
+// than where its colour falls under half a step of the screen's alpha, past which nothing shows.
+// Every drawing that touches a glow paints all of its layer again, on the CPU.
+export function glow_reach(size: number): number {
+  const { width2, peak } = glow_bell(size);
+  const fade = Math.sqrt(width2 * Math.log(GLOW_OPACITY * peak * 510));
+  return Math.min((size * GLOW_SPREAD) / 2, Math.ceil(fade));
+}
+
+export function glow_fill(size: number): string {
+  const { width2, peak } = glow_bell(size);
+  const reach = glow_reach(size);
+  const stops = [0, 0.25, 0.5, 0.75, 1, 1.25, 1.5, 1.75, 2, 2.5]
+    .map((k) => k * Math.sqrt(width2))
+    .filter((d) => d < reach)
+    .map((d) => {
+      const alpha = Math.round(1000 * GLOW_OPACITY * peak * Math.exp(-(d * d) / width2)) / 10;
+      return `color-mix(in srgb, var(--accent) ${alpha}%, transparent) ${Math.round(d)}px`;
+    });
+  return `radial-gradient(circle closest-side, ${stops.join(", ")}, transparent ${reach}px)`;
 }
 
 // Where glow i stands `seconds` into the page's life: its drift in whole pixels and its fade.
@@ -114,12 +133,12 @@ function Glows({ running, still }: { running: boolean; still: boolean }) {
           data-testid="newtab-glow"
           className="absolute"
           style={{
-            width: g.size * GLOW_SPREAD,
-            height: g.size * GLOW_SPREAD,
+            width: 2 * glow_reach(g.size),
+            height: 2 * glow_reach(g.size),
             left: g.left,
             top: g.top,
-            marginLeft: (g.size * (1 - GLOW_SPREAD)) / 2,
-            marginTop: (g.size * (1 - GLOW_SPREAD)) / 2,
+            marginLeft: g.size / 2 - glow_reach(g.size),
+            marginTop: g.size / 2 - glow_reach(g.size),
             background: glow_fill(g.size),
           }}
         />
@@ -246,7 +265,11 @@ export function NewtabPage() {
                   transition={{ duration: 0.45, delay: 1.1 + 0.08 * i, ease: EASE }}
                 >
                   <div style={{ fontSize: 15, fontWeight: 500, color: "var(--text)" }}>{t(f.title)}</div>
-                  <div style={{ marginTop: "0.375rem", fontSize: 13, lineHeight: 1.6, color: "var(--text)", opacity: 0.72 }}>
+                  <div
+                    // Lighter ink in the colour, as the subtitle's: the engine paints the whole page again
+                    // for every key typed into the address field, and a layer below full opacity apart.
+                    style={{ marginTop: "0.375rem", fontSize: 13, lineHeight: 1.6, color: "color-mix(in srgb, var(--text) 72%, transparent)" }}
+                  >
                     {t(f.desc)}
                   </div>
                 </motion.div>
@@ -269,12 +292,11 @@ export function NewtabPage() {
                   </div>
                   <ul
                     style={{
-                      borderLeft: "1px solid var(--border)",
+                      borderLeft: "1px solid color-mix(in srgb, var(--border) 82%, transparent)",
                       paddingLeft: "1.25rem",
                       fontSize: 13,
                       lineHeight: 1.55,
-                      color: "var(--text)",
-                      opacity: 0.82,
+                      color: "color-mix(in srgb, var(--text) 82%, transparent)",
                     }}
                   >
                     {entry.items.map((item) => (

@@ -5,8 +5,9 @@ import { useEffect, useLayoutEffect, useRef } from "react";
 // and carries on from there. `frame` draws the scene at its time in milliseconds and answers the
 // step to its next drawing (null: the scene has nothing more to draw). Every drawing is a repaint
 // of the whole window on the CPU, whatever its size, so each scene asks for as few as its motion
-// needs, and drawings fall on the wall clock's multiples of their step: scenes whose steps divide
-// one another draw in the same frames.
+// needs, and drawings fall on multiples of their step in the scene's own time: scenes started
+// together, or a whole number of steps apart, whose steps divide one another draw in the same
+// frames, and stay so across a pause, as all of them stop and go on together.
 export function usePacedClock(running: boolean, frame: (ms: number) => number | null) {
   const draw = useRef(frame);
   useLayoutEffect(() => {
@@ -22,7 +23,7 @@ export function usePacedClock(running: boolean, frame: (ms: number) => number | 
       elapsed.current += now - last;
       last = now;
       const step = draw.current(elapsed.current);
-      timer = step === null ? undefined : setTimeout(tick, step - (Date.now() % step));
+      timer = step === null ? undefined : setTimeout(tick, step - (elapsed.current % step));
     };
     tick();
     return () => {

@@ -1,5 +1,4 @@
-import { AnimatePresence, motion } from "framer-motion";
-import { Clock, Copy, Globe, Lock, Search, TriangleAlert } from "lucide-react";
+import { Copy, Globe, Lock, TriangleAlert } from "lucide-react";
 import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from "react";
 import { useStore } from "zustand";
 import { native_bridge } from "../bridge/native_bridge";
@@ -13,9 +12,9 @@ import { zoom_store } from "../tabs/zoom_store";
 import { useUiText } from "../texts/ui_text";
 import { resolve_input } from "./address_rule";
 import { copy_text } from "./clipboard";
-import { MatchHighlight } from "./match_highlight";
 import { create_suggestion_feed } from "./suggestion_feed";
 import { build_suggestion_list, type SuggestionEntry } from "./suggestion_list";
+import { SuggestionListView } from "./suggestion_list_view";
 import { page_url_of, type ToolbarView } from "./toolbar_view";
 
 export const OMNIBOX_ID = "kiv-omnibox";
@@ -26,14 +25,6 @@ export const BLUR_DELAY_MS = 150;
 // gap between two keys: redrawn on every key, the keys wait for it and queue. The field itself
 // shows every key at once.
 export const LIST_PACE_MS = 200;
-
-function EntryIcon({ kind }: { kind: SuggestionEntry["kind"] }) {
-  const props = { size: 13, strokeWidth: 1.6, className: "shrink-0" };
-  if (kind === "tab") return <Globe {...props} color="var(--accent)" />;
-  if (kind === "url") return <Globe {...props} color="var(--text-dim)" />;
-  if (kind === "history") return <Clock {...props} color="var(--text-dim)" />;
-  return <Search {...props} color="var(--text-dim)" />;
-}
 
 function choose(entry: SuggestionEntry, activeId: string | undefined) {
   const tabs = tab_store.getState();
@@ -256,47 +247,7 @@ export function Omnibox({ view }: { view: ToolbarView }) {
           <Copy size={10} strokeWidth={1.6} />
         </button>
       )}
-      <AnimatePresence>
-        {open && (
-          <motion.div
-            role="listbox"
-            id="kiv-omnibox-list"
-            className="chrome panel absolute inset-x-0 top-[2.75rem] z-[2000] overflow-hidden rounded-lg border border-solid shadow-lg"
-            style={{ borderColor: "var(--border)" }}
-            initial={{ opacity: 0, y: -4 }}
-            animate={{ opacity: 1, y: 0 }}
-            exit={{ opacity: 0, y: -4 }}
-            transition={{ duration: 0.1 }}
-          >
-            {list.map((entry, i) => (
-              <div
-                key={`${i}:${entry.id}`}
-                role="option"
-                aria-selected={i === index}
-                data-kind={entry.kind}
-                className="flex h-[2.5rem] cursor-pointer items-center gap-[0.625rem] px-[0.75rem]"
-                style={{ background: i === index ? "var(--surface-active)" : "transparent" }}
-                onMouseEnter={() => setIndex(i)}
-                onMouseDown={(e) => {
-                  // The field keeps the focus; the entry is chosen at the press.
-                  e.preventDefault();
-                  pick(entry);
-                }}
-              >
-                <EntryIcon kind={entry.kind} />
-                <span className="min-w-0 flex-1 truncate text-[12.5px]">
-                  <MatchHighlight label={entry.label} query={q} />
-                </span>
-                {entry.sub !== undefined && (
-                  <span className="max-w-[200px] shrink-0 truncate text-[11px] text-[var(--text-dim)]">
-                    {entry.sub}
-                  </span>
-                )}
-              </div>
-            ))}
-          </motion.div>
-        )}
-      </AnimatePresence>
+      <SuggestionListView open={open} list={list} index={index} query={q} onHover={setIndex} onPick={pick} />
     </div>
   );
 }
