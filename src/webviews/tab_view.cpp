@@ -271,14 +271,12 @@ void TabView::announce(const std::string& address) {
 void TabView::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     TabView& tab = self_of(data);
     // The navigation asked for has begun: its page answers.
-    if (event == WEBKIT_LOAD_STARTED) {
-        tab.m_step = {};
-        ++tab.m_loads_begun;
-    }
     // The stand-in for a page that failed is no load of the user's: its tab heard of the failure
     // when the failed load ended, before the stand-in's load began. Any other load that begins is
     // the user's, even when it cut the stand-in's short before that one ended.
     if (event == WEBKIT_LOAD_STARTED) {
+        tab.m_step = {};
+        ++tab.m_loads_begun;
         const char* uri = webkit_web_view_get_uri(view);
         tab.m_stand_in_loading = !tab.m_stand_in.empty() && uri && tab.m_stand_in == uri;
         tab.m_stand_in.clear();
@@ -322,11 +320,15 @@ gboolean TabView::on_tls_errors(WebKitWebView*, const char* failing_uri, GTlsCer
 
 void TabView::failed(PageFailure failure, std::string address, std::string detail) {
     note_failure(failure, address, std::move(detail));
-    // An empty document stands at the failed address, so that the view is where its tab is: in
-    // its history (Back returns to the page before), in its address, and for a reload. Nothing of
-    // the engine's error page, nor of the page before, shows through if the view is seen.
-    m_stand_in = address;
-    webkit_web_view_load_alternate_html(m_view, kStandIn, address.c_str(), nullptr);
+    put_stand_in(std::move(address));
+}
+
+// An empty document stands at the failed address, so that the view is where its tab is: in its
+// history (Back returns to the page before), in its address, and for a reload. Nothing of the
+// engine's error page, nor of the page before, shows through if the view is seen.
+void TabView::put_stand_in(std::string address) {
+    m_stand_in = std::move(address);
+    webkit_web_view_load_alternate_html(m_view, kStandIn, m_stand_in.c_str(), nullptr);
 }
 
 void TabView::note_failure(PageFailure failure, std::string address, std::string detail) {
@@ -413,11 +415,8 @@ void TabView::stand_in_later(std::string address) {
             g_autoptr(WebKitWebView) view =
                 static_cast<WebKitWebView*>(g_weak_ref_get(&later->view));
             TabView* tab = view ? TabView::of(view) : nullptr;
-            if (tab && !tab->m_closing && tab->m_loads_begun == later->loads_begun) {
-                tab->m_stand_in = later->address;
-                webkit_web_view_load_alternate_html(view, kStandIn, later->address.c_str(),
-                                                    nullptr);
-            }
+            if (tab && !tab->m_closing && tab->m_loads_begun == later->loads_begun)
+                tab->put_stand_in(std::move(later->address));
             return G_SOURCE_REMOVE;
         },
         later,

@@ -104,6 +104,8 @@ class TabView {
                                   GTlsCertificateFlags errors, gpointer self);
     // Tells of the failure and puts the empty stand-in document at its address.
     void failed(PageFailure failure, std::string address, std::string detail);
+    // Loads the empty document that stands at a failed address.
+    void put_stand_in(std::string address);
     // Tells of the failure: the log, and the outcome the interface hears at the load's end.
     void note_failure(PageFailure failure, std::string address, std::string detail);
     // A navigation to a port no page is loaded from, refused before the engine starts it.
